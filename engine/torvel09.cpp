@@ -1,0 +1,20 @@
+#include "engine/torvel09.h"
+
+#include "platform/identify.h"
+#include "platform/runtime.h"
+
+namespace torvel09 {
+
+namespace {
+platform::ExitProcedure SavedExit = nullptr;
+}
+
+void EngineInit() {
+  platform::IdentifyUnit(kUnitId);
+  SavedExit = platform::ExitProc;
+  platform::ExitProc = EngineExit;
+}
+
+void EngineExit() { platform::ExitProc = SavedExit; }
+
+}  // namespace torvel09

@@ -1,0 +1,13 @@
+#include "platform/identify.h"
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+void IdentifyUnit(std::string_view idString, bool ioChecked) {
+  if (ParamCount() != 1) return;
+  if (ParamStr(1) != ":IDU:") return;
+  WriteLineCrLf(idString, ioChecked);
+}
+
+}  // namespace platform

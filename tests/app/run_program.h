@@ -1,0 +1,34 @@
+// Runs the real q7 executable and captures its standard output byte for byte.
+#pragma once
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  std::string out;
+  int exitCode = -1;
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// `redirect` is appended to the command line as it stands (e.g. "> file").
+inline ProgramRun RunQ7(const std::vector<std::string>& args, const std::string& redirect = "") {
+  std::string cmd = ShellQuote(Q7_EXE_PATH);
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  cmd += " " + redirect + " </dev/null";
+  ProgramRun run;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+  int status = pclose(p);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
