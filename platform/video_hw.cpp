@@ -1,8 +1,9 @@
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace platform {
 
-// The VGA device model and the video BIOS are added with the video driver.
-void ResetVideoHardware() {}
+// The video BIOS (mode sets, DAC block access) joins the VGA here with the video driver.
+void ResetVideoHardware() { vga::Reset(); }
 
 }  // namespace platform

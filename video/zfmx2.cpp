@@ -1,5 +1,7 @@
 #include "video/zfmx2.h"
 
+#include "video/video_state.h"
+
 #include "platform/identify.h"
 #include "platform/runtime.h"
 
@@ -20,3 +22,7 @@ void DriverInit() {
 void DriverExit() { platform::ExitProc = SavedExit; }
 
 }  // namespace zfmx2
+
+namespace zfmx2 {
+VideoStateRec VideoState;
+}
