@@ -2,6 +2,8 @@
 // engine's own work; its start-up only identifies itself and chains its exit hook.
 #pragma once
 
+#include "engine/level.h"
+
 namespace torvel09 {
 
 constexpr const char* kUnitId = "*U:TORVEL09/v00.08:arcade_game_engine";
