@@ -1,9 +1,14 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "platform/video_bios.h"
 
 namespace platform {
 
-// The video BIOS (mode sets, DAC block access) joins the VGA here with the video driver.
-void ResetVideoHardware() { vga::Reset(); }
+// The card comes up the way the BIOS leaves it after the power-on self test: text mode 3.
+void ResetVideoHardware() {
+  vga::Reset();
+  video_bios::Install();
+  video_bios::SetMode(0x03);
+}
 
 }  // namespace platform

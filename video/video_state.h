@@ -11,6 +11,13 @@ struct ClipRect {
 constexpr uint16_t kNoPlane = 0xFFFF;
 constexpr int kMaxPages = 13;
 constexpr int kMaxLines = 600;
+constexpr int kMaxModes = 280;  // every combination of the table's lists; entries from index 1
+
+// The pixel operations; the mode change points them at the planar or the linear versions.
+using PutPixelProc = void (*)(uint16_t x, uint16_t y, uint8_t colour);
+using GetPixelProc = uint8_t (*)(uint16_t x, uint16_t y);
+using PutPixelOnPageProc = void (*)(uint16_t x, uint16_t y, uint8_t colour, uint16_t page);
+using GetPixelFromPageProc = uint8_t (*)(uint16_t x, uint16_t y, uint16_t page);
 
 struct VideoStateRec {
   uint16_t CurrentMode = 0;
@@ -30,7 +37,16 @@ struct VideoStateRec {
   uint16_t ModeCount = 0;
   uint16_t PageOffsets[kMaxPages] = {};
   uint16_t LineOffsets[kMaxLines] = {};
+  // The mode table (ScreenMode entries as four parallel arrays, index 0 unused).
+  uint8_t WidthQuads[kMaxModes + 1] = {};
+  uint8_t DoubleScan[kMaxModes + 1] = {};
+  uint8_t LineIndex[kMaxModes + 1] = {};
+  uint8_t Planar[kMaxModes + 1] = {};
   uint16_t StatusPort = 0;
+  PutPixelProc PutPixel = nullptr;
+  GetPixelProc GetPixel = nullptr;
+  PutPixelOnPageProc PutPixelOnPage = nullptr;
+  GetPixelFromPageProc GetPixelFromPage = nullptr;
 };
 
 extern VideoStateRec VideoState;

@@ -1,11 +1,13 @@
 #include "video/zfmx2.h"
 
-#include "video/video_state.h"
-
+#include "platform/bios_data.h"
 #include "platform/identify.h"
 #include "platform/runtime.h"
+#include "video/video_state.h"
 
 namespace zfmx2 {
+
+VideoStateRec VideoState;
 
 namespace {
 platform::ExitProcedure SavedExit = nullptr;
@@ -13,7 +15,9 @@ platform::ExitProcedure SavedExit = nullptr;
 
 void DriverInit() {
   platform::IdentifyUnit(kUnitId);
-  // The status port, pixel operations and mode table are set up here once the driver lands.
+  VideoState.StatusPort = uint16_t(platform::Peek16(platform::BiosData(platform::bda::kCrtcPort)) + 6);
+  SelectPixelOperations(false);
+  BuildModeTable(false, false);
   SavedExit = platform::ExitProc;
   platform::ExitProc = DriverExit;
 }
@@ -22,7 +26,3 @@ void DriverInit() {
 void DriverExit() { platform::ExitProc = SavedExit; }
 
 }  // namespace zfmx2
-
-namespace zfmx2 {
-VideoStateRec VideoState;
-}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/vga.h"
@@ -10,6 +12,7 @@ namespace {
 
 TEST(VgaMemory, PlanarWritesFollowTheMapMaskAndReadsTheReadMap) {
   platform::PowerOn();
+  std::memset(vga::State().planes, 0, sizeof vga::State().planes);  // power-on text mode fills planes 0, 1
   platform::OutW(0x3C4, 0x0604);  // memory mode: chain-4 off
   platform::OutW(0x3C4, 0x0502);  // map mask: planes 0 and 2
   vga::WriteVideo(0x1234, 0x77);
@@ -35,13 +38,13 @@ TEST(VgaMemory, Chain4PicksThePlaneFromTheLowAddressBits) {
 TEST(VgaPorts, IndexThenDataAndCrtcProtection) {
   platform::PowerOn();
   platform::OutW(0x3D4, 0x8011);  // protect 0..7
-  platform::OutW(0x3D4, 0x5F00);
-  EXPECT_EQ(vga::Crtc(0), 0x00);
+  platform::OutW(0x3D4, 0x3A00);
+  EXPECT_EQ(vga::Crtc(0), 0x5F);  // text mode 3's horizontal total stays
   platform::OutW(0x3D4, 0x0011);
-  platform::OutW(0x3D4, 0x5F00);
-  EXPECT_EQ(vga::Crtc(0), 0x5F);
+  platform::OutW(0x3D4, 0x3A00);
+  EXPECT_EQ(vga::Crtc(0), 0x3A);
   platform::OutB(0x3D4, 0x13);
-  EXPECT_EQ(platform::InB(0x3D5), 0x00);
+  EXPECT_EQ(platform::InB(0x3D5), 0x28);  // text mode 3's line offset
   platform::OutB(0x3C8, 5);
   for (uint8_t v : {1, 2, 3, 4, 5, 6}) platform::OutB(0x3C9, v);
   platform::OutB(0x3C7, 6);
