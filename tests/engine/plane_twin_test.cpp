@@ -1,0 +1,162 @@
+// The fast renderers against their per-pixel twins on random levels, windows and screens.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "engine/plane_reference.h"
+#include "engine/level.h"
+#include "engine/plane.h"
+#include "plane_fixture.h"
+
+namespace {
+
+using namespace plane_test;
+using Renderer = void (*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
+
+struct RendererPair {
+  const char* name;
+  Renderer fast, twin;
+};
+const RendererPair kRenderers[] = {
+    {"DrawLevelOld", torvel09::DrawLevelOld, torvel09::reference::DrawLevelOld},
+    {"DrawPlaneOld", torvel09::DrawPlaneOld, torvel09::reference::DrawPlaneOld},
+    {"DrawLevelNew", torvel09::DrawLevelNew, torvel09::reference::DrawLevelNew},
+    {"DrawPlaneNew", torvel09::DrawPlaneNew, torvel09::reference::DrawPlaneNew},
+};
+
+class Twins : public ::testing::Test {
+ protected:
+  std::mt19937 rng{20240611};
+  uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
+  bool Chance(uint32_t percent) { return Rand(100) < percent; }
+
+  void RandomLevel() {
+    uint8_t* map = platform::MemAt(platform::FarPtr(kMapSeg, 0));
+    for (uint32_t i = 0; i < 0x10000; ++i) map[i] = uint8_t(Rand(256));
+    uint8_t* blocks = platform::MemAt(platform::FarPtr(kBlockSeg, 0));
+    for (uint32_t b = 0; b < 256; ++b) {
+      // Blocks range from solid to see-through, some with shade codes.
+      const uint32_t clear = Rand(4) == 0 ? 0 : Rand(101), shaded = Rand(3) == 0 ? 0 : Rand(40);
+      for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t r = Rand(100);
+        blocks[b * 256 + i] = r < clear ? 255 : r < clear + shaded ? uint8_t(250 + Rand(5)) : uint8_t(Rand(250));
+      }
+    }
+    uint8_t* shades = platform::MemAt(platform::FarPtr(kShadeSeg, 0));
+    for (uint32_t i = 0; i < 0x10000; ++i) shades[i] = uint8_t(Rand(256));
+    for (int k = 0; k < torvel09::kLevelPlanes; ++k) RandomPlane(k);
+    torvel09::ShadeThreshold = Chance(45) ? 250 : Chance(80) ? 255 : uint8_t(Rand(256));
+    torvel09::LevelOriginX = Chance(70) ? 0 : uint16_t(Rand(65536));
+    torvel09::LevelOriginY = Chance(70) ? 0 : uint16_t(Rand(65536));
+  }
+
+  void RandomPlane(int k) {
+    torvel09::MapWidth[k] = Chance(5) ? 0 : uint16_t(1 + Rand(Chance(20) ? 400 : 40));
+    torvel09::MapHeight[k] = Chance(5) ? 0 : uint16_t(1 + Rand(Chance(20) ? 300 : 12));
+    torvel09::MapOffset[k] = Chance(50) ? uint16_t(k * 8192) : uint16_t(Rand(65536));
+    torvel09::ScrollFactor[k] = Chance(80) ? platform::Real6FromRatio(1, k + 1)
+                                           : platform::Real6FromRatio(Rand(7), 1 + Rand(5));
+  }
+
+  uint16_t RandomStart(uint16_t size) {
+    if (Chance(5)) return uint16_t(size + Rand(100));  // wholly past the edge
+    return Chance(10) ? uint16_t(Rand(8)) : uint16_t(Rand(size));
+  }
+  uint16_t RandomEnd(uint16_t start, uint16_t size, uint32_t span) {
+    if (Chance(4)) return uint16_t(start - 1 - Rand(3));   // empty
+    if (Chance(4)) return 65535;                           // far past the edge
+    if (Chance(8)) return start;                           // one pixel
+    if (Chance(5)) return uint16_t(size + Rand(50));       // clamped
+    return uint16_t(start + Rand(span));
+  }
+
+  std::string Describe(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx,
+                       uint16_t sy, uint16_t plane) {
+    std::ostringstream s;
+    const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+    s << r.name << "(" << x1 << "," << y1 << "," << x2 << "," << y2 << ", scroll " << sx << "," << sy << ", plane "
+      << plane << ") on " << vs.ScreenWidth << "x" << vs.ScreenHeight << " page " << vs.ActivePage << " T="
+      << int(torvel09::ShadeThreshold) << " origin " << torvel09::LevelOriginX << "," << torvel09::LevelOriginY;
+    for (int k = 0; k < 4; ++k)
+      s << " | map" << k << " " << torvel09::MapWidth[k] << "x" << torvel09::MapHeight[k] << "@"
+        << torvel09::MapOffset[k];
+    return s.str();
+  }
+};
+
+bool SameRegisters(const platform::vga::VgaState& a, const platform::vga::VgaState& b) {
+  return a.seqIndex == b.seqIndex && a.gcIndex == b.gcIndex && std::memcmp(a.seq, b.seq, sizeof a.seq) == 0 &&
+         std::memcmp(a.gc, b.gc, sizeof a.gc) == 0 && std::memcmp(a.latch, b.latch, sizeof a.latch) == 0;
+}
+
+TEST_F(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
+  PowerOnLevel();
+  auto start = std::make_unique<platform::vga::VgaState>();
+  auto afterFast = std::make_unique<platform::vga::VgaState>();
+  platform::vga::VgaState& card = platform::vga::State();
+  int drawnCases = 0;
+  for (int round = 0; round < 3000; ++round) {
+    if (round % 50 == 0) RandomLevel();
+    if (round % 10 == 0) {
+      const uint16_t w = kPlanarWidths[Rand(std::size(kPlanarWidths))];
+      const uint16_t h = kPlanarHeights[Rand(std::size(kPlanarHeights))];
+      SetPlanarScreen(w, h);
+      const uint16_t page = uint16_t(Rand(zfmx2::VideoState.PageCount));
+      zfmx2::VideoState.ActivePage = page;
+      zfmx2::VideoState.ActivePageOffset = zfmx2::VideoState.PageOffsets[page];
+      for (int p = 0; p < 4; ++p)
+        for (uint32_t i = 0; i < platform::vga::kPlaneSize; ++i) card.planes[p][i] = uint8_t(Rand(256));
+    }
+    if (Chance(3)) RandomPlane(int(Rand(4)));
+    if (Chance(5)) torvel09::ShadeThreshold = Chance(50) ? 250 : 255;
+    const RendererPair& r = kRenderers[Rand(4)];
+    const uint16_t sw = zfmx2::VideoState.ScreenWidth, sh = zfmx2::VideoState.ScreenHeight;
+    const bool whole = Chance(1);
+    const uint16_t x1 = whole ? 0 : RandomStart(sw), y1 = whole ? 0 : RandomStart(sh);
+    const uint16_t x2 = whole ? 65535 : RandomEnd(x1, sw, 70), y2 = whole ? 65535 : RandomEnd(y1, sh, 50);
+    const uint16_t sx = uint16_t(Chance(10) ? 65535 - Rand(64) : Rand(65536));
+    const uint16_t sy = uint16_t(Chance(10) ? 65535 - Rand(64) : Rand(65536));
+    const uint16_t plane = uint16_t(Chance(5) ? 4 + Rand(300) : Rand(4) | (Rand(256) << 8));
+    // Now and then the CPU write path is not plain, and the bytes must still land as the card puts them.
+    card.gc[8] = Chance(3) ? uint8_t(Rand(256)) : 0xFF;
+    card.seq[2] = uint8_t(Rand(16));
+    card.gc[4] = uint8_t(Rand(4));
+    const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane);
+
+    *start = card;
+    const zfmx2::VideoStateRec video = zfmx2::VideoState;
+    r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
+    *afterFast = card;
+    card = *start;
+    r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
+    ASSERT_TRUE(SameRegisters(*afterFast, card)) << what;
+    for (int p = 0; p < 4; ++p) {
+      const int diff = std::memcmp(afterFast->planes[p], card.planes[p], platform::vga::kPlaneSize);
+      if (diff != 0) {
+        uint32_t at = 0;
+        while (afterFast->planes[p][at] == card.planes[p][at]) ++at;
+        FAIL() << "plane " << p << " offset " << at << ": fast " << int(afterFast->planes[p][at]) << ", twin "
+               << int(card.planes[p][at]) << ": " << what;
+      }
+    }
+    ASSERT_EQ(std::memcmp(&video, &zfmx2::VideoState, sizeof video), 0) << "VideoState changed: " << what;
+    if (std::memcmp(start->planes, card.planes, sizeof card.planes) != 0) ++drawnCases;
+
+    // The port writes themselves, in order.
+    LogPorts();
+    r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
+    const auto fastLog = PortLog();
+    LogPorts();
+    r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
+    ASSERT_EQ(fastLog, PortLog()) << what;
+    RestoreVga();
+    card = *start;
+  }
+  // The generator must mostly produce windows that draw something.
+  EXPECT_GT(drawnCases, 1500);
+}
+
+}  // namespace
