@@ -1,0 +1,45 @@
+// The column-span loops of the sprite routines: one specialised loop per drawing mode, shared
+// by DrawSpriteNew and DrawSpriteOld. A span walks one screen column downwards, stepping the
+// texture position by the per-row increments and testing each texel against the image.
+#pragma once
+#include <cstdint>
+
+#include "engine/sprite_setup.h"
+
+namespace torvel09::raster {
+
+// What a span needs besides its start: constants of the whole call, plus the plane of the pass.
+struct SpanContext {
+  const uint8_t* image;   // the image start in emulated memory
+  const uint8_t* table;   // remap table or 16-colour palette
+  const uint8_t* shade;   // shade table 0
+  uint8_t threshold;      // ShadeThreshold
+  int32_t limitU, limitV;
+  int32_t dudy, dvdy;
+  uint16_t bytesPerLine;
+  // Direct plane access of the pass (see DirectPlanes below).
+  uint8_t* plane;
+  bool readThisPass;      // a screen pixel was read in this pass ...
+  uint16_t lastRead;      // ... last at this offset ...
+  uint8_t lastValue;      // ... and gave this value
+};
+
+using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, int32_t V,
+                        unsigned dither);
+
+// The loop for a drawing mode, or nullptr for a mode value that has none. `direct`: the VGA
+// is in plain planar write mode 0 and the pass's single plane can be addressed directly;
+// otherwise every access goes through the VGA's CPU read and write paths.
+SpanFn FindSpan(uint8_t mode, bool direct);
+
+// True when CPU writes of the current register state store the byte unchanged into exactly the
+// planes of the map mask and reads return the read-map plane: no chain-4, write mode 0, no
+// rotation or logic operation, no set/reset, bit mask FFh.
+bool DirectPlanes();
+
+// Before a pass with direct access: the plane it writes and reads.
+void BeginDirectPass(SpanContext& s, int plane);
+// After it: the VGA latches hold what the last screen read of the pass left there.
+void EndDirectPass(SpanContext& s, int plane);
+
+}  // namespace torvel09::raster

@@ -1,0 +1,148 @@
+// Both sprite routines against their slow twins on random calls: every pixel of every plane,
+// the plane registers, the latches, the result and the driver's plane cache must agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/sprite_reference.h"
+#include "engine/sprite_setup.h"
+#include "sprite_fixture.h"
+
+namespace sprite_test {
+namespace {
+
+struct Screen {
+  uint16_t w, h;
+};
+constexpr Screen kScreens[] = {{320, 200}, {128, 150}, {400, 300}, {360, 480}, {176, 208}};
+
+class SpriteTwin : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    // Random image memory, blocks, tables: every colour code occurs.
+    std::mt19937 fill(1234);
+    for (uint32_t a = 0x20000; a < 0x70000; ++a) *platform::MemAt(a) = uint8_t(fill());
+  }
+};
+
+// A size between 1 and 4096, spread evenly over the octaves, tiny ones less often.
+uint16_t RandomSize(std::mt19937& rng) {
+  std::uniform_real_distribution<double> octave(rng() % 5 == 0 ? 0.0 : 5.0, 12.0);
+  const uint16_t s = uint16_t(std::lround(std::exp2(octave(rng))));
+  return s < 1 ? 1 : s;
+}
+
+TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
+  const bool oldRoutine = GetParam();
+  const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
+  const SpriteFn twin = [](bool old) -> SpriteFn {
+    if (old) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+      return ReferenceSpriteOld(a, b, c, d, e, f, g);
+    };
+    return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+      return ReferenceSpriteNew(a, b, c, d, e, f, g);
+    };
+  }(oldRoutine);
+
+  std::mt19937 rng(oldRoutine ? 77 : 78);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const uint16_t scales[] = {0, 128, 213, 256, 256, 512};
+  const uint8_t thresholds[] = {250, 255, 250, 200};
+  int drawn = 0, rejected = 0, changed = 0;
+
+  for (int iter = 0; iter < 2500; ++iter) {
+    const Screen scr = kScreens[pick(5)];
+    UsePlanarScreen(scr.w, scr.h, 0);
+    auto& vs = zfmx2::VideoState;
+    // Pages 0..4 for the dither phase, wherever the page lies.
+    vs.ActivePage = uint16_t(pick(5));
+    vs.ActivePageOffset = vs.PageOffsets[vs.ActivePage % vs.PageCount];
+    vs.WritePlane = uint16_t(pick(4));
+    vs.ReadPlane = uint16_t(pick(4));
+
+    // Settings.
+    VerticalScale = scales[pick(6)];
+    SpriteOptions = uint8_t((pick(2) ? kInterpolate : 0) | (pick(5) == 0 ? kRawDraw : 0) | (pick(4) << 1));
+    DitherByPage = uint8_t(pick(2));
+    MagnifiedOnly = uint8_t(pick(3) == 0);
+    SignedHotSpots = uint8_t(pick(2));
+    EdgeBias = uint8_t(pick(3));
+    ShadeThreshold = thresholds[pick(4)];
+    ImageBankBits = uint8_t(pick(6));  // 5 counts as 4
+    for (int k = 0; k < kImageBanks; ++k) ImageBanks[k] = uint16_t(0x2000 + pick(0x4000));
+
+    // Shapes: any size, hot spot and flags; images anywhere in their bank.
+    for (uint16_t n = 0; n < 8; ++n) {
+      const int w = pick(8) ? 1 + pick(96) : 1 + pick(255), h = pick(8) ? 1 + pick(64) : 1 + pick(255);
+      const bool inside = pick(4) != 0;  // hot spot on the image, or any byte
+      PutShape(n, SpriteShape{uint16_t(rng()), uint8_t(w), uint8_t(h), uint8_t(inside ? pick(w) : rng()),
+                              uint8_t(inside ? pick(h) : rng()), uint8_t(rng())});
+    }
+    if (pick(20) == 0) PutShape(uint16_t(pick(8)), SpriteShape{0, uint8_t(pick(2) * 5), 0, 0, 0, 0});
+
+    // Clip: the whole screen, or a rectangle cutting any side.
+    if (pick(2) == 0) {
+      Clip(0, 0, scr.w - 1, scr.h - 1);
+    } else {
+      const int x1 = pick(scr.w), x2 = x1 + pick(scr.w - x1);
+      const int y1 = pick(scr.h), y2 = y1 + pick(scr.h - y1);
+      Clip(x1, y1, x2, y2);
+    }
+
+    // Background: random colours, and now and then a register state that is not plain
+    // write mode 0, which sends every access through the VGA's CPU paths.
+    for (auto& p : vga::State().planes)
+      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
+        const uint32_t r = rng();
+        std::memcpy(p + i, &r, 4);
+      }
+    if (pick(12) == 0) {
+      platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // bit mask
+      vga::State().latch[pick(4)] = uint8_t(rng());
+    }
+
+    // The anchor around the clip rectangle, now and then far outside it.
+    const int spread = pick(10) == 0 ? 400 : 80;
+    const int16_t x = int16_t(SpriteClip.x1 - spread / 2 + pick(SpriteClip.x2 - SpriteClip.x1 + 1 + spread));
+    const int16_t y = int16_t(SpriteClip.y1 - spread / 2 + pick(SpriteClip.y2 - SpriteClip.y1 + 1 + spread));
+    const uint8_t flags = uint8_t(rng());
+    const uint16_t shape = (flags & kBlockSprite) ? uint16_t(rng()) : uint16_t(pick(8));
+    const uint16_t size = pick(30) == 0 ? 0 : RandomSize(rng);
+    const uint8_t angle = uint8_t(rng());
+    const uint16_t table = uint16_t(pick(4));
+
+    const Snapshot before;
+    const uint8_t r1 = fast(x, y, shape, size, angle, flags, table);
+    const Snapshot afterFast;
+    before.Restore();
+    const uint8_t r2 = twin(x, y, shape, size, angle, flags, table);
+
+    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " x " << x << " y " << y << " shape "
+                                      << shape << " size " << size << " angle " << int(angle)
+                                      << " flags " << int(flags) << " options " << int(SpriteOptions)
+                                      << " vscale " << VerticalScale);
+    ASSERT_EQ(r1, r2);
+    ASSERT_EQ(FirstDifference(*afterFast.vga, vga::State()), "");
+    if (r1) {
+      ++drawn;
+      changed += std::memcmp(before.vga->planes, afterFast.vga->planes, sizeof before.vga->planes) != 0;
+      ASSERT_EQ(afterFast.video.WritePlane, zfmx2::kNoPlane);
+      ASSERT_EQ(afterFast.video.ReadPlane, zfmx2::kNoPlane);
+    } else {
+      ++rejected;
+      ASSERT_EQ(FirstDifference(*before.vga, *afterFast.vga), "");
+      ASSERT_EQ(afterFast.video.WritePlane, before.video.WritePlane);
+    }
+  }
+  // The random calls must mostly get past the rejection and draw to mean anything.
+  EXPECT_GT(drawn, 1000);
+  EXPECT_GT(changed, 800);
+  EXPECT_GT(rejected, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Old" : "New"; });
+
+}  // namespace
+}  // namespace sprite_test
