@@ -1,5 +1,6 @@
 #include "input/zfbios.h"
 
+#include "input/zfbios_private.h"
 #include "platform/identify.h"
 #include "platform/runtime.h"
 
@@ -15,7 +16,20 @@ void InputInit() {
   platform::ExitProc = InputExit;
 }
 
-// Removing the timer and keyboard handlers, the speaker and the mouse handler lands with them.
-void InputExit() { platform::ExitProc = SavedExit; }
+void InputExit() {
+  platform::ExitProc = SavedExit;
+  SetTimerHandler(nullptr, 0, 0);
+  SetKeyboardHandler(nullptr, 0);
+  if (SpeakerOn) SpeakerSwitch(false);
+  SwapMouseHandler(platform::kNil, 0);
+}
+
+void ResetInputUnit() {
+  SavedExit = nullptr;
+  detail::ResetKeyboardRecord();
+  detail::ResetTimer();
+  detail::ResetMouse();
+  detail::ResetKeyboardHandler();
+}
 
 }  // namespace zfbios

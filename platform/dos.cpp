@@ -17,6 +17,15 @@ void Int21(Regs& r) {
       r.set_dl(t.hundredths);
       break;
     }
+    case 0x25:  // set vector AL to DS:DX
+      SetVector(r.al(), FarPtr(r.ds, r.dx));
+      break;
+    case 0x35: {  // get vector AL into ES:BX
+      FarPtr v = GetVector(r.al());
+      r.es = v.seg;
+      r.bx = v.ofs;
+      break;
+    }
     default:
       break;
   }

@@ -1,0 +1,137 @@
+#include "host/key_input.h"
+
+#include "host/input_mouse.h"
+#include "platform/bios_data.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+namespace host {
+
+namespace {
+
+Layout layout = Layout::German;
+
+// Modifier keys the script holds: Shift, Ctrl, Alt, AltGr.
+constexpr PcKey kModKeys[4] = {{0x2A}, {0x1D}, {0x38}, {0x38, true}};
+bool held[4] = {};
+
+bool Wanted(const KeyMods& m, int i) {
+  switch (i) {
+    case 0: return m.shift;
+    case 1: return m.ctrl;
+    case 2: return m.alt;
+    default: return m.altGr;
+  }
+}
+
+bool CapsLockOn() { return platform::Peek8(platform::BiosData(platform::bda::kKbdFlags1)) & 0x40; }
+
+// What the layout types with `key` under `mods`: a character, a control character for
+// Ctrl+letter, or nothing (Alt combinations, keys the BIOS translates).
+int TypedChar(PcKey key, const KeyMods& mods) {
+  if (!IsMainBlockKey(key)) return platform::keyboard::kNoChar;
+  char32_t base = CharForKey(layout, key, false, false);
+  if (mods.ctrl && !mods.altGr) {
+    if (base >= U'a' && base <= U'z') return int(base - U'a' + 1);
+    return platform::keyboard::kNoChar;
+  }
+  if (mods.alt && !mods.altGr) return platform::keyboard::kNoChar;
+  bool shift = mods.shift;
+  bool letter = (base >= U'a' && base <= U'z') || base == U'ä' || base == U'ö' || base == U'ü';
+  if (letter && CapsLockOn()) shift = !shift;
+  char32_t ch = CharForKey(layout, key, shift, mods.altGr);
+  int c = ToCp437(ch);
+  return c < 0 ? platform::keyboard::kNoChar : c;
+}
+
+}  // namespace
+
+void SetKeyLayout(Layout l) { layout = l; }
+Layout KeyLayout() { return layout; }
+
+void SendPcKey(PcKey key, bool down, int typedChar, bool awaitsText) {
+  namespace kbd = platform::keyboard;
+  if (key.pause) {
+    if (down) kbd::SendBytes({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
+    return;
+  }
+  if (!down) {
+    if (key.e0)
+      kbd::SendBytes({0xE0, uint8_t(key.code | 0x80)});
+    else
+      kbd::SendBytes({uint8_t(key.code | 0x80)});
+    return;
+  }
+  if (key.e0)
+    kbd::SendMake({0xE0, key.code}, typedChar, awaitsText);
+  else
+    kbd::SendMake({key.code}, typedChar, awaitsText);
+}
+
+bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
+  PcKey key;
+  int typed = platform::keyboard::kNoChar;
+  if (auto k = KeyByName(name)) {
+    key = *k;
+  } else {
+    size_t len = 0;
+    char32_t ch = DecodeUtf8(name, &len);
+    if (len == 0 || len != name.size()) return false;
+    auto ck = KeyForChar(layout, ch);
+    if (!ck) return false;
+    key = ck->key;
+    mods.shift = mods.shift || ck->shift;
+    mods.altGr = mods.altGr || ck->altGr;
+    int c = ToCp437(ch);
+    // A character the layout composes (é from e) is typed as such.
+    if (c >= 0 && CharForKey(layout, key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt)
+      typed = c;
+  }
+  if (typed == platform::keyboard::kNoChar) typed = TypedChar(key, mods);
+  if (action != KeyAction::Up) {
+    bool pressed[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      if (Wanted(mods, i) && !held[i] && !(kModKeys[i] == key)) {
+        SendPcKey(kModKeys[i], true);
+        held[i] = pressed[i] = true;
+      }
+    }
+    SendPcKey(key, true, typed);
+    for (int i = 0; i < 4; ++i)
+      if (kModKeys[i] == key) held[i] = true;
+    if (action == KeyAction::Down) return true;
+    SendPcKey(key, false);
+    for (int i = 0; i < 4; ++i)
+      if (kModKeys[i] == key) held[i] = false;
+    for (int i = 3; i >= 0; --i) {
+      if (pressed[i]) {
+        SendPcKey(kModKeys[i], false);
+        held[i] = false;
+      }
+    }
+    return true;
+  }
+  SendPcKey(key, false);
+  for (int i = 0; i < 4; ++i)
+    if (kModKeys[i] == key) held[i] = false;
+  for (int i = 3; i >= 0; --i) {
+    if (Wanted(mods, i) && held[i]) {
+      SendPcKey(kModKeys[i], false);
+      held[i] = false;
+    }
+  }
+  return true;
+}
+
+void SendScriptMouse(int x, int y, MouseButtons buttons, int screenW, int screenH) {
+  MovePointerTo(x, y, screenW, screenH);
+  uint8_t b = buttons == MouseButtons::Left ? 1 : buttons == MouseButtons::Right ? 2 : buttons == MouseButtons::Both ? 3 : 0;
+  platform::mouse::HostButtons(uint8_t((platform::mouse::HostButtonState() & 4) | b));
+}
+
+void ResetHostInput() {
+  for (bool& h : held) h = false;
+  ResetPointer();
+}
+
+}  // namespace host

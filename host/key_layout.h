@@ -1,0 +1,48 @@
+// PC keyboard facts for the host side: set-1 make codes, the German and US layouts of the
+// main key block, key names, and the code page 437 character set.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace host {
+
+// A key as the keyboard sends it: make code, E0 prefix, or the Pause key's own sequence.
+struct PcKey {
+  uint8_t code = 0;
+  bool e0 = false;
+  bool pause = false;
+  bool Valid() const { return code != 0 || pause; }
+  friend bool operator==(PcKey, PcKey) = default;
+};
+
+enum class Layout { German, US };
+
+// The character a main-block key types at a shift level, as a Unicode code point (0: none).
+// Keys outside the main block (keypad, cursor, function keys) type nothing here: the BIOS
+// translates them.
+char32_t CharForKey(Layout layout, PcKey key, bool shift, bool altGr);
+
+// The key and level that type `ch` on `layout`; a letter with an accent that the layout has
+// no key for comes from its base letter (as a dead-key composition would deliver it).
+struct CharKey {
+  PcKey key;
+  bool shift = false;
+  bool altGr = false;
+};
+std::optional<CharKey> KeyForChar(Layout layout, char32_t ch);
+
+// Key names: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete,
+// Enter, Escape, Backspace, Tab, Space, KP0..KP9, KP*, KP/, KP+, KP-, KP., KPEnter, Shift,
+// RightShift, Ctrl, RightCtrl, Alt, AltGr, CapsLock, NumLock, ScrollLock, Pause
+// (case-insensitive).
+std::optional<PcKey> KeyByName(std::string_view name);
+bool IsModifierKey(PcKey key);
+bool IsMainBlockKey(PcKey key);
+
+// Code page 437 byte of a code point, -1 when the code page has none.
+int ToCp437(char32_t ch);
+// The first code point of UTF-8 text and its length in bytes (0 for empty or invalid text).
+char32_t DecodeUtf8(std::string_view text, size_t* length = nullptr);
+
+}  // namespace host

@@ -1,0 +1,15 @@
+// The system control port 61h: bit 0 gates timer channel 2, bit 1 feeds its output to the
+// speaker. The speaker sounds while both are set, at channel 2's rate.
+#pragma once
+#include <cstdint>
+
+namespace platform::speaker {
+
+uint8_t Port61();
+bool Sounding();
+// Tone of channel 2 in Hz while sounding (0 when silent).
+uint32_t FrequencyHz();
+// Power-on: gate and data off; claims port 61h.
+void Reset();
+
+}  // namespace platform::speaker
