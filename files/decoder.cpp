@@ -1,0 +1,257 @@
+// The reader of every defined method: turns a slot's stored bytes back into what was given.
+#include <algorithm>
+#include <cstring>
+
+#include "files/fsys.h"
+#include "files/fsys_internal.h"
+#include "platform/random.h"
+
+namespace fsys {
+
+using detail::Decoder;
+using detail::Decoders;
+
+namespace {
+
+constexpr uint8_t kRunMarkers[5] = {0, 0x00, 0xC2, 0xE4, 0xFF};
+constexpr uint8_t kRunFlags[9] = {0, 0, 0, 0, 0, 0xF0, 0xE0, 0xC0, 0x80};
+constexpr uint8_t kMaskEscapes[17] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xC2, 0xE4, 0xFF};
+constexpr char kAlphabet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.";
+constexpr uint8_t kKeySalt = 0x5A;  // the encoder's constant
+
+// The next stored byte of the slot, through its buffer part; false at the end of the data.
+bool RawByte(uint8_t Slot, uint8_t& b) {
+  Decoder& d = Decoders[Slot];
+  if (d.RawLeft == 0) return false;
+  platform::FileRec& f = SlotFile[Slot];
+  if (BufSize[Slot] == 0) {
+    uint32_t got = 0;
+    platform::BlockRead(f, &b, 1, &got);
+    LastIoResult = platform::IOResult();
+    if (got == 0) return false;
+  } else {
+    uint8_t* part = platform::MemAt(BufferBlock.Get() + BufOffset[Slot]);
+    if (BufFill[Slot] >= BufLoaded[Slot]) {
+      uint32_t got = 0;
+      platform::BlockRead(f, part, std::min<uint32_t>(BufSize[Slot], d.RawLeft), &got);
+      LastIoResult = platform::IOResult();
+      BufLoaded[Slot] = uint16_t(got);
+      BufFill[Slot] = 0;
+      if (got == 0) return false;
+    }
+    b = part[BufFill[Slot]++];
+  }
+  --d.RawLeft;
+  return true;
+}
+
+bool TakeBits(uint8_t Slot, uint8_t count, uint8_t& value) {
+  Decoder& d = Decoders[Slot];
+  while (d.BitsHeld < count) {
+    uint8_t b;
+    if (!RawByte(Slot, b)) return false;
+    d.Bits = d.Bits << 8 | b;
+    d.BitsHeld = uint8_t(d.BitsHeld + 8);
+  }
+  d.BitsHeld = uint8_t(d.BitsHeld - count);
+  value = uint8_t((d.Bits >> d.BitsHeld) & ((1u << count) - 1));
+  return true;
+}
+
+uint8_t UnpackChar(uint8_t method, uint8_t code) {
+  switch (method) {
+    case 10:
+      if (code == 125) return 225;
+      if (code == 126) return 10;
+      if (code == 127) return 13;
+      return uint8_t(code + 32);
+    case 11:
+      return uint8_t(code + 32);
+    default:
+      return uint8_t(kAlphabet[code & 63]);
+  }
+}
+
+// Produces the next decoded byte; false when the stored data has no more.
+bool Produce(uint8_t Slot, uint8_t& out) {
+  Decoder& d = Decoders[Slot];
+  const uint8_t method = SlotParams[Slot][0];
+  if (d.Index >= SlotLength[Slot]) return false;
+  const uint32_t i = d.Index;
+  for (;;) {
+    if (d.Repeat > 0) {
+      --d.Repeat;
+      out = d.RepeatValue;
+      break;
+    }
+    if (d.Literals > 0) {
+      if (!RawByte(Slot, out)) return false;
+      --d.Literals;
+      break;
+    }
+    if (d.PackLeft > 0) {
+      const uint8_t free = uint8_t(8 - BitCount[d.PackMask]);
+      uint8_t bits = 0;
+      if (free > 0 && !TakeBits(Slot, free, bits)) return false;
+      uint8_t v = 0;
+      int at = free;
+      for (int bit = 7; bit >= 0; --bit) {
+        if (d.PackMask & (1u << bit)) {
+          v = uint8_t(v | (d.PackCommon & (1u << bit)));
+        } else {
+          v = uint8_t(v | (((bits >> --at) & 1u) << bit));
+        }
+      }
+      if (--d.PackLeft == 0) d.BitsHeld = 0;  // the packet's last byte is padded
+      out = v;
+      break;
+    }
+    if (method >= 10 && method <= 12) {
+      uint8_t code;
+      if (!TakeBits(Slot, method == 10 ? 7 : 6, code)) return false;
+      out = UnpackChar(method, code);
+      break;
+    }
+    uint8_t b;
+    if (method == 23 && i % 128 == 0) {
+      // The seed byte that precedes input bytes 0, 128, 256, ...
+      uint8_t s;
+      if (!RawByte(Slot, s)) return false;
+      const uint32_t saved = platform::RandSeed;  // reading leaves the program's sequence alone
+      platform::RandSeed = uint8_t(s ^ kKeySalt);
+      for (uint8_t& key : d.Keys) key = uint8_t(platform::Random(256));
+      platform::RandSeed = saved;
+    }
+    if (!RawByte(Slot, b)) return false;
+    if (method == 0) {
+      out = b;
+    } else if (method <= 4) {
+      const uint8_t e = kRunMarkers[method];
+      if (b != e) {
+        out = b;
+        break;
+      }
+      uint8_t c, k;
+      if (!RawByte(Slot, c)) return false;
+      if (method == 2) {
+        if (!RawByte(Slot, k)) return false;
+        d.Repeat = c;
+        d.RepeatValue = k;
+      } else if (c >= 2) {
+        if (!RawByte(Slot, k)) return false;
+        d.Repeat = uint16_t(c + 1);
+        d.RepeatValue = k;
+      } else {
+        d.Repeat = uint16_t(c + 1);
+        d.RepeatValue = e;
+      }
+      continue;
+    } else if (method <= 8) {
+      const uint8_t f = kRunFlags[method];
+      if (b < f) {
+        out = b;
+        break;
+      }
+      if (!RawByte(Slot, d.RepeatValue)) return false;
+      d.Repeat = uint16_t(b - f);
+      continue;
+    } else if (method == 9) {
+      if (b >= 128) {
+        if (!RawByte(Slot, d.RepeatValue)) return false;
+        d.Repeat = uint16_t(b - 127);
+      } else {
+        d.Literals = uint16_t(b + 1);
+      }
+      continue;
+    } else if (method <= 16) {
+      const uint8_t e = kMaskEscapes[method];
+      if (b != e) {
+        out = b;
+        break;
+      }
+      uint8_t c;
+      if (!RawByte(Slot, c)) return false;
+      if (c == 0) {
+        out = e;
+        break;
+      }
+      if (!RawByte(Slot, d.PackMask) || !RawByte(Slot, d.PackCommon)) return false;
+      d.PackLeft = c;
+      d.BitsHeld = 0;
+      continue;
+    } else if (method == 20) {
+      out = i > 0 ? uint8_t(b - d.Prev) : b;
+      d.Prev = b;
+    } else if (method == 21) {
+      out = i > 0 ? uint8_t(b + 2 * d.Prev) : b;
+      d.Prev = b;
+    } else if (method == 22) {
+      out = i > 0 ? uint8_t(b ^ uint8_t(d.Prev * i)) : b;
+      d.Prev = b;
+    } else if (method == 23) {
+      out = uint8_t((i > 0 ? uint8_t(b - d.Prev) : b) ^ d.Keys[i % 16]);
+      d.Prev = b;
+    } else {  // 24
+      out = uint8_t(uint8_t(b + uint8_t(i >> 8)) ^ uint8_t(i));
+    }
+    break;
+  }
+  ++d.Index;
+  return true;
+}
+
+// Fills the look-ahead and sets SlotEof from it.
+void LookAhead(uint8_t Slot) {
+  Decoder& d = Decoders[Slot];
+  if (!d.HasAhead) d.HasAhead = Produce(Slot, d.Ahead);
+  if (!d.HasAhead && SlotLength[Slot] != 0xFFFFFFFFu && d.Index < SlotLength[Slot]) {
+    SetFileError(Slot, kErrShortData);
+  }
+  SlotEof[Slot] = d.HasAhead ? 0 : 1;
+}
+
+}  // namespace
+
+namespace detail {
+
+void StartDecoder(uint8_t Slot, uint32_t RawLimit) {
+  Decoders[Slot] = Decoder{};
+  Decoders[Slot].RawLeft = RawLimit;
+  if (!MethodDefined(SlotParams[Slot][0])) {
+    SetFileError(Slot, kErrMethod);
+    SlotEof[Slot] = 1;
+    return;
+  }
+  LookAhead(Slot);
+}
+
+}  // namespace detail
+
+uint8_t ReadSlotByte(uint8_t Slot) {
+  if (Slot >= kSlotCount) {
+    SetFileError(Slot, kErrSlot);
+    return 0;
+  }
+  Decoder& d = Decoders[Slot];
+  if (!(SlotMode[Slot] & kModeRead) || !d.HasAhead) {
+    SlotEof[Slot] = 1;
+    return 0;
+  }
+  const uint8_t v = d.Ahead;
+  d.HasAhead = false;
+  ++SlotCount[Slot];
+  LookAhead(Slot);
+  return v;
+}
+
+uint32_t ReadSlotBlock(uint8_t Slot, void* Buf, uint32_t Count) {
+  auto* out = static_cast<uint8_t*>(Buf);
+  uint32_t got = 0;
+  while (got < Count && Slot < kSlotCount && SlotEof[Slot] == 0 && (SlotMode[Slot] & kModeRead)) {
+    out[got++] = ReadSlotByte(Slot);
+  }
+  if (Slot >= kSlotCount) SetFileError(Slot, kErrSlot);
+  return got;
+}
+
+}  // namespace fsys

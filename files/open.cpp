@@ -1,0 +1,280 @@
+// Opening slots for writing, counting and reading, and the pack file's directory.
+#include <algorithm>
+#include <cstring>
+
+#include "files/fsys.h"
+#include "files/fsys_internal.h"
+
+namespace fsys {
+
+using namespace platform;
+
+namespace {
+
+std::string_view PackOrDefault(std::string_view pack) { return pack.empty() ? kDefaultPackName : pack; }
+
+bool CheckFreeSlot(uint8_t Slot) {
+  if (Slot >= kSlotCount) {
+    SetFileError(Slot, kErrSlot);
+    return false;
+  }
+  if (SlotMode[Slot] & (kModeWrite | kModeRead | kModeCountOnly)) {
+    SetFileError(Slot, kErrSlotBusy);
+    return false;
+  }
+  return true;
+}
+
+// Clears what the previous use of the slot left.
+void PrepareSlot(uint8_t Slot, uint8_t Method) {
+  SlotError[Slot] = 0;
+  SlotIoResult[Slot] = 0;
+  BadChars[Slot] = 0;
+  BytesOut[Slot] = 0;
+  std::memset(SlotParams[Slot], 0, sizeof SlotParams[Slot]);
+  SlotParams[Slot][0] = Method;
+  InputFill[Slot] = 0;
+  BufFill[Slot] = 0;
+  BufLoaded[Slot] = 0;
+  SlotCount[Slot] = 0;
+  SlotLength[Slot] = 0;
+  StartPos[Slot] = 0;
+  DirPos[Slot] = 0;
+  DirFlags[Slot] = 0;
+  PackName[Slot].clear();
+  std::memset(Keystream[Slot], 0, sizeof Keystream[Slot]);
+  detail::Decoders[Slot] = detail::Decoder{};
+}
+
+bool EnsureBuffer(uint8_t Slot) {
+  if (BufSize[Slot] == 0) SetSlotBuffer(Slot, kDefaultSlotBuffer);
+  if (BufSize[Slot] > 0) return true;
+  SetFileError(Slot, kErrNoBuffer);
+  return false;
+}
+
+// Stops an opening that failed after the file was opened.
+void Abandon(uint8_t Slot, uint8_t Code) {
+  Close(SlotFile[Slot]);
+  IOResult();
+  SetFileError(Slot, Code);
+}
+
+// Appends a directory entry for the slot's data to the pack file and sets DirPos.
+bool RegisterEntry(uint8_t Slot, std::string_view Member, uint8_t Method, bool hasHeader) {
+  FileRec& p = PackFile;
+  Assign(p, PackName[Slot].empty() ? std::string_view(kDefaultPackName) : PackName[Slot]);
+  Reset(p, 1);
+  uint16_t r = IOResult();
+  uint8_t head[kPackHeaderSize] = {'Z', 'F', 'P', 0, 0};
+  if (r == io::kFileNotFound) {
+    Rewrite(p, 1);
+    BlockWrite(p, head, kPackHeaderSize);
+    r = IOResult();
+  } else if (r == 0) {
+    BlockRead(p, head, kPackHeaderSize);
+    r = IOResult();
+    if (r == 0 && std::memcmp(head, kPackSignature, 3) != 0) {
+      Close(p);
+      IOResult();
+      SetFileError(Slot, kErrSignature);
+      return false;
+    }
+  }
+  LastIoResult = r;
+  if (r != 0) {
+    Close(p);
+    IOResult();
+    SetFileError(Slot, kErrOpen);
+    return false;
+  }
+  const uint16_t count = uint16_t(head[3] | head[4] << 8);
+  if (count == 0xFFFF) {
+    Close(p);
+    IOResult();
+    SetFileError(Slot, kErrDirFull);
+    return false;
+  }
+  DirPos[Slot] = kPackHeaderSize + uint32_t(count) * kRecordSize;
+  uint8_t entry[kRecordSize] = {};
+  std::memcpy(entry, Member.data(), Member.size());
+  detail::PutLE32(entry + 12, StartPos[Slot]);
+  entry[20] = Method;
+  entry[21] = hasHeader ? 1 : 0;
+  Seek(p, int32_t(DirPos[Slot]));
+  BlockWrite(p, entry, kRecordSize);
+  const uint8_t newCount[2] = {uint8_t(count + 1), uint8_t((count + 1) >> 8)};
+  Seek(p, 3);
+  BlockWrite(p, newCount, 2);
+  Close(p);
+  LastIoResult = IOResult();
+  if (LastIoResult != 0) {
+    SetFileError(Slot, kErrOpen);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t Flags, bool Append,
+                   std::string_view Pack, std::string_view Member) {
+  if (!CheckFreeSlot(Slot)) return;
+  PrepareSlot(Slot, Method);
+  const bool header = Flags & (kDirHeader | kDirBoth);
+  const bool entry = Flags & (kDirEntry | kDirBoth);
+  if (entry && Member.size() > kMemberNameSize) {
+    SetFileError(Slot, kErrMemberName);
+    return;
+  }
+  if (!EnsureBuffer(Slot)) return;
+
+  FileRec& f = SlotFile[Slot];
+  Assign(f, Name);
+  uint16_t r = io::kFileNotFound;
+  if (Append) {
+    Reset(f, 1);
+    r = IOResult();
+  }
+  if (r == io::kFileNotFound) {
+    Rewrite(f, 1);
+    r = IOResult();
+  }
+  LastIoResult = r;
+  if (r != 0) {
+    Abandon(Slot, kErrOpen);
+    return;
+  }
+  if (Append) {
+    StartPos[Slot] = uint32_t(FileSize(f));
+    Seek(f, int32_t(StartPos[Slot]));
+  }
+  if (header) {
+    uint8_t h[kHeaderSize] = {'Z', 'F', 'S', Method, uint8_t(kHeaderSize)};
+    uint32_t written = 0;
+    BlockWrite(f, h, kHeaderSize, &written);
+    LastIoResult = IOResult();
+    if (written < kHeaderSize) {
+      Abandon(Slot, LastIoResult != 0 ? kErrOpen : kErrShortWrite);
+      return;
+    }
+  }
+  PackName[Slot].assign(Pack);
+  if (entry && !RegisterEntry(Slot, Member, Method, header)) {
+    const uint8_t code = SlotError[Slot];
+    Abandon(Slot, code);
+    return;
+  }
+  DirFlags[Slot] = Flags;
+  SlotMode[Slot] = kModeWrite;
+  SlotEof[Slot] = 1;
+}
+
+void OpenCountSlot(uint8_t Slot, uint8_t Method) {
+  if (!CheckFreeSlot(Slot)) return;
+  PrepareSlot(Slot, Method);
+  SlotMode[Slot] = kModeWrite | kModeCountOnly;
+  SlotEof[Slot] = 1;
+}
+
+namespace {
+
+void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, uint32_t RawLimit) {
+  PrepareSlot(Slot, Method);
+  if (!EnsureBuffer(Slot)) return;
+  FileRec& f = SlotFile[Slot];
+  Assign(f, Name);
+  Reset(f, 1, OpenAccess::kRead);
+  LastIoResult = IOResult();
+  if (LastIoResult != 0) {
+    Abandon(Slot, kErrOpen);
+    return;
+  }
+  Seek(f, int32_t(Start));
+  StartPos[Slot] = Start;
+  SlotLength[Slot] = 0xFFFFFFFFu;  // a bare stream runs until its stored bytes end
+  if (Method == kMethodFromHeader) {
+    uint8_t h[kHeaderSize];
+    uint32_t got = 0;
+    BlockRead(f, h, kHeaderSize, &got);
+    LastIoResult = IOResult();
+    if (got < kHeaderSize || std::memcmp(h, kHeaderSignature, 3) != 0 || h[4] != kHeaderSize) {
+      Abandon(Slot, kErrSignature);
+      return;
+    }
+    SlotParams[Slot][0] = h[3];
+    SlotLength[Slot] = detail::GetLE32(h + 11);
+    if (RawLimit != 0xFFFFFFFFu) RawLimit = RawLimit >= kHeaderSize ? RawLimit - kHeaderSize : 0;
+  }
+  SlotMode[Slot] = kModeRead;
+  detail::StartDecoder(Slot, RawLimit);
+}
+
+}  // namespace
+
+void OpenReadSlot(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method) {
+  if (!CheckFreeSlot(Slot)) return;
+  OpenRead(Slot, Name, Start, Method, 0xFFFFFFFFu);
+}
+
+void OpenPackMember(uint8_t Slot, std::string_view Name, std::string_view Member, std::string_view Pack) {
+  if (!CheckFreeSlot(Slot)) return;
+  PackEntry e;
+  if (!FindPackEntry(Pack, Member, e)) {
+    SetFileError(Slot, kErrNoMember);
+    return;
+  }
+  OpenRead(Slot, Name, e.Start, e.HasHeader ? kMethodFromHeader : e.Method, e.Stored);
+}
+
+void WriteSlotBlock(uint8_t Slot, const void* Buf, uint32_t Count) {
+  const auto* in = static_cast<const uint8_t*>(Buf);
+  for (uint32_t k = 0; k < Count; ++k) EncodeSlotByte(Slot, in[k]);
+}
+
+bool FindPackEntry(std::string_view Pack, std::string_view Member, PackEntry& Entry) {
+  if (Member.size() > kMemberNameSize) return false;
+  FileRec& p = PackFile;
+  Assign(p, PackOrDefault(Pack));
+  Reset(p, 1, OpenAccess::kRead);
+  uint8_t head[kPackHeaderSize];
+  BlockRead(p, head, kPackHeaderSize);
+  LastIoResult = IOResult();
+  bool found = false;
+  if (LastIoResult == 0 && std::memcmp(head, kPackSignature, 3) == 0) {
+    uint8_t name[kMemberNameSize] = {};
+    std::memcpy(name, Member.data(), Member.size());
+    // The directory is read in pieces as large as the record table.
+    uint8_t single[kRecordSize];
+    const bool table = RecordCount > 0 && !RecordTable.Get().IsNil();
+    uint8_t* records = table ? MemAt(RecordTable.Get()) : single;
+    const uint32_t chunk = table ? RecordCount : 1;
+    uint32_t left = uint32_t(head[3] | head[4] << 8);
+    uint32_t index = 0;
+    while (left > 0 && !found) {
+      uint32_t got = 0;
+      BlockRead(p, records, std::min(chunk, left) * kRecordSize, &got);
+      const uint32_t n = got / kRecordSize;
+      for (uint32_t k = 0; k < n && !found; ++k) {
+        const uint8_t* r = records + k * kRecordSize;
+        if (std::memcmp(r, name, kMemberNameSize) != 0) continue;
+        found = true;
+        Entry.Member.assign(Member);
+        Entry.Start = detail::GetLE32(r + 12);
+        Entry.Stored = detail::GetLE32(r + 16);
+        Entry.Method = r[20];
+        Entry.HasHeader = r[21] != 0;
+        Entry.DirPos = kPackHeaderSize + (index + k) * kRecordSize;
+      }
+      if (n == 0) break;
+      left -= std::min(left, n);
+      index += n;
+    }
+    LastIoResult = IOResult();
+  }
+  Close(p);
+  IOResult();
+  return found;
+}
+
+}  // namespace fsys
