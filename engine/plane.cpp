@@ -26,8 +26,10 @@ using zfmx2::VideoState;
 
 constexpr uint32_t kRowPad = 64;  // whole-cell copies and 64-pixel splits run past a row's end
 
-// One level plane's walk over the window: its map, and the cell under the window's left edge
-// in the current row. Map offsets are kept wide and cut to 16 bits when read.
+// One level plane's walk over the window: its map, the cell under the window's left edge in the
+// current row, and the block images of the cells across the window in the current map row
+// (looked up again only when the walk enters the next map row). Map offsets are kept wide and
+// cut to 16 bits when read.
 struct PlaneCursor {
   const uint8_t* map = nullptr;
   const uint8_t* blocks = nullptr;
@@ -37,10 +39,13 @@ struct PlaneCursor {
   uint32_t firstU = 0;       // in-cell column there
   uint32_t rowAddress = 0;   // map offset of that cell in the current row
   uint32_t row = 0, v = 0;   // map row and in-cell row
+  uint32_t cellCount = 0;    // cells that the window's width touches
+  bool cellsValid = false;
+  std::vector<const uint8_t*> cells;
 };
 
 template <uint32_t D>
-void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y) {
+void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) {
   c.map = platform::MemAt(platform::FarPtr(MapMemory, 0));
   c.blocks = platform::MemAt(platform::FarPtr(BlockMemory, 0));
   c.width = MapWidth[plane];
@@ -51,17 +56,35 @@ void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y) {
   c.row = (y / D) % c.height;
   c.v = y % D;
   c.rowAddress = MapOffset[plane] + c.firstColumn * c.height + c.row;
+  c.cellCount = (c.firstU + w + D - 1) / D;
+  if (c.cells.size() < c.cellCount) c.cells.resize(c.cellCount);
+  c.cellsValid = false;
 }
 
 template <uint32_t D>
 inline void NextRow(PlaneCursor& c) {
   if (++c.v < D) return;
   c.v = 0;
+  c.cellsValid = false;
   ++c.rowAddress;
   if (++c.row == c.height) {
     c.row = 0;
     c.rowAddress -= c.height;
   }
+}
+
+// Block images of the cells across the window in the cursor's map row.
+void FindCells(PlaneCursor& c) {
+  uint32_t address = c.rowAddress, column = c.firstColumn;
+  for (uint32_t i = 0; i < c.cellCount; ++i) {
+    c.cells[i] = c.blocks + (uint32_t(c.map[uint16_t(address)]) << 8);
+    address += c.height;
+    if (++column == c.width) {
+      column = 0;
+      address -= c.mapBytes;
+    }
+  }
+  c.cellsValid = true;
 }
 
 // The new design's block row: 8 bytes, each shown on 4 adjacent pixels.
@@ -76,28 +99,23 @@ inline void SpreadBlockRow(const uint8_t* src, uint8_t* wide) {
 #endif
 }
 
-// The plane's bytes for the current level row across `w` pixels; may write up to a cell past `w`.
+// The plane's bytes for the current level row across the window; writes up to a cell past it.
 template <uint32_t D>
-void BuildRow(const PlaneCursor& c, uint8_t* out, uint32_t w) {
+void BuildRow(PlaneCursor& c, uint8_t* out) {
+  if (!c.cellsValid) FindCells(c);
   constexpr uint32_t kStride = D == 16 ? 16 : 8;  // bytes per block row
   const uint32_t rowInBlock = c.v * kStride;
-  uint32_t address = c.rowAddress, column = c.firstColumn, u = c.firstU;
-  for (uint32_t n = 0; n < w;) {
-    const uint8_t* src = c.blocks + (uint32_t(c.map[uint16_t(address)]) << 8) + rowInBlock;
-    if constexpr (D == 16) {
-      std::memcpy(out + n, src + u, 16);
-    } else {
-      uint8_t wide[64] = {};
-      SpreadBlockRow(src, wide);
-      std::memcpy(out + n, wide + u, 32);
-    }
-    n += D - u;
-    u = 0;
-    address += c.height;
-    if (++column == c.width) {
-      column = 0;
-      address -= c.mapBytes;
-    }
+  const uint8_t* const* cell = c.cells.data();
+  if constexpr (D == 16) {
+    std::memcpy(out, cell[0] + rowInBlock + c.firstU, 16);
+    out += D - c.firstU;
+    for (uint32_t i = 1; i < c.cellCount; ++i, out += D) std::memcpy(out, cell[i] + rowInBlock, 16);
+  } else {
+    uint8_t wide[64] = {};
+    SpreadBlockRow(cell[0] + rowInBlock, wide);
+    std::memcpy(out, wide + c.firstU, 32);
+    out += D - c.firstU;
+    for (uint32_t i = 1; i < c.cellCount; ++i, out += D) SpreadBlockRow(cell[i] + rowInBlock, out);
   }
 }
 
@@ -140,26 +158,39 @@ void CompositeRow(uint8_t* const rows[4], uint8_t* out, uint32_t w, uint8_t t, c
   uint32_t x = 0;
 #if defined(__SSE2__)
   if (t != 0) {
+    // Sixteen pixels at a time: the first opaque colour by selects; a pixel that meets a shade
+    // code before its opaque colour is redone alone.
     const __m128i limit = _mm_set1_epi8(char(t - 1));
     const __m128i clear = _mm_set1_epi8(char(0xFF));
+    const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
     for (; x + 16 <= w; x += 16) {
-      __m128i v[4], opaque[4];
-      __m128i shaded = _mm_setzero_si128();
-      for (int k = 0; k < 4; ++k) {
-        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
-        opaque[k] = _mm_cmpeq_epi8(_mm_min_epu8(v[k], limit), v[k]);
-        const __m128i special = _mm_or_si128(opaque[k], _mm_cmpeq_epi8(v[k], clear));
-        shaded = _mm_or_si128(shaded, _mm_andnot_si128(special, clear));
-      }
-      if (_mm_movemask_epi8(shaded) != 0) {
-        for (uint32_t i = x; i < x + 16; ++i)
-          out[i] = CompositePixel(rows[0][i], rows[1][i], rows[2][i], rows[3][i], t, shade);
-        continue;
-      }
-      __m128i colour = _mm_and_si128(opaque[3], v[3]);
-      for (int k = 2; k >= 0; --k)
-        colour = _mm_or_si128(_mm_and_si128(opaque[k], v[k]), _mm_andnot_si128(opaque[k], colour));
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x));
+      const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + x));
+      const __m128i o0 = _mm_cmpeq_epi8(_mm_min_epu8(v0, limit), v0);
+      const __m128i o1 = _mm_cmpeq_epi8(_mm_min_epu8(v1, limit), v1);
+      const __m128i o2 = _mm_cmpeq_epi8(_mm_min_epu8(v2, limit), v2);
+      const __m128i o3 = _mm_cmpeq_epi8(_mm_min_epu8(v3, limit), v3);
+      // Lanes still looking at plane k: no opaque colour in front of it.
+      const __m128i reach1 = _mm_andnot_si128(o0, clear);
+      const __m128i reach2 = _mm_andnot_si128(o1, reach1);
+      const __m128i reach3 = _mm_andnot_si128(o2, reach2);
+      // A shade code is neither opaque nor clear; it matters only where it is reached.
+      const __m128i s0 = _mm_andnot_si128(_mm_or_si128(o0, _mm_cmpeq_epi8(v0, clear)), clear);
+      const __m128i s1 = _mm_andnot_si128(_mm_or_si128(o1, _mm_cmpeq_epi8(v1, clear)), reach1);
+      const __m128i s2 = _mm_andnot_si128(_mm_or_si128(o2, _mm_cmpeq_epi8(v2, clear)), reach2);
+      const __m128i s3 = _mm_andnot_si128(_mm_or_si128(o3, _mm_cmpeq_epi8(v3, clear)), reach3);
+      const __m128i shaded = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
+      __m128i colour = _mm_and_si128(o3, v3);
+      colour = _mm_or_si128(_mm_and_si128(o2, v2), _mm_andnot_si128(o2, colour));
+      colour = _mm_or_si128(_mm_and_si128(o1, v1), _mm_andnot_si128(o1, colour));
+      colour = _mm_or_si128(_mm_and_si128(o0, v0), _mm_andnot_si128(o0, colour));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), colour);
+      for (uint32_t lanes = uint32_t(_mm_movemask_epi8(shaded)); lanes != 0; lanes &= lanes - 1) {
+        const uint32_t i = x + uint32_t(__builtin_ctz(lanes));
+        out[i] = CompositePixel(rows[0][i], rows[1][i], rows[2][i], rows[3][i], t, shade);
+      }
     }
   }
 #endif
@@ -223,6 +254,7 @@ bool PlainWritePath() {
 struct Scratch {
   std::vector<uint8_t> rows;    // four level rows
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
+  PlaneCursor cursors[4];
 };
 
 Scratch& Buffers() {
@@ -265,19 +297,19 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   uint8_t* passes[4];
   for (int i = 0; i < 4; ++i) passes[i] = buf.passes.data() + size_t(i) * passPitch * h;
 
-  PlaneCursor cursor[4];
+  PlaneCursor* cursor = buf.cursors;
   bool drawn[4] = {};
   if (composite) {
     for (int k = 0; k < kLevelPlanes; ++k) {
       drawn[k] = PlaneDrawable(k);
       if (drawn[k]) {
-        PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k));
+        PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k), w);
       } else {
         std::memset(rows[k], kTransparent, rowPitch);  // a plane without a map is see-through
       }
     }
   } else {
-    PlaceCursor<D>(cursor[0], single, uint16_t(sx + LevelOriginX), uint16_t(sy + LevelOriginY));
+    PlaceCursor<D>(cursor[0], single, uint16_t(sx + LevelOriginX), uint16_t(sy + LevelOriginY), w);
   }
   const uint8_t t = ShadeThreshold;
   const uint8_t* shade = platform::MemAt(platform::FarPtr(ShadeTables, 0));
@@ -286,16 +318,16 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   for (uint32_t j = 0; j < h; ++j) {
     for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
     if (!composite) {
-      BuildRow<D>(cursor[0], rows[0], w);
+      BuildRow<D>(cursor[0], rows[0]);
       SplitRow(rows[0], quads, line);
       NextRow<D>(cursor[0]);
       continue;
     }
-    if (drawn[0]) BuildRow<D>(cursor[0], rows[0], w);
+    if (drawn[0]) BuildRow<D>(cursor[0], rows[0]);
     if (AnyNotOpaque(rows[0], w, t)) {
       // Some front pixel is see-through or shaded: the planes behind it are needed.
       for (int k = 1; k < kLevelPlanes; ++k) {
-        if (drawn[k]) BuildRow<D>(cursor[k], rows[k], w);
+        if (drawn[k]) BuildRow<D>(cursor[k], rows[k]);
       }
       CompositeRow(rows, composed, w, t, shade);
       SplitRow(composed, quads, line);
