@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/level.h"
+#include "engine/plane.h"
 #include "engine/sprite.h"
 
 namespace torvel09 {
