@@ -1,12 +1,12 @@
 // q7: host options start with "--" and are taken here; everything else is the program's own
 // command line.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/host_options.h"
 #include "app/q7.h"
+#include "app/run_control.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -26,6 +26,11 @@ void PrintHelp() {
       "Host options:\n"
       "  --headless         run without a window, on a virtual clock\n"
       "  --frames N         end through the normal exit path after N frames\n"
+      "  --screenshot FILE  write a PNG of the last frame shown before the program ends\n"
+      "  --script FILE      timed input: lines of \"<ms> <action> [arguments]\", # comments;\n"
+      "                     key K, down K, up K, mouse X Y [none|left|right|both], shot FILE\n"
+      "  --seed N           fixed seed of the random generator\n"
+      "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --help             show this text\n"
       "  --version          show the version");
 }
@@ -33,36 +38,30 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> programArgs;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind("--", 0) != 0) {
-      programArgs.push_back(a);
-      continue;
-    }
-    if (a == "--help") {
-      PrintHelp();
-      return 0;
-    }
-    if (a == "--version") {
-      std::puts(kVersion);
-      return 0;
-    }
-    if (a == "--headless") continue;
-    if (a == "--frames") {
-      char* end = nullptr;
-      long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
-      if (n < 1 || end == nullptr || *end != '\0') {
-        std::fprintf(stderr, "q7: --frames needs a positive number of frames\n");
-        return 2;
-      }
-      ++i;
-      continue;
-    }
-    std::fprintf(stderr, "q7: unknown option %s (try --help)\n", a.c_str());
+  q7::HostOptions options;
+  const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "q7: %s\n", error.c_str());
     return 2;
   }
-  platform::SetCommandLine(programArgs);
+  if (options.help) {
+    PrintHelp();
+    return 0;
+  }
+  if (options.version) {
+    std::puts(kVersion);
+    return 0;
+  }
+  if (options.bench) return q7::RunBench();
+  if (!options.script.empty()) {
+    std::string scriptError;
+    if (!q7::LoadScript(options.script, scriptError)) {
+      std::fprintf(stderr, "q7: %s\n", scriptError.c_str());
+      return 2;
+    }
+  }
+  q7::ConfigureRun(options);
+  platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   return platform::RunProgram(q7::Program);
 }

@@ -1,9 +1,11 @@
 #include "app/q7.h"
 
+#include "app/content.h"
 #include "engine/torvel09.h"
 #include "files/fsys.h"
 #include "input/zfbios.h"
 #include "memory/zfmem1.h"
+#include "platform/interrupts.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
 #include "video/zfmx2.h"
@@ -37,13 +39,41 @@ void ShutDown() {
   platform::Halt(0);
 }
 
+void SetUpContentAndScreen() {
+  DescrambleFont();
+  zfmem1::InitArena(0);
+  ScanModes();
+  SizePointerBackgrounds();
+  AllocLevelMemory();
+  MakeSprites();
+  MakeBlockDesign(1);
+  MakePlanes();
+  MakeColourTables();
+
+  Banner = std::string(1, '\xFF') + " ZANDORIA FORGE 2004";
+  BannerTicks = 54;
+  zfmx2::SetModeBySize(320, 200, 1);
+  LoadPalette();
+  zfbios::MouseX = uint16_t(zfmx2::VideoState.ScreenWidth - 16);
+  zfbios::MouseY = uint16_t(zfmx2::VideoState.ScreenHeight - 16);
+  SetupScreen();
+  zfmx2::SetPalette(Palette());
+  MakeShadeTables();
+}
+
 void Program() {
+  ResetState();
+  ResetFont();
   StartUnits();
   IdentifyProgram();
   platform::Randomize();
-  zfmem1::InitArena(0);
-  // The font, the mode scan, the content, the first mode and the main loop join here as the
-  // driver, the engine and the input unit land.
+  if (SeedFixed) platform::RandSeed = FixedSeed;
+  SetUpContentAndScreen();
+  RunMainLoop();
+  if (EndHook) EndHook();
+  platform::Regs r;
+  r.ax = 0x0003;
+  platform::Intr(0x10, r);
   ShutDown();
 }
 

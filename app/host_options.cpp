@@ -1,0 +1,65 @@
+#include "app/host_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace q7 {
+
+namespace {
+
+bool ParseCount(const std::string& s, unsigned long long max, unsigned long long& out) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || v > max) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) {
+      o.programArgs.push_back(a);
+      continue;
+    }
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    unsigned long long n = 0;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--modes") {
+      o.modes = true;
+    } else if (a == "--bench") {
+      o.bench = true;
+    } else if (a == "--help") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseCount(v, 1000000000ULL, n) || n == 0)
+        return "--frames needs a positive number of frames";
+      o.frames = long(n);
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseCount(v, 0xFFFFFFFFULL, n)) return "--seed needs a number 0..4294967295";
+      o.seedSet = true;
+      o.seed = uint32_t(n);
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot) || o.screenshot.empty()) return "--screenshot needs a file name";
+    } else if (a == "--script") {
+      if (!value(o.script) || o.script.empty()) return "--script needs a file name";
+    } else {
+      return "unknown option " + a + " (try --help)";
+    }
+  }
+  return "";
+}
+
+}  // namespace q7

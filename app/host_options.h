@@ -1,0 +1,26 @@
+// The host's command-line options ("--..."); every other argument is the program's own.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace q7 {
+
+struct HostOptions {
+  bool headless = false;
+  bool modes = false;
+  bool bench = false;
+  bool help = false;
+  bool version = false;
+  long frames = 0;  // 0: no limit
+  std::string screenshot;
+  std::string script;
+  bool seedSet = false;
+  uint32_t seed = 0;
+  std::vector<std::string> programArgs;
+};
+
+// Fills `options` from argv[1..]; returns an error message for a bad option or value.
+std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& options);
+
+}  // namespace q7

@@ -1,0 +1,13 @@
+// Hands script events to the emulated keyboard and mouse, and writes screenshots.
+#pragma once
+#include <string>
+
+#include "app/script.h"
+
+namespace q7 {
+
+void DeliverEvent(const ScriptEvent& event);
+// PNG of what the emulated VGA scans out now, at its native size.
+bool WriteScreenshot(const std::string& path);
+
+}  // namespace q7
