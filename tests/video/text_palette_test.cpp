@@ -1,0 +1,159 @@
+// Scaled text and the palette.
+#include <algorithm>
+
+#include "platform/ports.h"
+#include "video_fixture.h"
+
+namespace {
+
+using namespace zfmx2;
+namespace vga = platform::vga;
+namespace scanout = platform::scanout;
+
+class TextTest : public VideoTest {
+ protected:
+  void SetUp() override {
+    VideoTest::SetUp();
+    SetMode(2);
+    ClearPage(0, 1);
+    // Glyph 'A': a frame; glyph 'B': alternating columns; glyph 'C': only column 4 of row 0.
+    font_.assign(2048, 0);
+    const uint8_t a[8] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+    for (int r = 0; r < 8; ++r) {
+      font_['A' * 8 + r] = a[r];
+      font_['B' * 8 + r] = 0xAA;
+    }
+    font_['C' * 8] = 0x08;
+  }
+  bool Glyph(char c, int gx, int gy) const { return font_[uint8_t(c) * 8 + gy] & (0x80 >> gx); }
+  std::vector<uint8_t> font_;
+};
+
+TEST_F(TextTest, OneToOneAndDoubled) {
+  DrawText(10, 10, 16, 8, kTextGlyph, font_.data(), 7, 3, "AB");
+  DrawText(40, 40, 32, 16, kTextGlyph | kTextBackground, font_.data(), 7, 3, "AB");
+  const scanout::Picture pic = scanout::ScanOut();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const char c = x < 8 ? 'A' : 'B';
+      EXPECT_EQ(pic.IndexAt(10 + x, 10 + y), Glyph(c, x % 8, y) ? 7 : 1) << x << "," << y;
+      for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(pic.IndexAt(40 + 2 * x + d % 2, 40 + 2 * y + d / 2), Glyph(c, x % 8, y) ? 7 : 3);
+    }
+  EXPECT_EQ(pic.IndexAt(26, 10), 1);
+  EXPECT_EQ(pic.IndexAt(72, 40), 1);
+}
+
+TEST_F(TextTest, NinthRow) {
+  DrawText(10, 10, 16, 8, kTextGlyph | kTextNinthRow | kTextUnderline, font_.data(), 7, 3, "BB");
+  DrawText(50, 10, 16, 8, kTextBackground | kTextNinthRow, font_.data(), 7, 3, "BB");
+  const scanout::Picture pic = scanout::ScanOut();
+  for (int x = 0; x < 16; ++x) {
+    EXPECT_EQ(pic.IndexAt(10 + x, 18), 7);  // underline in the colour
+    EXPECT_EQ(pic.IndexAt(50 + x, 18), 3);  // spacing line in the background
+    EXPECT_EQ(pic.IndexAt(10 + x, 19), 1);
+  }
+}
+
+TEST_F(TextTest, ShrunkAndClippedSampling) {
+  // Box 6 wide for one character: glyph columns 0, 1, 2, 3, 5, 6.
+  DrawText(100, 100, 6, 8, kTextGlyph | kTextBackground, font_.data(), 7, 3, "C");  // bit 4 only
+  scanout::Picture pic = scanout::ScanOut();
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(pic.IndexAt(100 + x, 100), 3) << "column 4 is skipped";
+  DrawText(100, 110, 7, 8, kTextGlyph | kTextBackground, font_.data(), 7, 3, "C");
+  pic = scanout::ScanOut();
+  int shown = 0;
+  for (int x = 0; x < 7; ++x) shown += pic.IndexAt(100 + x, 110) == 7;
+  EXPECT_EQ(shown, 1);
+
+  // A 1:1 box starting 3 pixels left of the clip window shows glyph column 3 first.
+  SetClipWindow(200, 0, 319, 199);
+  DrawText(197, 50, 8, 8, kTextGlyph | kTextBackground, font_.data(), 7, 3, "C");
+  pic = scanout::ScanOut();
+  EXPECT_EQ(pic.IndexAt(199, 50), 1);
+  EXPECT_EQ(pic.IndexAt(200, 50), 3);
+  EXPECT_EQ(pic.IndexAt(201, 50), 7);  // glyph column 4
+}
+
+TEST_F(TextTest, NothingWithoutGlyphOrBackgroundFlags) {
+  for (uint16_t flags : {uint16_t(0), kTextNinthRow, uint16_t(kTextNinthRow | kTextUnderline)}) {
+    std::vector<vga::PortAccess> log;
+    vga::TracePorts(&log);
+    DrawText(0, 0, 64, 64, flags, font_.data(), 7, 3, "AB");
+    vga::TracePorts(nullptr);
+    EXPECT_TRUE(log.empty());
+  }
+  DrawText(0, 0, 0, 8, kTextGlyph, font_.data(), 7, 3, "AB");
+  DrawText(0, 0, 8, 0, kTextGlyph, font_.data(), 7, 3, "AB");
+  DrawText(0, 0, 8, 8, kTextGlyph, font_.data(), 7, 3, "");
+  for (uint8_t v : scanout::ScanOut().index) ASSERT_EQ(v, 1);
+}
+
+TEST_F(TextTest, PlanarPassesAndPlaneCache) {
+  std::vector<vga::PortAccess> log;
+  vga::TracePorts(&log);
+  DrawText(13, 0, 2, 8, kTextGlyph | kTextBackground, font_.data(), 7, 3, "A");
+  vga::TracePorts(nullptr);
+  size_t maskWrites = 0;
+  uint8_t index = 0;
+  for (const auto& a : log) {
+    if (a.port == 0x3C4) index = a.value;
+    maskWrites += a.port == 0x3C5 && index == 2;
+  }
+  EXPECT_EQ(maskWrites, 4u);
+  EXPECT_EQ(VideoState.WritePlane, (13 + 3) % 4);
+}
+
+// The same stretched strings in the planar and the linear 320 × 200 layout look the same.
+TEST_F(TextTest, PlanarAndLinearDrawTheSame) {
+  const std::vector<uint8_t> font = RandomFont(3);
+  auto draw = [&](uint16_t mode) {
+    SetMode(mode);
+    ClearPage(0, 1);
+    SetClipWindow(5, 7, 300, 190);
+    DrawText(-13, 3, 331, 37, kTextGlyph | kTextBackground, font.data(), 7, 3, "Mode X!");
+    DrawText(17, 60, 50, 100, kTextGlyph | kTextNinthRow | kTextUnderline, font.data(), 9, 3, "ab");
+    DrawText(100, 150, 13, 5, kTextBackground, font.data(), 7, 4, "wxyz");
+    DrawText(280, 170, 90, 90, kTextGlyph | kTextBackground, font.data(), 10, 11, "Q");
+    return scanout::ScanOut().index;
+  };
+  const auto planar = draw(2);
+  const auto linear = draw(13);
+  EXPECT_EQ(planar, linear);
+  EXPECT_NE(std::count(planar.begin(), planar.end(), 7), 0);
+}
+
+TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
+  std::vector<uint8_t> pal(768);
+  GetPalette(pal.data());
+  SetMode(2);
+  GetPalette(pal.data());
+  const std::pair<int, std::array<uint8_t, 3>> defaults[] = {
+      {1, {0x00, 0x00, 0xAA}}, {6, {0xAA, 0x55, 0x00}},  {15, {0xFF, 0xFF, 0xFF}},
+      {17, {0x14, 0x14, 0x14}}, {32, {0x00, 0x00, 0xFF}}, {33, {0x41, 0x00, 0xFF}},
+      {40, {0xFF, 0x00, 0x00}}, {56, {0x7D, 0x7D, 0xFF}}, {247, {0x2C, 0x30, 0x41}},
+      {248, {0, 0, 0}}};
+  for (const auto& [i, rgb] : defaults)
+    EXPECT_EQ((std::array<uint8_t, 3>{pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]}), rgb) << i;
+
+  for (int i = 0; i < 768; ++i) pal[size_t(i)] = uint8_t(i * 7);
+  pal[0] = 255;
+  pal[1] = 130;
+  pal[2] = 3;
+  SetPalette(pal.data());
+  EXPECT_EQ(vga::State().dac[0][0], 63);
+  EXPECT_EQ(vga::State().dac[0][1], 32);
+  EXPECT_EQ(vga::State().dac[0][2], 0);
+  EXPECT_EQ(vga::State().dac[255][2], uint8_t(767 * 7) / 4);
+  std::vector<uint8_t> back(768);
+  GetPalette(back.data());
+  EXPECT_EQ(back[0], 255);
+  EXPECT_EQ(back[1], 130);
+  EXPECT_EQ(back[2], 0);
+  for (int i = 0; i < 768; ++i) {
+    const uint8_t v = pal[size_t(i)] / 4;
+    ASSERT_EQ(back[size_t(i)], uint8_t(v * 4 | v / 16)) << i;
+  }
+}
+
+}  // namespace
