@@ -11,11 +11,13 @@
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/runtime.h"
 
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetHostLink(&clock);
+    platform::ResetRuntime();
     platform::PowerOn();
     zfbios::ResetInputUnit();
     host::ResetHostInput();
