@@ -135,7 +135,8 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
 // A slot that only counts the bytes its encoding would store (BytesOut); no file.
 void OpenCountSlot(uint8_t Slot, uint8_t Method);
 // Reads stored data of `Name` from `Start`: with kMethodFromHeader the data begins with a header;
-// otherwise it is a bare stream of `Method`, read until the stored bytes run out.
+// otherwise it is a bare stream of `Method`, read until the stored bytes run out (a bare text
+// stream may then end in one padding character: text wants the header, which holds the length).
 void OpenReadSlot(uint8_t Slot, std::string_view Name, uint32_t Start = 0,
                   uint8_t Method = kMethodFromHeader);
 // Reads the member `Member` registered in `Pack` from the data file `Name`.
