@@ -7,8 +7,12 @@
 #include "app/host_options.h"
 #include "app/q7.h"
 #include "app/run_control.h"
+#include "host/headless_host.h"
+#include "host/window_host.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/scanout.h"
+#include "video/zfmx2.h"
 
 namespace {
 
@@ -35,6 +39,22 @@ void PrintHelp() {
       "  --version          show the version");
 }
 
+// One line per mode of the driver's table: index, size, layout, pages, then what the emulated
+// VGA scans out after setting it and the refresh rate of its timing.
+int ListModes() {
+  platform::SetCommandLine({});
+  platform::PowerOn();
+  zfmx2::DriverInit();
+  for (uint16_t n = 1; n <= zfmx2::VideoState.ModeCount; ++n) {
+    zfmx2::SetMode(n);
+    const platform::scanout::Geometry g = platform::scanout::CurrentGeometry();
+    std::printf("%3u %4u %4u %-6s %2u %4dx%-4d %6.1f\n", n, zfmx2::ModeWidth(n), zfmx2::ModeHeight(n),
+                zfmx2::ModePlanar(n) ? "planar" : "linear", zfmx2::ModePageCount(n), g.width, g.height,
+                g.refreshHz);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +72,16 @@ int main(int argc, char** argv) {
     std::puts(kVersion);
     return 0;
   }
+  // Headless runs and the benchmark keep to the virtual clock; otherwise the window.
+  static host::HeadlessHost headless;
+  static host::WindowHost* window = nullptr;
+  if (options.headless || options.bench) {
+    platform::SetHostLink(&headless);
+  } else {
+    window = new host::WindowHost();
+    platform::SetHostLink(window);
+  }
+  if (options.modes) return ListModes();
   if (options.bench) return q7::RunBench();
   if (!options.script.empty()) {
     std::string scriptError;

@@ -1,0 +1,196 @@
+#include "host/window_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "host/png.h"
+#include "platform/runtime.h"
+#include "platform/scanout.h"
+#include "platform/video_bios.h"
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPresentEvery = std::chrono::milliseconds(15);
+constexpr auto kPumpEvery = std::chrono::milliseconds(2);
+
+bool IsOwnKey(const SDL_Event& e) {
+  return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
+         (e.key.keysym.sym == SDLK_F11 || e.key.keysym.sym == SDLK_F12);
+}
+
+}  // namespace
+
+WindowHost::WindowHost() : start_(Clock::now()) {}
+
+WindowHost::~WindowHost() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint64_t WindowHost::NowMicros() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+}
+
+void WindowHost::WaitUntilMicros(uint64_t micros) {
+  const uint64_t now = NowMicros();
+  if (micros > now) std::this_thread::sleep_for(std::chrono::microseconds(micros - now));
+}
+
+uint32_t WindowHost::StartTimeOfDay() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+}
+
+bool WindowHost::Open(std::string* error) {
+  if (window_) return true;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return fail("no display (DISPLAY is not set)");
+  if (!sdlStarted_) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C arrives as a quit event
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display (") + SDL_GetError() + ")");
+    sdlStarted_ = true;
+  }
+  window_ = SDL_CreateWindow("q7", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) return fail(std::string("no window (") + SDL_GetError() + ")");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return fail(std::string("no renderer (") + SDL_GetError() + ")");
+  }
+  SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  return true;
+}
+
+void WindowHost::EnsureOpen() {
+  if (window_) return;
+  std::string why;
+  if (Open(&why)) return;
+  std::fprintf(stderr, "q7: cannot open the window: %s; run with --headless\n", why.c_str());
+  platform::Halt(1);
+}
+
+void WindowHost::Layout(int outW, int outH) {
+  // The largest 4:3 rectangle in the window, centred.
+  int w = outW, h = outW * 3 / 4;
+  if (h > outH) {
+    h = outH;
+    w = outH * 4 / 3;
+  }
+  view_.x = (outW - w) / 2;
+  view_.y = (outH - h) / 2;
+  view_.w = w > 0 ? w : 1;
+  view_.h = h > 0 ? h : 1;
+}
+
+void WindowHost::Present(bool readBack) {
+  if (!window_) return;
+  lastPresent_ = Clock::now();
+  const platform::scanout::Picture pic = platform::scanout::ScanOut();
+  const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry());
+  if (title != title_) {
+    title_ = title;
+    SDL_SetWindowTitle(window_, ("q7 \u2014 " + title).c_str());
+  }
+  if (!texture_ || texW_ != pic.width || texH_ != pic.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 pic.width, pic.height);
+    texW_ = pic.width;
+    texH_ = pic.height;
+  }
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  Layout(outW, outH);
+  view_.srcW = pic.width;
+  view_.srcH = pic.height;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_) {
+    SDL_UpdateTexture(texture_, nullptr, pic.rgb.data(), pic.width * 3);
+    const SDL_Rect dst{view_.x, view_.y, view_.w, view_.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  if (readBack) {
+    readW_ = outW;
+    readH_ = outH;
+    readBack_.assign(size_t(outW) * size_t(outH) * 3, 0);
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+std::string WindowHost::Screenshot() {
+  for (int n = 0; n < 1000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "q7-shot-%03d.png", n);
+    if (FILE* f = std::fopen(name, "rb")) {
+      std::fclose(f);
+      continue;
+    }
+    return WriteScreenshot(name) ? std::string(name) : std::string();
+  }
+  return "";
+}
+
+void WindowHost::PumpEvents() {
+  lastPump_ = Clock::now();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) platform::Halt(0);
+    if (IsOwnKey(e)) {
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        if (e.key.keysym.sym == SDLK_F11) {
+          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+          const std::string name = Screenshot();
+          std::fprintf(stderr, name.empty() ? "q7: screenshot failed\n" : "q7: screenshot %s\n",
+                       name.c_str());
+        }
+      }
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+        Present();
+      continue;
+    }
+    HandleSdlInputEvent(e, view_);
+  }
+}
+
+void WindowHost::Poll() {
+  if (!window_) {
+    if (platform::video_bios::GraphicsModeSets() == 0) return;
+    EnsureOpen();
+    Present();
+  }
+  const auto now = Clock::now();
+  if (now - lastPump_ >= kPumpEvery) PumpEvents();
+  if (now - lastPresent_ >= kPresentEvery) Present();
+}
+
+void WindowHost::FrameShown() {
+  EnsureOpen();
+  if (Clock::now() - lastPresent_ >= kPresentEvery) Present();
+  if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
+}
+
+}  // namespace host

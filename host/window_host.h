@@ -1,0 +1,69 @@
+// The window host link: real time, and an SDL2 window that shows the emulated VGA's scan-out
+// at 4:3 (as a VGA monitor fills its screen in every mode), nearest-neighbour, letterboxed.
+// F11 toggles fullscreen, F12 writes q7-shot-NNN.png (the native scan-out) into the current
+// directory, closing the window or Ctrl+C ends the program through its exit path with code 0.
+// The window opens lazily, at the first frame shown or at the first safe point after a graphics
+// mode set, so runs that only identify themselves need no display. Everything happens at safe
+// points on the program's own thread.
+#pragma once
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/sdl_input.h"
+#include "platform/clock.h"
+
+namespace host {
+
+class WindowHost : public platform::HostLink {
+ public:
+  WindowHost();
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  uint64_t NowMicros() override;
+  void WaitUntilMicros(uint64_t micros) override;
+  void Poll() override;
+  void FrameShown() override;
+  uint32_t StartTimeOfDay() override;
+
+  // Opens the window; false with the reason in `error` when no display can be had.
+  bool Open(std::string* error = nullptr);
+  bool IsOpen() const { return window_ != nullptr; }
+  // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
+  void Present(bool readBack = false);
+  // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
+  std::string Screenshot();
+
+  ViewGeometry Geometry() const { return view_; }
+  SDL_Window* Window() const { return window_; }
+  std::string Title() const { return title_; }
+  const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
+    w = readW_;
+    h = readH_;
+    return readBack_;
+  }
+
+ private:
+  void EnsureOpen();
+  void PumpEvents();
+  void Layout(int outW, int outH);
+
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastPresent_{}, lastPump_{};
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texW_ = 0, texH_ = 0;
+  bool sdlStarted_ = false;
+  ViewGeometry view_;
+  std::string title_;
+  std::vector<uint8_t> readBack_;
+  int readW_ = 0, readH_ = 0;
+};
+
+}  // namespace host
