@@ -272,3 +272,29 @@ TEST_F(RoundTrip, MaskPacketsAreNeverLargerThanTheLiteralsTheyReplace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Foreign bytes read with any method end cleanly: no crash, no endless stream, no overrun.
+TEST_F(RoundTrip, ReadersSurviveArbitraryStoredBytes) {
+  std::mt19937 rng(13);
+  for (uint8_t method : kMethods) {
+    for (int trial = 0; trial < 4; ++trial) {
+      Bytes junk(1 + rng() % 3000);
+      for (uint8_t& b : junk) b = uint8_t(rng());
+      WriteHostFile(Path("junk.bin"), junk);
+      OpenReadSlot(0, "junk.bin", 0, method);
+      size_t n = 0;
+      while (SlotEof[0] == 0 && n < 2'000'000) {
+        ReadSlotByte(0);
+        ++n;
+      }
+      EXPECT_LT(n, 2'000'000u) << int(method);
+      EXPECT_LE(n, junk.size() * 256) << int(method);
+      CloseSlot(0);
+      EXPECT_EQ(SlotMode[0], 0);
+    }
+  }
+}
+
+}  // namespace
