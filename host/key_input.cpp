@@ -1,7 +1,6 @@
 #include "host/key_input.h"
 
 #include "host/input_mouse.h"
-#include "platform/bios_data.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -24,7 +23,9 @@ bool Wanted(const KeyMods& m, int i) {
   }
 }
 
-bool CapsLockOn() { return platform::Peek8(platform::BiosData(platform::bda::kKbdFlags1)) & 0x40; }
+// Caps Lock as the keyboard's own light shows it: toggled by each press of the key.
+bool capsLock = false;
+bool CapsLockOn() { return capsLock; }
 
 // What the layout types with `key` under `mods`: a character, a control character for
 // Ctrl+letter, or nothing (Alt combinations, keys the BIOS translates).
@@ -41,7 +42,7 @@ int TypedChar(PcKey key, const KeyMods& mods) {
   if (letter && CapsLockOn()) shift = !shift;
   char32_t ch = CharForKey(layout, key, shift, mods.altGr);
   int c = ToCp437(ch);
-  return c < 0 ? platform::keyboard::kNoChar : c;
+  return c < 0 ? platform::keyboard::kNothing : c;
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
   } else {
     size_t len = 0;
     char32_t ch = DecodeUtf8(name, &len);
-    if (len == 0 || len != name.size()) return false;
+    if (len == 0 || len != name.size() || ToCp437(ch) < 0) return false;
     auto ck = KeyForChar(layout, ch);
     if (!ck) return false;
     key = ck->key;
@@ -87,7 +88,15 @@ bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
     if (c >= 0 && CharForKey(layout, key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt)
       typed = c;
   }
-  if (typed == platform::keyboard::kNoChar) typed = TypedChar(key, mods);
+  if (typed == platform::keyboard::kNoChar) {
+    KeyMods effective = mods;  // modifiers held from earlier actions count as well
+    effective.shift = effective.shift || held[0];
+    effective.ctrl = effective.ctrl || held[1];
+    effective.alt = effective.alt || held[2];
+    effective.altGr = effective.altGr || held[3];
+    typed = TypedChar(key, effective);
+  }
+  if (action != KeyAction::Up && key == PcKey{0x3A}) capsLock = !capsLock;
   if (action != KeyAction::Up) {
     bool pressed[4] = {};
     for (int i = 0; i < 4; ++i) {
@@ -131,6 +140,7 @@ void SendScriptMouse(int x, int y, MouseButtons buttons, int screenW, int screen
 
 void ResetHostInput() {
   for (bool& h : held) h = false;
+  capsLock = false;
   ResetPointer();
 }
 

@@ -102,12 +102,15 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   int typed = platform::keyboard::kNoChar;
   if (ctrl && sym >= 'a' && sym <= 'z') {
     typed = int(sym - 'a' + 1);
-  } else if (!ctrl && !alt && sym > 0 && sym < 0x110000) {
-    char32_t c = char32_t(sym);
-    if (shift || (mod & KMOD_CAPS)) {
-      if (c >= U'a' && c <= U'z') typed = int(c - 32);
-    } else {
-      typed = ToCp437(c);
+  } else if (!ctrl && !alt) {
+    typed = platform::keyboard::kNothing;
+    if (sym > 0 && sym < 0x110000) {
+      char32_t c = char32_t(sym);
+      bool upper = shift != bool(mod & KMOD_CAPS);
+      if (c >= U'a' && c <= U'z')
+        typed = int(upper ? c - 32 : c);
+      else if (!shift && ToCp437(c) >= 0)
+        typed = ToCp437(c);
     }
   }
   lastPress = {sym, ctrl || alt};

@@ -244,7 +244,9 @@ void Int9(Regs&) {
         altNumber = (altNumber < 0 ? 0 : altNumber) * 10 + (code == 0x52 ? 0 : kDigit[code - 0x47]);
       } else {
         uint16_t word;
-        if (typed != keyboard::kNoChar)
+        if (typed == keyboard::kNothing)
+          word = 0;
+        else if (typed != keyboard::kNoChar)
           word = uint16_t(((gray ? 0xE0 : code) << 8) | uint8_t(typed));
         else
           word = Translate(code, gray);

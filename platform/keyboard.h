@@ -12,7 +12,8 @@
 
 namespace platform::keyboard {
 
-constexpr int kNoChar = -1;
+constexpr int kNoChar = -1;   // the BIOS translates the scan code itself
+constexpr int kNothing = -2;  // the layout typed nothing (a dead key): no buffer word
 
 // Queues bytes from the keyboard as they arrive on the wire.
 void SendBytes(std::initializer_list<uint8_t> bytes);
