@@ -101,9 +101,9 @@ TEST_F(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
   for (int round = 0; round < 3000; ++round) {
     if (round % 50 == 0) RandomLevel();
     if (round % 10 == 0) {
-      const uint16_t w = kPlanarWidths[Rand(std::size(kPlanarWidths))];
-      const uint16_t h = kPlanarHeights[Rand(std::size(kPlanarHeights))];
-      SetPlanarScreen(w, h);
+      do {  // 440 and 512 wide have no 600-row mode: a page would not fit
+        SetPlanarScreen(kPlanarWidths[Rand(std::size(kPlanarWidths))], kPlanarHeights[Rand(std::size(kPlanarHeights))]);
+      } while (zfmx2::VideoState.PageCount == 0);
       const uint16_t page = uint16_t(Rand(zfmx2::VideoState.PageCount));
       zfmx2::VideoState.ActivePage = page;
       zfmx2::VideoState.ActivePageOffset = zfmx2::VideoState.PageOffsets[page];
