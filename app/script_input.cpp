@@ -1,10 +1,9 @@
 #include "app/script_input.h"
 
-#include <png.h>
-
 #include <cstdio>
 
 #include "host/key_input.h"
+#include "host/png.h"
 #include "platform/scanout.h"
 
 namespace q7 {
@@ -37,17 +36,6 @@ void DeliverEvent(const ScriptEvent& e) {
   }
 }
 
-bool WriteScreenshot(const std::string& path) {
-  const platform::scanout::Picture pic = platform::scanout::ScanOut();
-  if (pic.width <= 0 || pic.height <= 0) return false;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(pic.width);
-  image.height = png_uint_32(pic.height);
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, pic.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
+bool WriteScreenshot(const std::string& path) { return host::WriteScreenshot(path); }
 
 }  // namespace q7
