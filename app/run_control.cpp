@@ -36,12 +36,46 @@ void TakeFinalShot() {
     std::fprintf(stderr, "q7: could not write %s\n", finalShot.c_str());
 }
 
+// A key typed with modifiers stays held this long, so that the frame which reads the keystroke
+// still finds the modifiers in the keyboard flags (the commands read Shift, Ctrl and Alt there).
+constexpr uint64_t kModifierHoldMicros = 50000;
+
+struct PendingRelease {
+  uint64_t at;
+  ScriptEvent up;
+};
+std::vector<PendingRelease> releases;
+
+void Deliver(const ScriptEvent& e, uint64_t now) {
+  const ScriptKey& k = e.key;
+  if (e.action == ScriptAction::Key && (k.shift || k.ctrl || k.alt || k.altGr)) {
+    ScriptEvent down = e;
+    down.action = ScriptAction::Down;
+    DeliverEvent(down);
+    ScriptEvent up = e;
+    up.action = ScriptAction::Up;
+    releases.push_back({now + kModifierHoldMicros, up});
+    return;
+  }
+  DeliverEvent(e);
+}
+
 // Hands every event whose time has come to the emulated devices; a safe point.
 void ScriptPoll() {
   const uint64_t now = platform::NowMicros();
-  while (nextEvent < script.size() && script[nextEvent].ms * 1000 <= now) DeliverEvent(script[nextEvent++]);
+  for (size_t i = 0; i < releases.size();) {
+    if (releases[i].at <= now) {
+      DeliverEvent(releases[i].up);
+      releases.erase(releases.begin() + long(i));
+    } else {
+      ++i;
+    }
+  }
+  while (nextEvent < script.size() && script[nextEvent].ms * 1000 <= now) Deliver(script[nextEvent++], now);
   // One emulated second after the last event the run ends.
-  if (!script.empty() && nextEvent == script.size() && now >= (script.back().ms + 1000) * 1000) HostQuit = true;
+  if (!script.empty() && nextEvent == script.size() && releases.empty() &&
+      now >= (script.back().ms + 1000) * 1000)
+    HostQuit = true;
 }
 
 }  // namespace
@@ -61,6 +95,7 @@ bool LoadScript(const std::string& path, std::string& error) {
   }
   script = std::move(p.events);
   nextEvent = 0;
+  releases.clear();
   return true;
 }
 
