@@ -54,6 +54,7 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
   s.dudy = c.dudy;
   s.dvdy = c.dvdy;
   s.bytesPerLine = vs.LineOffsets[1];
+  s.stopAfterImage = raster::CanStopAfterImage(c.dudy, c.dvdy, int32_t(SpriteClip.y2) - SpriteClip.y1 + 1);
 
   const int32_t y1 = SpriteClip.y1, y2 = SpriteClip.y2;
   const int left = c.role[kLeft], topCorner = c.role[kTop], right = c.role[kRight];

@@ -1,5 +1,7 @@
 #include "engine/sprite_raster.h"
 
+#include <cstdlib>
+
 #include "platform/vga.h"
 
 namespace torvel09::raster {
@@ -20,6 +22,7 @@ struct Mode {
 
 // Screen access of a pass: straight into the selected plane ...
 struct Direct {
+  static constexpr bool kDirect = true;
   static uint8_t Read(SpanContext& s, uint16_t ofs) {
     const uint8_t d = s.plane[ofs];
     s.readThisPass = true;
@@ -32,9 +35,22 @@ struct Direct {
 
 // ... or through the VGA's CPU paths, whatever the registers say.
 struct Ports {
+  static constexpr bool kDirect = false;
   static uint8_t Read(SpanContext&, uint16_t ofs) { return platform::vga::ReadVideo(ofs); }
   static void Write(SpanContext&, uint16_t ofs, uint8_t v) { platform::vga::WriteVideo(ofs, v); }
 };
+
+// Writes c, or leaves the pixel as it is when `transparent`. With direct plane access the pixel
+// is rewritten with its own value instead of branching: images mix both at random.
+template <class Mem>
+inline void Keep(SpanContext& s, uint16_t ofs, unsigned c, bool transparent) {
+  if constexpr (Mem::kDirect) {
+    const uint8_t d = s.plane[ofs];
+    s.plane[ofs] = transparent ? d : uint8_t(c);
+  } else {
+    if (!transparent) Mem::Write(s, ofs, uint8_t(c));
+  }
+}
 
 template <class M, class Mem>
 inline void Pixel(SpanContext& s, uint16_t ofs, int32_t u, int32_t v) {
@@ -49,47 +65,62 @@ inline void Pixel(SpanContext& s, uint16_t ofs, int32_t u, int32_t v) {
   }
   if constexpr (M::kPut == Put::Raw) {
     Mem::Write(s, ofs, uint8_t(c));
-    return;
   } else if constexpr (M::kPut == Put::Nibble15) {
-    if (c != 15) Mem::Write(s, ofs, uint8_t(c));
-    return;
+    Keep<Mem>(s, ofs, c, c == 15);
   } else {
     if constexpr (M::kColour != Colour::Plain) c = s.table[c];
     if constexpr (M::kPut == Put::Opaque) {
-      if (c != 255) Mem::Write(s, ofs, uint8_t(c));
+      Keep<Mem>(s, ofs, c, c == 255);
+    } else if (unsigned(c - s.threshold) < unsigned(255 - s.threshold)) {
+      // A shade code: the colour underneath, read back through read map select, looked up.
+      const uint8_t d = Mem::Read(s, ofs);
+      Mem::Write(s, ofs, s.shade[((c - s.threshold) << 8) + d]);
     } else {
-      if (c < s.threshold) {
-        Mem::Write(s, ofs, uint8_t(c));
-      } else if (c != 255) {
-        const uint8_t d = Mem::Read(s, ofs);
-        Mem::Write(s, ofs, s.shade[((c - s.threshold) << 8) + d]);
-      }
+      Keep<Mem>(s, ofs, c, c == 255);
     }
   }
 }
 
 template <class M, class Mem>
-void Span(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, int32_t V, unsigned dither) {
+void Span(SpanContext& shared, uint16_t ofs, int32_t rows, int32_t U, int32_t V, unsigned dither) {
+  // A private copy: byte stores into the planes could alias the shared record and force every
+  // constant to be reloaded after each pixel.
+  SpanContext s = shared;
   const int32_t dudy = s.dudy, dvdy = s.dvdy;
   const uint16_t bpl = s.bytesPerLine;
   const uint32_t limitU = uint32_t(s.limitU), limitV = uint32_t(s.limitV);
+  // Rows whose texel lies on the image form one run; after it nothing more is drawn, unless
+  // the texture position can wrap round and come back.
+  const bool stop = s.stopAfterImage;
+  bool entered = false;
   for (; rows > 0; --rows) {
     int32_t u = U >> 16, v = V >> 16;
     if constexpr (M::kInterp) {
       // Negative coordinates compare as huge unsigned values: one test per axis.
       if (uint32_t(u) <= limitU && uint32_t(v) <= limitV) {
+        entered = true;
         u += (uint32_t(u) < limitU) & (DitherU[dither] < uint8_t(U >> 8));
         v += (uint32_t(v) < limitV) & (DitherV[dither] < uint8_t(V >> 8));
         Pixel<M, Mem>(s, ofs, u, v);
+      } else if (entered && stop) {
+        break;
       }
       dither = (dither + 4) & 15;
     } else {
-      if (uint32_t(u) < limitU && uint32_t(v) < limitV) Pixel<M, Mem>(s, ofs, u, v);
+      if (uint32_t(u) < limitU && uint32_t(v) < limitV) {
+        entered = true;
+        Pixel<M, Mem>(s, ofs, u, v);
+      } else if (entered && stop) {
+        break;
+      }
     }
     U = int32_t(uint32_t(U) + uint32_t(dudy));
     V = int32_t(uint32_t(V) + uint32_t(dvdy));
     ofs = uint16_t(ofs + bpl);
   }
+  shared.readThisPass = s.readThisPass;
+  shared.lastRead = s.lastRead;
+  shared.lastValue = s.lastValue;
 }
 
 template <class Mem>
@@ -123,6 +154,13 @@ SpanFn Find(uint8_t mode) {
 }
 
 }  // namespace
+
+bool CanStopAfterImage(int32_t dudy, int32_t dvdy, int32_t maxRows) {
+  // Leaving the image and coming back needs a run of at least 2^32 - 2^24 in U or V.
+  const int64_t limit = (int64_t(1) << 32) - (int64_t(1) << 24);
+  const int64_t rows = maxRows > 0 ? maxRows : 0;
+  return std::abs(int64_t(dudy)) * rows < limit && std::abs(int64_t(dvdy)) * rows < limit;
+}
 
 SpanFn FindSpan(uint8_t mode, bool direct) { return direct ? Find<Direct>(mode) : Find<Ports>(mode); }
 

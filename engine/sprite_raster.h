@@ -17,6 +17,7 @@ struct SpanContext {
   int32_t limitU, limitV;
   int32_t dudy, dvdy;
   uint16_t bytesPerLine;
+  bool stopAfterImage;    // a span may end once its texels have left the image
   // Direct plane access of the pass (see DirectPlanes below).
   uint8_t* plane;
   bool readThisPass;      // a screen pixel was read in this pass ...
@@ -31,6 +32,10 @@ using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, i
 // is in plain planar write mode 0 and the pass's single plane can be addressed directly;
 // otherwise every access goes through the VGA's CPU read and write paths.
 SpanFn FindSpan(uint8_t mode, bool direct);
+
+// Whether spans of at most `maxRows` rows can end at the first miss after the image: the
+// texture position must not be able to wrap round into the image again.
+bool CanStopAfterImage(int32_t dudy, int32_t dvdy, int32_t maxRows);
 
 // True when CPU writes of the current register state store the byte unchanged into exactly the
 // planes of the map mask and reads return the read-map plane: no chain-4, write mode 0, no

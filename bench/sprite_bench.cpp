@@ -1,0 +1,116 @@
+// Sprite routines against their slow twins: the demo's middle sprite (64 x 24 at size 512,
+// spinning) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
+// counter "per_pixel" is the time per sprite pixel (a pixel whose texel lies on the image).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "engine/level.h"
+#include "engine/sprite.h"
+#include "engine/sprite_reference.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "video/video_state.h"
+
+namespace {
+
+using namespace torvel09;
+
+constexpr uint16_t kSheetSeg = 0x2000, kBlockSeg = 0x3000, kShadeSeg = 0x4000, kShapeSeg = 0x4100;
+
+void SetUpWorld() {
+  platform::PowerOn();
+  auto& vs = zfmx2::VideoState;
+  vs = zfmx2::VideoStateRec{};
+  vs.CurrentMode = 1;
+  vs.ScreenWidth = 320;
+  vs.ScreenHeight = 200;
+  vs.PlanarLayout = 1;
+  vs.BytesPerLine = 80;
+  vs.PageCount = 4;
+  for (int k = 0; k < zfmx2::kMaxPages; ++k) vs.PageOffsets[k] = uint16_t(k * 16000);
+  for (int y = 0; y < zfmx2::kMaxLines; ++y) vs.LineOffsets[y] = uint16_t(y * 80);
+  vs.ActivePage = 1;
+  vs.ActivePageOffset = 16000;
+  platform::OutW(0x3C4, 0x0604);
+
+  std::mt19937 rng(9);
+  ShadeThreshold = 250;
+  ShadeTables = kShadeSeg;
+  for (uint32_t i = 0; i < 1280; ++i) platform::MemAt(platform::FarPtr(kShadeSeg, 0))[i] = uint8_t(rng());
+  // Shape 0 as the demo makes it: 64 x 24 banner letters (colour 14) on transparent ground.
+  ImageBanks[0] = kSheetSeg;
+  ShapeTable = platform::FarPtr(kShapeSeg, 0);
+  WriteShape(ShapeTable, 0, SpriteShape{0, 64, 24, 32, 12, 0});
+  for (int v = 0; v < 24; ++v)
+    for (int u = 0; u < 64; ++u)
+      platform::MemAt(platform::FarPtr(kSheetSeg, 0))[256 * v + u] = (rng() % 3 == 0) ? 14 : 255;
+  BlockMemory = kBlockSeg;
+  for (uint32_t i = 0; i < 65536; ++i) platform::MemAt(platform::FarPtr(kBlockSeg, 0))[i] = uint8_t(rng() % 250);
+  VerticalScale = 256;
+  SpriteClip = {0, 0, 319, 159};  // the demo's view at 320 x 200
+}
+
+struct Scene {
+  int16_t x, y;
+  uint16_t shape, size;
+  uint8_t flags;
+};
+constexpr Scene kMiddle{160, 80, 0, 512, 0};
+constexpr Scene kBlock{160, 80, 77, 1024, kBlockSprite};
+
+using Draw = uint8_t (*)(int16_t, int16_t, uint16_t, uint16_t, uint8_t, uint8_t, uint16_t);
+uint8_t TwinNew(int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+  return ReferenceSpriteNew(a, b, c, d, e, f, g);
+}
+uint8_t TwinOld(int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+  return ReferenceSpriteOld(a, b, c, d, e, f, g);
+}
+
+// Sprite pixels of one full turn (all 256 angles), counted by the twin.
+uint64_t PixelsPerTurn(const Scene& s, bool old) {
+  SpriteStats stats;
+  for (int a = 0; a < 256; ++a) {
+    if (old) ReferenceSpriteOld(s.x, s.y, s.shape, s.size, uint8_t(a), s.flags, 0, &stats);
+    else ReferenceSpriteNew(s.x, s.y, s.shape, s.size, uint8_t(a), s.flags, 0, &stats);
+  }
+  return stats.tested;
+}
+
+void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
+  SetUpWorld();
+  SpriteOptions = state.range(0) ? kInterpolate : 0;
+  const uint64_t perTurn = PixelsPerTurn(scene, old);
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(draw(scene.x, scene.y, scene.shape, scene.size, uint8_t(calls), scene.flags, 0));
+    ++calls;
+  }
+  const double pixels = double(perTurn) * double(calls) / 256.0;
+  state.counters["per_pixel"] =
+      benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["pixels_per_call"] = double(perTurn) / 256.0;
+}
+
+void BM_MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }
+void BM_MiddleSpriteNewTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false); }
+void BM_MiddleSpriteOld(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true); }
+void BM_MiddleSpriteOldTwin(benchmark::State& s) { Run(s, kMiddle, TwinOld, true); }
+void BM_BlockSpriteNew(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false); }
+void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false); }
+void BM_BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
+void BM_BlockSpriteOldTwin(benchmark::State& s) { Run(s, kBlock, TwinOld, true); }
+
+// Argument: interpolation off (0) or on (1).
+BENCHMARK(BM_MiddleSpriteNew)->Arg(0)->Arg(1);
+BENCHMARK(BM_MiddleSpriteNewTwin)->Arg(0)->Arg(1);
+BENCHMARK(BM_MiddleSpriteOld)->Arg(0)->Arg(1);
+BENCHMARK(BM_MiddleSpriteOldTwin)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockSpriteNew)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockSpriteNewTwin)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockSpriteOld)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockSpriteOldTwin)->Arg(0)->Arg(1);
+
+}  // namespace
