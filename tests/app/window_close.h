@@ -1,0 +1,5 @@
+// Asks a window to close the way a window manager does (WM_DELETE_WINDOW); kept apart because
+// the X11 headers' macros clash with the test framework's.
+#pragma once
+
+bool SendWindowClose(unsigned long window);

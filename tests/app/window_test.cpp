@@ -1,0 +1,101 @@
+// The real window: the program starts, a key sent to it changes the mode (its own F12
+// screenshot shows the new size), and closing the window ends it with exit code 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "png_image.h"
+#include "run_program.h"
+#include "window_close.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kFirstShot = 0;
+
+std::string Command(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+// Waits for the window's next screenshot file and reads it.
+RgbImage NextShot(const fs::path& dir, int& count) {
+  char file[32];
+  std::snprintf(file, sizeof file, "q7-shot-%03d.png", count + kFirstShot);
+  const fs::path name = dir / file;
+  for (int i = 0; i < 100 && !fs::exists(name); ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(200ms);  // let the writer finish
+  ++count;
+  return ReadPng(name.string());
+}
+
+TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen("stderr.txt", "w", stderr)) _exit(127);
+    execl(Q7_EXE_PATH, "q7", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null");
+  unsigned long window = std::strtoul(ids.c_str(), nullptr, 10);
+  if (window == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "no window appeared";
+  }
+  const std::string w = std::to_string(window);
+  Command("xdotool windowfocus --sync " + w + " 2>/dev/null");
+  std::this_thread::sleep_for(1s);
+
+  int shots = 0;
+  Command("xdotool key --clearmodifiers F12");
+  const RgbImage first = NextShot(dir, shots);
+  EXPECT_EQ(first.width, 320);
+  EXPECT_EQ(first.height, 200);
+
+  Command("xdotool key --clearmodifiers F10");
+  std::this_thread::sleep_for(1s);
+  Command("xdotool key --clearmodifiers F12");
+  const RgbImage second = NextShot(dir, shots);
+  EXPECT_EQ(second.width, 400);
+  EXPECT_EQ(second.height, 300);
+
+  ASSERT_TRUE(SendWindowClose(window));
+  int status = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    status = -1;
+    std::this_thread::sleep_for(100ms);
+  }
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "the program did not end when its window was closed";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
