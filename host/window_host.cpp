@@ -39,8 +39,12 @@ uint64_t WindowHost::NowMicros() {
 }
 
 void WindowHost::WaitUntilMicros(uint64_t micros) {
+  // Sleep most of the way, then spin: a sleep can overshoot a vertical retrace (two scan
+  // lines, some 64 microseconds), and a retrace wait that keeps missing it never returns.
+  constexpr uint64_t kSpinMicros = 1500;
   const uint64_t now = NowMicros();
-  if (micros > now) std::this_thread::sleep_for(std::chrono::microseconds(micros - now));
+  if (micros > now + kSpinMicros) std::this_thread::sleep_for(std::chrono::microseconds(micros - now - kSpinMicros));
+  while (NowMicros() < micros) std::this_thread::yield();
 }
 
 uint32_t WindowHost::StartTimeOfDay() {
