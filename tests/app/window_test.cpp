@@ -66,18 +66,19 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
     FAIL() << "no window appeared";
   }
   const std::string w = std::to_string(window);
-  Command("xdotool windowfocus --sync " + w + " 2>/dev/null");
   std::this_thread::sleep_for(1s);
+  // Keys go to the window itself, so another window taking the focus cannot steal them.
+  const std::string key = "xdotool key --window " + w + " ";
 
   int shots = 0;
-  Command("xdotool key --clearmodifiers F12");
+  Command(key + "F12");
   const RgbImage first = NextShot(dir, shots);
   EXPECT_EQ(first.width, 320);
   EXPECT_EQ(first.height, 200);
 
-  Command("xdotool key --clearmodifiers F10");
+  Command(key + "F10");
   std::this_thread::sleep_for(1s);
-  Command("xdotool key --clearmodifiers F12");
+  Command(key + "F12");
   const RgbImage second = NextShot(dir, shots);
   EXPECT_EQ(second.width, 400);
   EXPECT_EQ(second.height, 300);
