@@ -55,6 +55,9 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen("stderr.txt", "w", stderr)) _exit(127);
+    // Under the sanitizers the display libraries (X11, D-Bus) keep allocations to the end,
+    // which the leak checker would turn into a failing exit code.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(Q7_EXE_PATH, "q7", static_cast<char*>(nullptr));
     _exit(127);
   }
