@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless_host.h"
+#include "host/png.h"
+#include "host/window_host.h"
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/scanout.h"
+#include "video/zfmx2.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace scanout = platform::scanout;
+using namespace zfmx2;
+
+// A fresh machine with the driver started, on `link`.
+void StartMachine(platform::HostLink* link) {
+  platform::ResetRuntime();
+  platform::SetHostLink(link);
+  platform::PowerOn();
+  VideoState = VideoStateRec{};
+  DriverInit();
+}
+
+// Four quadrants in colours 4, 2, 1 and 14 and a white marker at the top-left pixel.
+void DrawQuadrants(uint16_t mode) {
+  SetMode(mode);
+  const int16_t w = int16_t(VideoState.ScreenWidth), h = int16_t(VideoState.ScreenHeight);
+  ClearPage(0, 0);
+  FillRect(0, 0, int16_t(w / 2 - 1), int16_t(h / 2 - 1), 4);
+  FillRect(int16_t(w / 2), 0, int16_t(w - 1), int16_t(h / 2 - 1), 2);
+  FillRect(0, int16_t(h / 2), int16_t(w / 2 - 1), int16_t(h - 1), 1);
+  FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
+}
+
+class TempDir {
+ public:
+  TempDir() : old_(fs::current_path()) {
+    path_ = fs::temp_directory_path() / ("q7-host-test-" + std::to_string(::getpid()));
+    fs::create_directories(path_);
+    fs::current_path(path_);
+  }
+  ~TempDir() {
+    fs::current_path(old_);
+    fs::remove_all(path_);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path old_, path_;
+};
+
+TEST(Png, WritesAndReadsBackTheScanOut) {
+  host::HeadlessHost clock;
+  StartMachine(&clock);
+  DrawQuadrants(53);
+  TempDir dir;
+  ASSERT_TRUE(host::WriteScreenshot("shot.png"));
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(host::ReadPng("shot.png", w, h, rgb));
+  const scanout::Picture pic = scanout::ScanOut();
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  EXPECT_EQ(rgb, pic.rgb);
+  EXPECT_FALSE(host::WritePng("no-such-dir/x.png", pic));
+  platform::SetHostLink(nullptr);
+}
+
+TEST(HeadlessHost, TimeMovesOnlyAtFlipsAndRetraceWaits) {
+  host::HeadlessHost clock;
+  StartMachine(&clock);
+  SetMode(53);
+  const uint64_t frame = scanout::CurrentTiming().FrameMicros();
+  FillRect(0, 0, 100, 100, 3);
+  ClearPage(1, 2);
+  EXPECT_EQ(clock.NowMicros(), 0u);
+  for (int i = 0; i < 10; ++i) ShowPage(uint16_t(i & 1));
+  EXPECT_NEAR(double(clock.NowMicros()), 10.0 * frame, 10.0);
+  EXPECT_EQ(clock.FramesShown(), 10u);
+  const uint64_t before = clock.NowMicros();
+  WaitRetrace();
+  EXPECT_GT(clock.NowMicros(), before);
+  EXPECT_LT(clock.NowMicros(), before + frame);
+  platform::SetHostLink(nullptr);
+}
+
+bool HaveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
+  host::WindowHost window;
+  StartMachine(&window);
+  DrawQuadrants(60);  // 128 × 150: far from 4:3 in pixels, shown at 4:3 all the same
+  std::string error;
+  ASSERT_TRUE(window.Open(&error)) << error;
+  EXPECT_EQ(window.Title(), "");
+  SDL_SetWindowSize(window.Window(), 1000, 500);
+  window.Present(true);
+  EXPECT_EQ(window.Title(), "128\u00d7150 planar, 13 pages, 104.6 Hz");
+
+  int ww = 0, wh = 0;
+  const std::vector<uint8_t>& px = window.LastWindowPixels(ww, wh);
+  ASSERT_GT(ww, 0);
+  const host::ViewGeometry v = window.Geometry();
+  EXPECT_EQ(v.h, wh);
+  EXPECT_NEAR(double(v.w) / v.h, 4.0 / 3.0, 0.01);
+  EXPECT_EQ(v.x, (ww - v.w) / 2);
+  EXPECT_EQ(v.srcW, 128);
+  EXPECT_EQ(v.srcH, 150);
+  auto at = [&](int x, int y) {
+    const size_t i = (size_t(y) * size_t(ww) + size_t(x)) * 3;
+    return std::array<int, 3>{px[i], px[i + 1], px[i + 2]};
+  };
+  using C = std::array<int, 3>;
+  EXPECT_EQ(at(v.x / 2, wh / 2), (C{0, 0, 0})) << "letterbox bar";
+  EXPECT_EQ(at(v.x + v.w / 4, v.y + v.h / 4), (C{0xAA, 0, 0}));
+  EXPECT_EQ(at(v.x + 3 * v.w / 4, v.y + v.h / 4), (C{0, 0xAA, 0}));
+  EXPECT_EQ(at(v.x + v.w / 4, v.y + 3 * v.h / 4), (C{0, 0, 0xAA}));
+  EXPECT_EQ(at(v.x + 3 * v.w / 4, v.y + 3 * v.h / 4), (C{0xFF, 0xFF, 0x55}));
+
+  TempDir dir;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_F12;
+  key.key.keysym.scancode = SDL_SCANCODE_F12;
+  SDL_PushEvent(&key);
+  SDL_Delay(5);
+  window.Poll();
+  ASSERT_TRUE(fs::exists("q7-shot-000.png"));
+  ASSERT_TRUE(host::WriteScreenshot("headless.png"));
+  int w1, h1, w2, h2;
+  std::vector<uint8_t> a, b;
+  ASSERT_TRUE(host::ReadPng("q7-shot-000.png", w1, h1, a));
+  ASSERT_TRUE(host::ReadPng("headless.png", w2, h2, b));
+  EXPECT_EQ(w1, 128);
+  EXPECT_EQ(h1, 150);
+  EXPECT_EQ(std::make_pair(w1, h1), std::make_pair(w2, h2));
+  EXPECT_EQ(a, b);
+
+  // A quit event ends the program through Halt with exit code 0.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  SDL_Delay(5);
+  int code = -1;
+  try {
+    window.Poll();
+  } catch (const platform::Terminated& t) {
+    code = t.code;
+  }
+  EXPECT_EQ(code, 0);
+  platform::SetHostLink(nullptr);
+}
+
+TEST(WindowHost, WithoutADisplayTheProgramSaysSoAndStops) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  ::unsetenv("DISPLAY");
+  host::WindowHost window;
+  StartMachine(&window);
+  window.Poll();  // text mode only: no window wanted yet
+  SetMode(2);
+  testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    window.Poll();
+  } catch (const platform::Terminated& t) {
+    code = t.code;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  platform::SetHostLink(nullptr);
+}
+
+std::string RunCommand(const std::string& cmd, int& code) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(Program, ModesListsTheTableWithWhatTheVgaScansOut) {
+  int code = -1;
+  const std::string out = RunCommand(std::string("'") + Q7_EXE_PATH + "' --modes", code);
+  EXPECT_EQ(code, 0);
+  std::istringstream in(out);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    std::istringstream f(line);
+    int index, w, h, pages;
+    std::string layout, scanned;
+    double hz;
+    ASSERT_TRUE(f >> index >> w >> h >> layout >> pages >> scanned >> hz) << line;
+    EXPECT_EQ(index, lines);
+    EXPECT_EQ(scanned, std::to_string(w) + "x" + std::to_string(h)) << line;
+    EXPECT_TRUE(layout == "planar" || layout == "linear") << line;
+    EXPECT_GE(pages, 1);
+    EXPECT_GT(hz, 30.0);
+    EXPECT_LT(hz, 120.0);
+  }
+  EXPECT_EQ(lines, 172);
+  EXPECT_NE(out.find(" 53  400  300 planar  2  400x300    73.0"), std::string::npos);
+}
+
+TEST(Program, IdentifiesWithoutADisplay) {
+  for (const char* opts : {"", "--headless "}) {
+    int code = -1;
+    const std::string out =
+        RunCommand(std::string("env -u DISPLAY '") + Q7_EXE_PATH + "' " + opts + ":IDU: 2>&1 </dev/null", code);
+    EXPECT_EQ(code, 0) << opts;
+    EXPECT_NE(out.find("*U:ZFMX2___/v00.25:mode_x_work"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
