@@ -23,6 +23,7 @@ namespace {
 long frameLimit = 0;
 long framesDone = 0;
 std::string finalShot;
+bool scriptLoaded = false;
 std::vector<ScriptEvent> script;
 size_t nextEvent = 0;
 
@@ -72,10 +73,10 @@ void ScriptPoll() {
     }
   }
   while (nextEvent < script.size() && script[nextEvent].ms * 1000 <= now) Deliver(script[nextEvent++], now);
-  // One emulated second after the last event the run ends.
-  if (!script.empty() && nextEvent == script.size() && releases.empty() &&
-      now >= (script.back().ms + 1000) * 1000)
-    HostQuit = true;
+  // One emulated second after the last event (after the start for a script without events)
+  // the run ends.
+  const uint64_t last = script.empty() ? 0 : script.back().ms;
+  if (nextEvent == script.size() && releases.empty() && now >= (last + 1000) * 1000) HostQuit = true;
 }
 
 }  // namespace
@@ -94,6 +95,7 @@ bool LoadScript(const std::string& path, std::string& error) {
     return false;
   }
   script = std::move(p.events);
+  scriptLoaded = true;
   nextEvent = 0;
   releases.clear();
   return true;
@@ -107,7 +109,7 @@ void ConfigureRun(const HostOptions& o) {
   EndHook = TakeFinalShot;
   SeedFixed = o.seedSet;
   FixedSeed = o.seed;
-  if (!script.empty()) platform::AddSafePointHook(ScriptPoll);
+  if (scriptLoaded) platform::AddSafePointHook(ScriptPoll);
 }
 
 namespace {

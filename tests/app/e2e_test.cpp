@@ -312,6 +312,32 @@ TEST(Session, EscapeOnTheFirstFrameShowsThatFrameAndEndsWithZero) {
   ExpectPanel(img, 1, "first frame");  // the first frame is drawn on page 1
 }
 
+TEST(Session, ARunEndsOneEmulatedSecondAfterTheLastEvent) {
+  struct Case {
+    const char* script;
+    int seconds;
+  } cases[] = {{"# no events at all\n", 1}, {"50 mouse 150 60\n2000 key F1\n", 3}};
+  for (const Case& c : cases) {
+    ScriptedRun r = RunScript(c.script, {"--screenshot", "{dir}last.png"});
+    ASSERT_EQ(r.run.exitCode, 0) << c.script;
+    // 70 frames a second at 320x200; the status line shows the position before the last step.
+    const Status st = ReadStatus(r.Shot("last.png"));
+    ASSERT_TRUE(st.ok) << c.script;
+    EXPECT_NEAR(st.y, 70 * c.seconds, 3) << c.script;
+  }
+}
+
+TEST(Session, FramesLimitEndsAfterExactlyThatManyFrames) {
+  for (int n : {1, 10, 37}) {
+    ScriptedRun r = RunScript("", {"--frames", std::to_string(n), "--screenshot", "{dir}last.png"});
+    ASSERT_EQ(r.run.exitCode, 0);
+    const Status st = ReadStatus(r.Shot("last.png"));
+    ASSERT_TRUE(st.ok);
+    EXPECT_EQ(st.y, n - 1);  // frame n shows the position after n - 1 steps of (4, 1)
+    EXPECT_EQ(st.x, 4 * (n - 1));
+  }
+}
+
 TEST(Session, AMalformedScriptDoesNotStartTheRun) {
   ScriptedRun r = RunScript("100 key F10\n200 wiggle\n", {"--screenshot", "{dir}never.png"});
   EXPECT_EQ(r.run.exitCode, 2);
