@@ -209,6 +209,8 @@ void MakeDoubledLayout() {
   }
 }
 
+// Map bytes past the four plane areas (offsets 32768..65535) are left as allocated: no plane
+// reaches them.
 void MakePlanes() {
   struct PlaneText {
     std::string text;
