@@ -35,6 +35,7 @@ void PrintHelp() {
       "                     key K, down K, up K, mouse X Y [none|left|right|both], shot FILE\n"
       "  --seed N           fixed seed of the random generator\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
+      "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version");
 }

@@ -27,4 +27,8 @@ function(q7_test_folder dir)
                                             Q7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${exe} q7)
   add_test(NAME ${dir} COMMAND ${exe})
+  if(Q7_SANITIZE)
+    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+  endif()
 endfunction()

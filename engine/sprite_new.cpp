@@ -47,17 +47,7 @@ uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
 
   const bool direct = raster::DirectPlanes();
   const raster::SpanFn span = raster::FindSpan(d.mode, direct);
-  raster::SpanContext s{};
-  s.image = platform::MemAt(c.imageLinear);
-  s.table = platform::MemAt(d.tableLinear);
-  s.shade = platform::MemAt(platform::FarPtr(ShadeTables, 0));
-  s.threshold = ShadeThreshold;
-  s.limitU = d.limitU;
-  s.limitV = d.limitV;
-  s.dudy = c.dudy;
-  s.dvdy = c.dvdy;
-  s.bytesPerLine = vs.LineOffsets[1];
-  s.stopAfterImage = raster::CanStopAfterImage(c.dudy, c.dvdy, int32_t(SpriteClip.y2) - SpriteClip.y1 + 1);
+  raster::SpanContext s = raster::MakeSpanContext(c, d);
 
   const int32_t y1 = SpriteClip.y1, y2 = SpriteClip.y2;
   const TexCoord origin = TextureOrigin;

@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+#include "engine/level.h"
+#include "engine/sprite.h"
+#include "platform/memory.h"
 #include "platform/vga.h"
+#include "video/video_state.h"
 
 namespace torvel09::raster {
 
@@ -154,6 +158,21 @@ SpanFn Find(uint8_t mode) {
 }
 
 }  // namespace
+
+SpanContext MakeSpanContext(const SpriteCall& c, const DrawSetup& d) {
+  SpanContext s{};
+  s.image = platform::MemAt(c.imageLinear);
+  s.table = platform::MemAt(d.tableLinear);
+  s.shade = platform::MemAt(platform::FarPtr(ShadeTables, 0));
+  s.threshold = ShadeThreshold;
+  s.limitU = d.limitU;
+  s.limitV = d.limitV;
+  s.dudy = c.dudy;
+  s.dvdy = c.dvdy;
+  s.bytesPerLine = zfmx2::VideoState.LineOffsets[1];
+  s.stopAfterImage = CanStopAfterImage(c.dudy, c.dvdy, int32_t(SpriteClip.y2) - SpriteClip.y1 + 1);
+  return s;
+}
 
 bool CanStopAfterImage(int32_t dudy, int32_t dvdy, int32_t maxRows) {
   // Leaving the image and coming back needs a run of at least 2^32 - 2^24 in U or V.

@@ -33,6 +33,9 @@ using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, i
 // otherwise every access goes through the VGA's CPU read and write paths.
 SpanFn FindSpan(uint8_t mode, bool direct);
 
+// The constants of one drawing call, the same for both routines.
+SpanContext MakeSpanContext(const SpriteCall& call, const DrawSetup& draw);
+
 // Whether spans of at most `maxRows` rows can end at the first miss after the image: the
 // texture position must not be able to wrap round into the image again.
 bool CanStopAfterImage(int32_t dudy, int32_t dvdy, int32_t maxRows);

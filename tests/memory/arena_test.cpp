@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "memory/zfmem1.h"
+#include "platform/bios_data.h"
 #include "platform/heap.h"
+#include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -202,6 +204,19 @@ TEST_F(Arena, FatalLowMemoryEndsTheProgramWithItsMessage) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\r\nlow memory -64\r\n");
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(Arena, FatalLowMemoryInAGraphicsModeSwitchesToTextFirst) {
+  platform::Regs r;
+  r.ax = 0x0013;
+  platform::Intr(0x10, r);
+  ASSERT_EQ(platform::Peek8(platform::BiosData(platform::bda::kVideoMode)), 0x13);
+  InitArena(160);
+  FatalOnLowMemory = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(AllocBlock(Owner(0), 200, kOwnerSeg, false), platform::Terminated);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(platform::Peek8(platform::BiosData(platform::bda::kVideoMode)), 0x03);
 }
 
 TEST_F(Arena, FillNewMemoryFillsOnlyTheGainedBytes) {
