@@ -110,7 +110,7 @@ void WindowHost::Present(bool readBack) {
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry());
   if (title != title_) {
     title_ = title;
-    SDL_SetWindowTitle(window_, ("q7 \u2014 " + title).c_str());
+    SDL_SetWindowTitle(window_, ("q7 - " + title).c_str());
   }
   if (!texture_ || texW_ != pic.width || texH_ != pic.height) {
     if (texture_) SDL_DestroyTexture(texture_);

@@ -241,9 +241,9 @@ uint64_t NextFrameMicros(uint64_t micros) {
 std::string Describe(const Geometry& g) {
   char buf[96];
   if (!g.graphics) {
-    std::snprintf(buf, sizeof buf, "%d\u00d7%d text, %.1f Hz", g.width, g.height, g.refreshHz);
+    std::snprintf(buf, sizeof buf, "%dx%d text, %.1f Hz", g.width, g.height, g.refreshHz);
   } else {
-    std::snprintf(buf, sizeof buf, "%d\u00d7%d %s, %d page%s, %.1f Hz", g.width, g.height,
+    std::snprintf(buf, sizeof buf, "%dx%d %s, %d page%s, %.1f Hz", g.width, g.height,
                   g.chained ? "linear" : "planar", g.pages, g.pages == 1 ? "" : "s", g.refreshHz);
   }
   return buf;

@@ -53,7 +53,8 @@ uint64_t NextRetraceMicros(uint64_t micros);
 // The start of the next frame (the first displayed line) strictly after `micros`.
 uint64_t NextFrameMicros(uint64_t micros);
 
-// "400×300 planar, 2 pages, 60.0 Hz" (or "720×400 text, 70.1 Hz").
+// "400x300 planar, 2 pages, 73.0 Hz" (or "720x400 text, 70.1 Hz"); plain ASCII, so that every
+// window manager and locale shows the title.
 std::string Describe(const Geometry& g);
 
 }  // namespace platform::scanout

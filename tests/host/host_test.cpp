@@ -111,7 +111,7 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   EXPECT_EQ(window.Title(), "");
   SDL_SetWindowSize(window.Window(), 1000, 500);
   window.Present(true);
-  EXPECT_EQ(window.Title(), "128\u00d7150 planar, 13 pages, 104.6 Hz");
+  EXPECT_EQ(window.Title(), "128x150 planar, 13 pages, 104.6 Hz");
 
   int ww = 0, wh = 0;
   const std::vector<uint8_t>& px = window.LastWindowPixels(ww, wh);
