@@ -1,5 +1,6 @@
 #include "engine/plane.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -13,9 +14,12 @@
 #include "platform/vga.h"
 #include "video/video_state.h"
 
-// The window is built one level row at a time into a scratch row (whole 16-byte block rows or
-// spread 8-byte block rows copied per cell), composited, and split into the four VGA planes'
-// byte columns; then each pass copies its bytes into its plane with one map-mask change.
+// The window is built one level row at a time. The old design copies each plane's 16-byte block
+// rows into a scratch row, composites the four and splits the result into the four VGA planes'
+// byte columns. In the new design the byte column of every pass is simply the run of 8-byte
+// block rows itself (one block byte per four pixels), so each pass composites the unspread rows
+// at its own start. Rows land straight in the planes when the CPU write path is plain; otherwise
+// each pass goes through the card with one map-mask change.
 // All divisions happen when the per-plane cursors are placed at the window's top-left pixel.
 
 namespace torvel09 {
@@ -87,147 +91,248 @@ void FindCells(PlaneCursor& c) {
   c.cellsValid = true;
 }
 
-// The new design's block row: 8 bytes, each shown on 4 adjacent pixels.
-inline void SpreadBlockRow(const uint8_t* src, uint8_t* wide) {
-#if defined(__SSE2__)
-  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-  const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(wide), _mm_unpacklo_epi16(pairs, pairs));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + 16), _mm_unpackhi_epi16(pairs, pairs));
-#else
-  for (int i = 0; i < 32; ++i) wide[i] = src[i >> 2];
-#endif
-}
-
-// The plane's bytes for the current level row across the window; writes up to a cell past it.
+// The plane's block rows for the current level row, from the cell under the window's left edge:
+// the old design's 16 bytes per cell starting at the in-cell column, the new design's 8 bytes per
+// cell whole. Writes up to a cell past the window.
 template <uint32_t D>
 void BuildRow(PlaneCursor& c, uint8_t* out) {
   if (!c.cellsValid) FindCells(c);
-  constexpr uint32_t kStride = D == 16 ? 16 : 8;  // bytes per block row
-  const uint32_t rowInBlock = c.v * kStride;
   const uint8_t* const* cell = c.cells.data();
+  const uint32_t count = c.cellCount;  // kept local: the byte stores below may alias the cursor
+  const uint8_t* const* const end = cell + count;
   if constexpr (D == 16) {
+    const uint32_t rowInBlock = c.v * 16;
     std::memcpy(out, cell[0] + rowInBlock + c.firstU, 16);
     out += D - c.firstU;
-    for (uint32_t i = 1; i < c.cellCount; ++i, out += D) std::memcpy(out, cell[i] + rowInBlock, 16);
+    const uint8_t* const* p = cell + 1;
+    for (; end - p >= 4; p += 4, out += 4 * D) {
+      std::memcpy(out, p[0] + rowInBlock, 16);
+      std::memcpy(out + D, p[1] + rowInBlock, 16);
+      std::memcpy(out + 2 * D, p[2] + rowInBlock, 16);
+      std::memcpy(out + 3 * D, p[3] + rowInBlock, 16);
+    }
+    for (; p < end; ++p, out += D) std::memcpy(out, p[0] + rowInBlock, 16);
   } else {
-    uint8_t wide[64] = {};
-    SpreadBlockRow(cell[0] + rowInBlock, wide);
-    std::memcpy(out, wide + c.firstU, 32);
-    out += D - c.firstU;
-    for (uint32_t i = 1; i < c.cellCount; ++i, out += D) SpreadBlockRow(cell[i] + rowInBlock, out);
+    const uint32_t rowInBlock = c.v * 8;
+    const uint8_t* const* p = cell;
+    for (; end - p >= 4; p += 4, out += 32) {
+      std::memcpy(out, p[0] + rowInBlock, 8);
+      std::memcpy(out + 8, p[1] + rowInBlock, 8);
+      std::memcpy(out + 16, p[2] + rowInBlock, 8);
+      std::memcpy(out + 24, p[3] + rowInBlock, 8);
+    }
+    for (; p < end; ++p, out += 8) std::memcpy(out, p[0] + rowInBlock, 8);
   }
 }
 
-// True when some pixel of the row is not an opaque colour, so planes behind must be read.
-bool AnyNotOpaque(const uint8_t* row, uint32_t w, uint8_t t) {
+// True when some byte of the run is not an opaque colour, so planes behind must be read.
+bool AnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
   if (t == 0) return true;
   uint32_t x = 0;
 #if defined(__SSE2__)
   const __m128i limit = _mm_set1_epi8(char(t - 1));
-  for (; x + 16 <= w; x += 16) {
+  for (; x + 16 <= n; x += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)) != 0xFFFF) return true;
   }
 #endif
-  for (; x < w; ++x) {
+  for (; x < n; ++x) {
     if (row[x] >= t) return true;
   }
   return false;
 }
 
-// Front to back: the first opaque colour (0 when none), then the shade codes met on the way
-// applied from the back one forwards. The codes stack in one word, newest in the low byte, each
-// stored as code + 1 so that a zero byte ends the stack.
-inline uint8_t CompositePixel(uint8_t v0, uint8_t v1, uint8_t v2, uint8_t v3, uint8_t t, const uint8_t* shade) {
-  const uint8_t v[4] = {v0, v1, v2, v3};
-  uint32_t stack = 0;
-  uint8_t colour = 0;
-  for (uint8_t code : v) {
-    if (code < t) {
-      colour = code;
-      break;
-    }
-    if (code != kTransparent) stack = (stack << 8) | uint32_t(code + 1);
-  }
-  for (; stack != 0; stack >>= 8) colour = shade[uint16_t(((stack & 0xFF) - 1 - t) << 8 | colour)];
-  return colour;
+// What a code does to the colour behind it, as colour' = (table[colour] & keep) | set: an
+// opaque colour replaces it, a shade code looks it up in its table, clear leaves it. Composing
+// the four planes' effects from the back one forwards, starting from colour 0, gives exactly the
+// composite (an opaque plane hides all behind it; the shades in front apply back one first)
+// with no branch, which suits the scattered shaded pixels.
+struct Effect {
+  const uint8_t* table;
+  uint32_t keep, set;
+};
+
+struct Effects {
+  Effect of[256];
+};
+
+const uint8_t* IdentityTable() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) t[i] = uint8_t(i);
+    return t;
+  }();
+  return table.data();
 }
 
-void CompositeRow(uint8_t* const rows[4], uint8_t* out, uint32_t w, uint8_t t, const uint8_t* shade) {
-  uint32_t x = 0;
-#if defined(__SSE2__)
-  if (t != 0) {
-    // Sixteen pixels at a time: the first opaque colour by selects; a pixel that meets a shade
-    // code before its opaque colour is redone alone.
-    const __m128i limit = _mm_set1_epi8(char(t - 1));
-    const __m128i clear = _mm_set1_epi8(char(0xFF));
-    const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
-    for (; x + 16 <= w; x += 16) {
-      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
-      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
-      const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x));
-      const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + x));
-      const __m128i o0 = _mm_cmpeq_epi8(_mm_min_epu8(v0, limit), v0);
-      const __m128i o1 = _mm_cmpeq_epi8(_mm_min_epu8(v1, limit), v1);
-      const __m128i o2 = _mm_cmpeq_epi8(_mm_min_epu8(v2, limit), v2);
-      const __m128i o3 = _mm_cmpeq_epi8(_mm_min_epu8(v3, limit), v3);
-      // Lanes still looking at plane k: no opaque colour in front of it.
-      const __m128i reach1 = _mm_andnot_si128(o0, clear);
-      const __m128i reach2 = _mm_andnot_si128(o1, reach1);
-      const __m128i reach3 = _mm_andnot_si128(o2, reach2);
-      // A shade code is neither opaque nor clear; it matters only where it is reached.
-      const __m128i s0 = _mm_andnot_si128(_mm_or_si128(o0, _mm_cmpeq_epi8(v0, clear)), clear);
-      const __m128i s1 = _mm_andnot_si128(_mm_or_si128(o1, _mm_cmpeq_epi8(v1, clear)), reach1);
-      const __m128i s2 = _mm_andnot_si128(_mm_or_si128(o2, _mm_cmpeq_epi8(v2, clear)), reach2);
-      const __m128i s3 = _mm_andnot_si128(_mm_or_si128(o3, _mm_cmpeq_epi8(v3, clear)), reach3);
-      const __m128i shaded = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
-      __m128i colour = _mm_and_si128(o3, v3);
-      colour = _mm_or_si128(_mm_and_si128(o2, v2), _mm_andnot_si128(o2, colour));
-      colour = _mm_or_si128(_mm_and_si128(o1, v1), _mm_andnot_si128(o1, colour));
-      colour = _mm_or_si128(_mm_and_si128(o0, v0), _mm_andnot_si128(o0, colour));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), colour);
-      for (uint32_t lanes = uint32_t(_mm_movemask_epi8(shaded)); lanes != 0; lanes &= lanes - 1) {
-        const uint32_t i = x + uint32_t(__builtin_ctz(lanes));
-        out[i] = CompositePixel(rows[0][i], rows[1][i], rows[2][i], rows[3][i], t, shade);
-      }
+void MakeEffects(Effects& e, uint8_t t, const uint8_t* shade) {
+  for (uint32_t v = 0; v < 256; ++v) {
+    if (v < t) {
+      e.of[v] = {IdentityTable(), 0, v};
+    } else if (v == kTransparent) {
+      e.of[v] = {IdentityTable(), 0xFF, 0};
+    } else {
+      e.of[v] = {shade + ((v - t) << 8), 0xFF, 0};
     }
   }
-#endif
-  for (; x < w; ++x) out[x] = CompositePixel(rows[0][x], rows[1][x], rows[2][x], rows[3][x], t, shade);
+}
+
+inline uint32_t Apply(const Effects& e, uint32_t code, uint32_t colour) {
+  const Effect& f = e.of[code];
+  return (f.table[colour] & f.keep) | f.set;
 }
 
 #if defined(__SSE2__)
-template <int Shift>
-inline __m128i PickByte(__m128i a, __m128i b, __m128i c, __m128i d) {
-  const __m128i low = _mm_set1_epi32(0xFF);
-  const __m128i ab = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, Shift), low),
-                                     _mm_and_si128(_mm_srli_epi32(b, Shift), low));
-  const __m128i cd = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c, Shift), low),
-                                     _mm_and_si128(_mm_srli_epi32(d, Shift), low));
-  return _mm_packus_epi16(ab, cd);
+// Sixteen lanes: the first code that is not clear, front to back, decides. Where it is opaque
+// it is the colour; where all four are clear the colour is 0; where it is a shade code the lane
+// is returned in `shaded` for the scalar pass. With u = (code - T) mod 256 a code is a shade
+// below 255 - T, clear at it and opaque above, so one add and two signed compares classify it.
+inline __m128i CompositeGroup(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint32_t x,
+                              __m128i bias, __m128i edge, uint32_t& shaded) {
+  const __m128i clear = _mm_set1_epi8(char(kTransparent));
+  __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + x));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + x));
+  first = _mm_xor_si128(v2, _mm_and_si128(_mm_xor_si128(v2, first), _mm_cmpeq_epi8(v2, clear)));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+  first = _mm_xor_si128(v1, _mm_and_si128(_mm_xor_si128(v1, first), _mm_cmpeq_epi8(v1, clear)));
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+  first = _mm_xor_si128(v0, _mm_and_si128(_mm_xor_si128(v0, first), _mm_cmpeq_epi8(v0, clear)));
+  const __m128i u = _mm_add_epi8(first, bias);
+  shaded = uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(edge, u)));
+  return _mm_and_si128(_mm_cmpgt_epi8(u, edge), first);
 }
 #endif
 
-// Pixel i + 4m of the row goes to byte m of pass i. Reads and writes whole groups past the end.
-void SplitRow(const uint8_t* row, uint32_t quads, uint8_t* const pass[4]) {
+// Up to 16 bytes with the branches decided by the count alone, which is the same on every row.
+inline void CopySmall(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
+// The composite of n pixels of the four plane rows r[k], written to exactly out[0..n). Reads up
+// to 15 bytes past each row. `marks` has a slot per 16 pixels and one more.
+void CompositeRow(const uint8_t* const r[4], uint8_t* out, uint32_t n, uint8_t t, const Effects& effects,
+                  uint32_t* marks) {
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi8(char(uint8_t(128 - t)));
+  const __m128i edge = _mm_set1_epi8(char(int8_t(127 - t)));
+  // Groups with shaded lanes are noted without a branch and redone after the row, so the
+  // vector loop runs straight through. The row pointers are copied so that the stores to `out`
+  // cannot make the compiler read them again.
+  const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
+  uint32_t* mark = marks;
+  uint32_t x = 0, lanes;
+  for (; x + 16 <= n; x += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), CompositeGroup(r0, r1, r2, r3, x, bias, edge, lanes));
+    *mark = x << 16 | lanes;
+    mark += lanes != 0;
+  }
+  if (x < n) {
+    alignas(16) uint8_t tail[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail), CompositeGroup(r0, r1, r2, r3, x, bias, edge, lanes));
+    CopySmall(out + x, tail, n - x);
+    lanes &= (1u << (n - x)) - 1;
+    *mark = x << 16 | lanes;
+    mark += lanes != 0;
+  }
+  const uint32_t marked = uint32_t(mark - marks);
+  if (marked == 0) return;
+  // One shaded pixel per step, the move to the next noted group done by selects, so the loop's
+  // exit is the only branch that depends on the picture.
+  marks[marked] = 0;
+  uint32_t m = 0, noted = marks[0];
+  do {
+    const uint32_t i = (noted >> 16) + uint32_t(__builtin_ctz(noted & 0xFFFF));
+    out[i] = uint8_t(Apply(effects, r0[i], Apply(effects, r1[i], Apply(effects, r2[i], Apply(effects, r3[i], 0)))));
+    const uint32_t rest = noted & (noted - 1);
+    const uint32_t next = uint32_t((rest & 0xFFFF) == 0);
+    m += next;
+    noted = next ? marks[m] : rest;
+  } while (m < marked);
+#else
+  (void)marks;
+  (void)t;
+  for (uint32_t x = 0; x < n; ++x)
+    out[x] = uint8_t(Apply(effects, r[0][x], Apply(effects, r[1][x], Apply(effects, r[2][x], Apply(effects, r[3][x], 0)))));
+#endif
+}
+
+// The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
+struct RowSplit {
+  uint32_t count[4];
+  uint32_t whole;  // 64-pixel groups that fill 16 bytes of every pass
+};
+
+RowSplit SplitFor(uint32_t w) {
+  RowSplit s;
+  for (uint32_t i = 0; i < 4; ++i) s.count[i] = i < w ? (w - i + 3) / 4 : 0;
+  s.whole = w / 64;
+  return s;
+}
+
+#if defined(__SSE2__)
+// a, b, c, d := lo(a, c), hi(a, c), lo(b, d), hi(b, d), byte by byte.
+inline void SplitRound(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+  const __m128i ac0 = _mm_unpacklo_epi8(a, c), ac1 = _mm_unpackhi_epi8(a, c);
+  const __m128i bd0 = _mm_unpacklo_epi8(b, d), bd1 = _mm_unpackhi_epi8(b, d);
+  a = ac0;
+  b = ac1;
+  c = bd0;
+  d = bd1;
+}
+
+// Sixty-four pixels into sixteen bytes of each pass: four rounds of byte interleaves undo the
+// four-way interleave.
+inline void Split64(const uint8_t* s, __m128i out[4]) {
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+  __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+  SplitRound(a, b, c, d);
+  SplitRound(a, b, c, d);
+  SplitRound(a, b, c, d);
+  SplitRound(a, b, c, d);
+  out[0] = a;
+  out[1] = b;
+  out[2] = c;
+  out[3] = d;
+}
+#endif
+
+// Splits a row into its four passes, writing exactly each pass's count of bytes to dst[i].
+// Reads up to 63 bytes past the row's end.
+void SplitRow(const uint8_t* row, const RowSplit& split, uint8_t* const dst[4]) {
   uint32_t m = 0;
 #if defined(__SSE2__)
-  for (; m < quads; m += 16) {
-    const uint8_t* s = row + 4 * m;
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pass[0] + m), PickByte<0>(a, b, c, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pass[1] + m), PickByte<8>(a, b, c, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pass[2] + m), PickByte<16>(a, b, c, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pass[3] + m), PickByte<24>(a, b, c, d));
+  for (uint32_t g = 0; g < split.whole; ++g, m += 16) {
+    __m128i out[4];
+    Split64(row + 4 * m, out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + m), out[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + m), out[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + m), out[2]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + m), out[3]);
+  }
+  if (split.count[0] > m) {
+    alignas(16) uint8_t tail[4][16];
+    __m128i out[4];
+    Split64(row + 4 * m, out);
+    for (int i = 0; i < 4; ++i) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(tail[i]), out[i]);
+      CopySmall(dst[i] + m, tail[i], split.count[i] - m);
+    }
+  }
+#else
+  for (int i = 0; i < 4; ++i) {
+    for (uint32_t n = m; n < split.count[i]; ++n) dst[i][n] = row[4 * n + uint32_t(i)];
   }
 #endif
-  for (; m < quads; ++m) {
-    for (int i = 0; i < 4; ++i) pass[i][m] = row[4 * m + uint32_t(i)];
-  }
 }
 
 // Writes `count` bytes at a video offset, wrapping at the end of the 64 KB window.
@@ -242,18 +347,20 @@ inline void CopyToPlane(uint8_t* plane, uint16_t at, const uint8_t* src, uint32_
 }
 
 // With the CPU write path in its plain state (unchained, write mode 0, no rotation, logic or
-// set/reset, full bit mask) a byte lands unchanged in every plane of the map mask, so the pass
+// set/reset, full bit mask) a byte lands unchanged in every plane of the map mask, so a pass
 // may copy straight into those planes; any other state goes byte by byte through the card.
-bool PlainWritePath() {
+bool PlainWritePath(uint8_t mask) {
   const platform::vga::VgaState& s = platform::vga::State();
-  const uint8_t mask = s.seq[2] & 0x0F;
   return (s.seq[4] & 0x08) == 0 && (s.gc[5] & 3) == 0 && (s.gc[3] & 0x1F) == 0 && s.gc[8] == 0xFF &&
          (s.gc[1] & mask) == 0;
 }
 
 struct Scratch {
-  std::vector<uint8_t> rows;    // four level rows
+  std::vector<uint8_t> rows;    // four level rows and the composite
+  std::vector<uint8_t> lines;   // one row's four pass lines, for rows that wrap the video window
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
+  std::vector<uint32_t> marks;  // per 16 pixels: the composite's shaded lanes
+  Effects effects;
   PlaneCursor cursors[4];
 };
 
@@ -285,81 +392,131 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
 
   const uint32_t w = uint32_t(x2 - x1) + 1;
   const uint32_t h = uint32_t(y2 - y1) + 1;
-  const uint32_t quads = (w + 3) / 4;
+  const RowSplit split = SplitFor(w);
   const uint32_t rowPitch = w + kRowPad;
-  const uint32_t passPitch = (quads + 15) / 16 * 16;
+  const uint32_t passPitch = (split.count[0] + 15) / 16 * 16;
   Scratch& buf = Buffers();
   if (buf.rows.size() < 5 * rowPitch) buf.rows.resize(5 * rowPitch);
-  if (buf.passes.size() < 4 * size_t(passPitch) * h + 16) buf.passes.resize(4 * size_t(passPitch) * h + 16);
+  if (buf.lines.size() < 4 * passPitch) buf.lines.resize(4 * passPitch);
+  if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
   uint8_t* rows[4];
   for (int k = 0; k < 4; ++k) rows[k] = buf.rows.data() + k * rowPitch;
-  uint8_t* const composed = buf.rows.data() + 4 * rowPitch;  // planes without a map keep their clear rows
-  uint8_t* passes[4];
-  for (int i = 0; i < 4; ++i) passes[i] = buf.passes.data() + size_t(i) * passPitch * h;
+  uint8_t* const composed = buf.rows.data() + 4 * rowPitch;
+
+  // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
+  // into the planes; otherwise they are gathered per pass and written through the card.
+  platform::vga::VgaState& card = platform::vga::State();
+  uint32_t vgaPlane[4];
+  bool direct = true;
+  for (uint32_t i = 0; i < 4; ++i) {
+    vgaPlane[i] = (x1 + i) & 3;
+    if (i < w && !PlainWritePath(uint8_t(1u << vgaPlane[i]))) direct = false;
+  }
+  uint8_t* passes[4] = {};
+  if (!direct) {
+    if (buf.passes.size() < 4 * size_t(passPitch) * h) buf.passes.resize(4 * size_t(passPitch) * h);
+    for (int i = 0; i < 4; ++i) passes[i] = buf.passes.data() + size_t(i) * passPitch * h;
+  }
+  const uint16_t bytesPerLine = VideoState.BytesPerLine;
+  const uint16_t top = uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[y1]);
+  uint16_t start[4];
+  for (uint32_t i = 0; i < 4; ++i) start[i] = uint16_t(top + (x1 + i) / 4);
 
   PlaneCursor* cursor = buf.cursors;
   bool drawn[4] = {};
+  uint32_t firstU[4] = {};  // in-cell column under the left edge; 0 for a plane without a map
   if (composite) {
     for (int k = 0; k < kLevelPlanes; ++k) {
       drawn[k] = PlaneDrawable(k);
       if (drawn[k]) {
         PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k), w);
+        firstU[k] = cursor[k].firstU;
       } else {
         std::memset(rows[k], kTransparent, rowPitch);  // a plane without a map is see-through
       }
     }
   } else {
+    drawn[0] = true;
     PlaceCursor<D>(cursor[0], single, uint16_t(sx + LevelOriginX), uint16_t(sy + LevelOriginY), w);
+    firstU[0] = cursor[0].firstU;
   }
   const uint8_t t = ShadeThreshold;
-  const uint8_t* shade = platform::MemAt(platform::FarPtr(ShadeTables, 0));
+  if (composite) MakeEffects(buf.effects, t, platform::MemAt(platform::FarPtr(ShadeTables, 0)));
+  // The new design's pass i reads each plane's row of block bytes from the byte under its first
+  // pixel on; the front's bytes across the window decide whether planes behind are needed.
+  const uint8_t* passRow[4][4];
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 4; ++k) passRow[i][k] = rows[k] + (D == 32 ? (firstU[k] + uint32_t(i)) / 4 : 0);
+  }
+  const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : 0;
+  const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
   uint8_t* line[4];
   for (uint32_t j = 0; j < h; ++j) {
-    for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
-    if (!composite) {
-      BuildRow<D>(cursor[0], rows[0]);
-      SplitRow(rows[0], quads, line);
-      NextRow<D>(cursor[0]);
-      continue;
+    // Where this row's passes go: the planes, or aside when the row wraps the video window or
+    // the write path is not plain.
+    const uint32_t offset = j * bytesPerLine;
+    bool aside = false;
+    if (direct) {
+      for (int i = 0; i < 4; ++i) {
+        const uint16_t at = uint16_t(start[i] + offset);
+        line[i] = card.planes[vgaPlane[i]] + at;
+        aside |= at + split.count[i] > 0x10000u;
+      }
+      if (aside) {
+        for (int i = 0; i < 4; ++i) line[i] = buf.lines.data() + i * passPitch;
+      }
+    } else {
+      for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
     }
+
+    bool behind = false;
     if (drawn[0]) BuildRow<D>(cursor[0], rows[0]);
-    if (AnyNotOpaque(rows[0], w, t)) {
+    if (composite && AnyNotOpaque(rows[0] + frontFrom, frontBytes, t)) {
       // Some front pixel is see-through or shaded: the planes behind it are needed.
+      behind = true;
       for (int k = 1; k < kLevelPlanes; ++k) {
         if (drawn[k]) BuildRow<D>(cursor[k], rows[k]);
       }
-      CompositeRow(rows, composed, w, t, shade);
-      SplitRow(composed, quads, line);
+    }
+    if constexpr (D == 16) {
+      if (behind) CompositeRow(rows, composed, w, t, buf.effects, buf.marks.data());
+      SplitRow(behind ? composed : rows[0], split, line);
     } else {
-      SplitRow(rows[0], quads, line);
+      for (int i = 0; i < 4; ++i) {
+        if (behind) {
+          CompositeRow(passRow[i], line[i], split.count[i], t, buf.effects, buf.marks.data());
+        } else {
+          std::memcpy(line[i], passRow[i][0], split.count[i]);
+        }
+      }
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
       if (drawn[k]) NextRow<D>(cursor[k]);
     }
+    if (aside) {
+      for (int i = 0; i < 4; ++i)
+        CopyToPlane(card.planes[vgaPlane[i]], uint16_t(start[i] + offset), line[i], split.count[i]);
+    }
   }
 
-  const uint16_t bytesPerLine = VideoState.BytesPerLine;
-  const uint16_t top = uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[y1]);
   for (uint32_t pass = 0; pass < 4; ++pass) {
-    const uint32_t p = (x1 + pass) & 3;
+    const uint32_t p = vgaPlane[pass];
     platform::OutW(0x3C4, uint16_t((0x100u << p) | 0x02));
     platform::OutW(0x3CE, uint16_t((p << 8) | 0x04));
-    if (pass >= w) continue;
-    const uint32_t count = (w - pass + 3) / 4;
-    const uint16_t start = uint16_t(top + (x1 + pass) / 4);
+    if (direct || pass >= w) continue;
+    const uint32_t count = split.count[pass];
     const uint8_t* src = passes[pass];
-    if (PlainWritePath()) {
-      platform::vga::VgaState& s = platform::vga::State();
-      const uint8_t mask = s.seq[2] & 0x0F;
+    const uint8_t mask = card.seq[2] & 0x0F;
+    if (PlainWritePath(mask)) {
       for (int plane = 0; plane < 4; ++plane) {
         if (!(mask & (1 << plane))) continue;
-        uint16_t at = start;
+        uint16_t at = start[pass];
         for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine))
-          CopyToPlane(s.planes[plane], at, src + size_t(j) * passPitch, count);
+          CopyToPlane(card.planes[plane], at, src + size_t(j) * passPitch, count);
       }
     } else {
-      uint16_t at = start;
+      uint16_t at = start[pass];
       for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine)) {
         for (uint32_t m = 0; m < count; ++m) platform::vga::WriteVideo(uint16_t(at + m), src[size_t(j) * passPitch + m]);
       }
