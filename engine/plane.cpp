@@ -187,7 +187,7 @@ inline uint32_t Apply(const Effects& e, uint32_t code, uint32_t colour) {
 // it is the colour; where all four are clear the colour is 0; where it is a shade code the lane
 // is returned in `shaded` for the scalar pass. With u = (code - T) mod 256 a code is a shade
 // below 255 - T, clear at it and opaque above, so one add and two signed compares classify it.
-inline __m128i CompositeGroup(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint32_t x,
+[[gnu::always_inline]] inline __m128i CompositeGroup(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint32_t x,
                               __m128i bias, __m128i edge, uint32_t& shaded) {
   const __m128i clear = _mm_set1_epi8(char(kTransparent));
   __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r3 + x));
@@ -279,7 +279,7 @@ RowSplit SplitFor(uint32_t w) {
 
 #if defined(__SSE2__)
 // a, b, c, d := lo(a, c), hi(a, c), lo(b, d), hi(b, d), byte by byte.
-inline void SplitRound(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+[[gnu::always_inline]] inline void SplitRound(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
   const __m128i ac0 = _mm_unpacklo_epi8(a, c), ac1 = _mm_unpackhi_epi8(a, c);
   const __m128i bd0 = _mm_unpacklo_epi8(b, d), bd1 = _mm_unpackhi_epi8(b, d);
   a = ac0;
@@ -335,6 +335,86 @@ void SplitRow(const uint8_t* row, const RowSplit& split, uint8_t* const dst[4]) 
 #endif
 }
 
+#if defined(__SSE2__)
+// A shaded 64-pixel stretch of an old-design row: its first pixel and its shaded lanes.
+struct Mark {
+  uint64_t lanes;
+  uint32_t x;
+};
+
+// Sixty-four composited pixels split into sixteen bytes of each pass, and their shaded lanes.
+struct Quad {
+  __m128i a, b, c, d;
+  uint64_t lanes;
+};
+
+[[gnu::always_inline]] inline Quad CompositeSplit64(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
+                                                    const uint8_t* r3, uint32_t x, __m128i bias, __m128i edge) {
+  uint32_t l0, l1, l2, l3;
+  Quad q;
+  q.a = CompositeGroup(r0, r1, r2, r3, x, bias, edge, l0);
+  q.b = CompositeGroup(r0, r1, r2, r3, x + 16, bias, edge, l1);
+  q.c = CompositeGroup(r0, r1, r2, r3, x + 32, bias, edge, l2);
+  q.d = CompositeGroup(r0, r1, r2, r3, x + 48, bias, edge, l3);
+  SplitRound(q.a, q.b, q.c, q.d);
+  SplitRound(q.a, q.b, q.c, q.d);
+  SplitRound(q.a, q.b, q.c, q.d);
+  SplitRound(q.a, q.b, q.c, q.d);
+  q.lanes = uint64_t(l0 | l1 << 16) | uint64_t(l2 | l3 << 16) << 32;
+  return q;
+}
+
+// The old design's composite, 64 pixels at a time, split into the four passes in registers and
+// written as exactly each pass's count of bytes to dst[i]. Reads up to 63 bytes past each row.
+// `marks` has a slot per 64 pixels and one more.
+void CompositeSplitRow(const uint8_t* const r[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
+                       uint8_t t, const Effects& effects, Mark* marks) {
+  const __m128i bias = _mm_set1_epi8(char(uint8_t(128 - t)));
+  const __m128i edge = _mm_set1_epi8(char(int8_t(127 - t)));
+  const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
+  uint8_t *d0 = dst[0], *d1 = dst[1], *d2 = dst[2], *d3 = dst[3];
+  Mark* mark = marks;
+  uint32_t m = 0;
+  for (uint32_t g = 0; g < split.whole; ++g, m += 16) {
+    const Quad q = CompositeSplit64(r0, r1, r2, r3, 4 * m, bias, edge);
+    const uint64_t lanes = q.lanes;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + m), q.a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + m), q.b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + m), q.c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + m), q.d);
+    *mark = {lanes, 4 * m};
+    mark += lanes != 0;
+  }
+  if (split.count[0] > m) {
+    const Quad q = CompositeSplit64(r0, r1, r2, r3, 4 * m, bias, edge);
+    const uint64_t lanes = q.lanes & ((uint64_t(1) << (w - 4 * m)) - 1);
+    alignas(16) uint8_t tail[4][16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail[0]), q.a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail[1]), q.b);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail[2]), q.c);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail[3]), q.d);
+    for (int i = 0; i < 4; ++i) CopySmall(dst[i] + m, tail[i], split.count[i] - m);
+    *mark = {lanes, 4 * m};
+    mark += lanes != 0;
+  }
+  const uint32_t marked = uint32_t(mark - marks);
+  if (marked == 0) return;
+  // As in CompositeRow: one shaded pixel per step, the only data-dependent branch the exit.
+  marks[marked] = {0, 0};
+  uint32_t n = 0;
+  Mark noted = marks[0];
+  do {
+    const uint32_t i = noted.x + uint32_t(__builtin_ctzll(noted.lanes));
+    dst[i & 3][i >> 2] =
+        uint8_t(Apply(effects, r0[i], Apply(effects, r1[i], Apply(effects, r2[i], Apply(effects, r3[i], 0)))));
+    const uint64_t rest = noted.lanes & (noted.lanes - 1);
+    const uint32_t next = uint32_t(rest == 0);
+    n += next;
+    noted = next ? marks[n] : Mark{rest, noted.x};
+  } while (n < marked);
+}
+#endif
+
 // Writes `count` bytes at a video offset, wrapping at the end of the 64 KB window.
 inline void CopyToPlane(uint8_t* plane, uint16_t at, const uint8_t* src, uint32_t count) {
   const uint32_t first = 0x10000u - at;
@@ -360,6 +440,9 @@ struct Scratch {
   std::vector<uint8_t> lines;   // one row's four pass lines, for rows that wrap the video window
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
   std::vector<uint32_t> marks;  // per 16 pixels: the composite's shaded lanes
+#if defined(__SSE2__)
+  std::vector<Mark> wideMarks;  // per 64 pixels, for the old design
+#endif
   Effects effects;
   PlaneCursor cursors[4];
 };
@@ -399,9 +482,12 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   if (buf.rows.size() < 5 * rowPitch) buf.rows.resize(5 * rowPitch);
   if (buf.lines.size() < 4 * passPitch) buf.lines.resize(4 * passPitch);
   if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
+#if defined(__SSE2__)
+  if (buf.wideMarks.size() < w / 64 + 2) buf.wideMarks.resize(w / 64 + 2);
+#endif
   uint8_t* rows[4];
   for (int k = 0; k < 4; ++k) rows[k] = buf.rows.data() + k * rowPitch;
-  uint8_t* const composed = buf.rows.data() + 4 * rowPitch;
+  [[maybe_unused]] uint8_t* const composed = buf.rows.data() + 4 * rowPitch;
 
   // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
   // into the planes; otherwise they are gathered per pass and written through the card.
@@ -480,8 +566,16 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
       }
     }
     if constexpr (D == 16) {
+#if defined(__SSE2__)
+      if (behind) {
+        CompositeSplitRow(rows, w, split, line, t, buf.effects, buf.wideMarks.data());
+      } else {
+        SplitRow(rows[0], split, line);
+      }
+#else
       if (behind) CompositeRow(rows, composed, w, t, buf.effects, buf.marks.data());
       SplitRow(behind ? composed : rows[0], split, line);
+#endif
     } else {
       for (int i = 0; i < 4; ++i) {
         if (behind) {
