@@ -68,6 +68,32 @@ void SetVectorDirect(uint8_t Vector, FarPtr Handler) {
   platform::EnableInterrupts();
 }
 
+FarPtr detail::HookVector(uint8_t n, FarPtr handler, uint8_t mode) {
+  FarPtr previous;
+  if (mode == 2) {
+    GetVectorDirect(n, previous);
+    SetVectorDirect(n, handler);
+    return previous;
+  }
+  Regs r;
+  r.ax = uint16_t(0x3500 | n);
+  platform::Intr(0x21, r);
+  previous = FarPtr(r.es, r.bx);
+  r.ax = uint16_t(0x2500 | n);
+  r.ds = handler.seg;
+  r.dx = handler.ofs;
+  platform::Intr(0x21, r);
+  return previous;
+}
+
+void detail::RestoreVector(uint8_t n, FarPtr saved) {
+  Regs r;
+  r.ax = uint16_t(0x2500 | n);
+  r.ds = saved.seg;
+  r.dx = saved.ofs;
+  platform::Intr(0x21, r);
+}
+
 void KeyboardInterrupt(Regs& r) {
   platform::EnableInterrupts();
   if (KeyOwnScan) {
@@ -93,29 +119,13 @@ void KeyboardInterrupt(Regs& r) {
 
 void SetKeyboardHandler(FarProc Callback, uint8_t Mode) {
   if (installed) {
-    Regs r;
-    r.ax = 0x2509;
-    r.ds = savedVector9.seg;
-    r.dx = savedVector9.ofs;
-    platform::Intr(0x21, r);
+    detail::RestoreVector(9, savedVector9);
     installed = false;
   }
   if (Mode == 0) return;
   if (Callback == nullptr) KeyCallbackOn = 0;
   FarPtr handler = platform::EntryPoint(KeyboardInterrupt);
-  if (Mode == 2) {
-    GetVectorDirect(9, savedVector9);
-    SetVectorDirect(9, handler);
-  } else {
-    Regs r;
-    r.ax = 0x3509;
-    platform::Intr(0x21, r);
-    savedVector9 = FarPtr(r.es, r.bx);
-    r.ax = 0x2509;
-    r.ds = handler.seg;
-    r.dx = handler.ofs;
-    platform::Intr(0x21, r);
-  }
+  savedVector9 = detail::HookVector(9, handler, Mode);
   std::memset(K.KeyDown, 0, sizeof K.KeyDown);
   keyCallback = Callback;
   installed = true;

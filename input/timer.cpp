@@ -30,11 +30,7 @@ void SetTimerHandler(FarProc Tick, uint16_t Divisor, uint8_t Mode) {
     TimerStep = 0x10000;
     if (installed) {
       SetTimerRate(0);
-      Regs r;
-      r.ax = 0x2508;
-      r.ds = savedVector8.seg;
-      r.dx = savedVector8.ofs;
-      platform::Intr(0x21, r);
+      detail::RestoreVector(8, savedVector8);
       installed = false;
     }
     if (Mode == 0) return;
@@ -42,19 +38,7 @@ void SetTimerHandler(FarProc Tick, uint16_t Divisor, uint8_t Mode) {
   tickProc = Tick;
   TimerStep = Divisor == 0 ? 0x10000 : Divisor;
   FarPtr handler = platform::EntryPoint(TimerInterrupt);
-  if (Mode == 2) {
-    GetVectorDirect(8, savedVector8);
-    SetVectorDirect(8, handler);
-  } else {
-    Regs r;
-    r.ax = 0x3508;
-    platform::Intr(0x21, r);
-    savedVector8 = FarPtr(r.es, r.bx);
-    r.ax = 0x2508;
-    r.ds = handler.seg;
-    r.dx = handler.ofs;
-    platform::Intr(0x21, r);
-  }
+  savedVector8 = detail::HookVector(8, handler, Mode);
   SetTimerRate(Divisor);
   installed = true;
 }

@@ -1,7 +1,16 @@
 // Private state resets of the unit's topics, for ResetInputUnit.
 #pragma once
+#include <cstdint>
+
+#include "platform/memory.h"
 
 namespace zfbios::detail {
+
+// Installs `handler` at vector n, straight into the table when mode is 2, else through DOS
+// function 25h; returns the vector it replaced.
+platform::FarPtr HookVector(uint8_t n, platform::FarPtr handler, uint8_t mode);
+// Puts a vector saved by HookVector back through DOS.
+void RestoreVector(uint8_t n, platform::FarPtr saved);
 
 void ResetKeyboardRecord();
 void ResetTimer();
