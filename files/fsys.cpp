@@ -219,24 +219,12 @@ void ShutdownFiles() {
 
 void ResetSlots() {
   for (uint8_t s = 0; s < kSlotCount; ++s) {
+    detail::PrepareSlot(s, 0);
     SlotMode[s] = 0;
     SlotEof[s] = 1;
-    BytesOut[s] = 0;
-    SlotIoResult[s] = 0;
-    SlotError[s] = 0;
-    BadChars[s] = 0;
-    std::memset(SlotParams[s], 0, sizeof SlotParams[s]);
     std::memset(SlotInput[s], 0, sizeof SlotInput[s]);
-    InputFill[s] = 0;
     BufSize[s] = 0;
     BufOffset[s] = 0;
-    BufFill[s] = 0;
-    SlotCount[s] = 0;
-    StartPos[s] = 0;
-    DirPos[s] = 0;
-    SlotLength[s] = 0;
-    DirFlags[s] = 0;
-    PackName[s].clear();
   }
   for (int v = 0; v < 256; ++v) {
     int bits = 0;

@@ -41,4 +41,7 @@ inline uint32_t GetLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Clears what a previous use of the slot left, keeping its buffer, for a new opening.
+void PrepareSlot(uint8_t Slot, uint8_t Method);
+
 }  // namespace fsys::detail

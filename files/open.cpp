@@ -9,24 +9,8 @@ namespace fsys {
 
 using namespace platform;
 
-namespace {
-
-std::string_view PackOrDefault(std::string_view pack) { return pack.empty() ? kDefaultPackName : pack; }
-
-bool CheckFreeSlot(uint8_t Slot) {
-  if (Slot >= kSlotCount) {
-    SetFileError(Slot, kErrSlot);
-    return false;
-  }
-  if (SlotMode[Slot] & (kModeWrite | kModeRead | kModeCountOnly)) {
-    SetFileError(Slot, kErrSlotBusy);
-    return false;
-  }
-  return true;
-}
-
 // Clears what the previous use of the slot left.
-void PrepareSlot(uint8_t Slot, uint8_t Method) {
+void detail::PrepareSlot(uint8_t Slot, uint8_t Method) {
   SlotError[Slot] = 0;
   SlotIoResult[Slot] = 0;
   BadChars[Slot] = 0;
@@ -45,6 +29,23 @@ void PrepareSlot(uint8_t Slot, uint8_t Method) {
   std::memset(Keystream[Slot], 0, sizeof Keystream[Slot]);
   detail::Decoders[Slot] = detail::Decoder{};
 }
+
+namespace {
+
+std::string_view PackOrDefault(std::string_view pack) { return pack.empty() ? kDefaultPackName : pack; }
+
+bool CheckFreeSlot(uint8_t Slot) {
+  if (Slot >= kSlotCount) {
+    SetFileError(Slot, kErrSlot);
+    return false;
+  }
+  if (SlotMode[Slot] & (kModeWrite | kModeRead | kModeCountOnly)) {
+    SetFileError(Slot, kErrSlotBusy);
+    return false;
+  }
+  return true;
+}
+
 
 bool EnsureBuffer(uint8_t Slot) {
   if (BufSize[Slot] == 0) SetSlotBuffer(Slot, kDefaultSlotBuffer);
@@ -120,7 +121,7 @@ bool RegisterEntry(uint8_t Slot, std::string_view Member, uint8_t Method, bool h
 void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t Flags, bool Append,
                    std::string_view Pack, std::string_view Member) {
   if (!CheckFreeSlot(Slot)) return;
-  PrepareSlot(Slot, Method);
+  detail::PrepareSlot(Slot, Method);
   const bool header = Flags & (kDirHeader | kDirBoth);
   const bool entry = Flags & (kDirEntry | kDirBoth);
   if (entry && Member.size() > kMemberNameSize) {
@@ -172,7 +173,7 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
 
 void OpenCountSlot(uint8_t Slot, uint8_t Method) {
   if (!CheckFreeSlot(Slot)) return;
-  PrepareSlot(Slot, Method);
+  detail::PrepareSlot(Slot, Method);
   SlotMode[Slot] = kModeWrite | kModeCountOnly;
   SlotEof[Slot] = 1;
 }
@@ -180,7 +181,7 @@ void OpenCountSlot(uint8_t Slot, uint8_t Method) {
 namespace {
 
 void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, uint32_t RawLimit) {
-  PrepareSlot(Slot, Method);
+  detail::PrepareSlot(Slot, Method);
   if (!EnsureBuffer(Slot)) return;
   FileRec& f = SlotFile[Slot];
   Assign(f, Name);
