@@ -59,6 +59,17 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       return "unknown option " + a + " (try --help)";
     }
   }
+  // The listing and the benchmark run on their own terms: an option they would silently drop
+  // is a mistake worth telling.
+  if (o.modes || o.bench) {
+    const std::string what = o.modes ? "--modes" : "--bench";
+    if (o.modes && o.bench) return "--modes and --bench do not go together";
+    if (!o.script.empty()) return what + " takes no --script";
+    if (o.frames != 0) return what + " takes no --frames";
+    if (!o.screenshot.empty()) return what + " takes no --screenshot";
+    if (o.seedSet) return what + " takes no --seed";
+    if (!o.programArgs.empty()) return what + " takes no program arguments";
+  }
   return "";
 }
 

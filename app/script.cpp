@@ -4,7 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <sstream>
+
+#include "host/key_input.h"
+#include "host/key_layout.h"
 
 namespace q7 {
 
@@ -24,15 +28,48 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Length of the UTF-8 sequence that `s` starts with, 0 when it is not one well-formed character.
-size_t OneCharacter(std::string_view s) {
-  if (s.empty()) return 0;
-  const uint8_t c = uint8_t(s[0]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || s.size() != n) return 0;
-  for (size_t i = 1; i < n; ++i)
-    if ((uint8_t(s[i]) & 0xC0) != 0x80) return 0;
-  return n;
+// A bad token as an error line shows it: at most a short piece, control characters and bytes
+// that are no UTF-8 written as \xNN, so that a huge or binary token makes a short, safe line.
+std::string Quote(std::string_view token) {
+  constexpr size_t kMaxBytes = 24;
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < token.size() && i < kMaxBytes) {
+    size_t n = 0;
+    const char32_t ch = host::DecodeUtf8(token.substr(i), &n);
+    if (n == 0 || ch < 0x20 || ch == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(token[i])));
+      out += hex;
+      ++i;
+      continue;
+    }
+    if (i + n > kMaxBytes) break;
+    out.append(token.substr(i, n));
+    i += n;
+  }
+  out += '"';
+  if (i < token.size()) out += "... (" + std::to_string(token.size()) + " bytes)";
+  return out;
+}
+
+// A script is UTF-8 text: a NUL byte, another control character than tab, or bytes that are
+// no well-formed UTF-8 (overlong forms included) make the line malformed.
+std::string CheckText(std::string_view line) {
+  for (size_t i = 0; i < line.size();) {
+    size_t n = 0;
+    const char32_t ch = host::DecodeUtf8(line.substr(i), &n);
+    const std::string column = " at column " + std::to_string(i + 1);
+    if (n == 0) return "bytes that are not UTF-8 text" + column;
+    if (ch == 0) return "a NUL byte" + column;
+    if ((ch < 0x20 && ch != '\t') || ch == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", unsigned(ch));
+      return std::string("control character 0x") + hex + column;
+    }
+    i += n;
+  }
+  return "";
 }
 
 bool ParseNumber(const std::string& s, long long lo, long long hi, long long& out) {
@@ -73,8 +110,8 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
       return true;
     }
   }
-  if (OneCharacter(k) == 0) {
-    error = "unknown key \"" + k + "\"";
+  if (!host::CanTypeScriptKey(k)) {
+    error = "the keyboard has no key " + Quote(k);
     return false;
   }
   key.name = k;
@@ -102,6 +139,7 @@ ScriptParse ParseScript(std::string_view text) {
   while (std::getline(in, raw)) {
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (const std::string bad = CheckText(raw); !bad.empty()) return fail(bad);
     // '#' starts a comment, except where it is the key itself ("key #").
     std::istringstream words(raw);
     std::vector<std::string> w;
@@ -114,7 +152,7 @@ ScriptParse ParseScript(std::string_view text) {
     ScriptEvent e;
     e.line = lineNo;
     long long ms = 0;
-    if (!ParseNumber(w[0], 0, 1000LL * 3600 * 24, ms)) return fail("\"" + w[0] + "\" is not a time in milliseconds");
+    if (!ParseNumber(w[0], 0, 1000LL * 3600 * 24, ms)) return fail(Quote(w[0]) + " is not a time in milliseconds");
     e.ms = uint64_t(ms);
     if (w.size() < 2) return fail("an action must follow the time");
     const std::string& action = w[1];
@@ -135,13 +173,13 @@ ScriptParse ParseScript(std::string_view text) {
       if (b == "left") e.left = true;
       else if (b == "right") e.right = true;
       else if (b == "both") e.left = e.right = true;
-      else if (b != "none") return fail("mouse buttons are none, left, right or both, not \"" + b + "\"");
+      else if (b != "none") return fail("mouse buttons are none, left, right or both, not " + Quote(b));
     } else if (action == "shot") {
       e.action = ScriptAction::Shot;
       if (w.size() != 3) return fail("shot takes one file name");
       e.file = w[2];
     } else {
-      return fail("unknown action \"" + action + "\"");
+      return fail("unknown action " + Quote(action));
     }
     result.events.push_back(std::move(e));
   }

@@ -1,5 +1,7 @@
 #include "host/key_input.h"
 
+#include <optional>
+
 #include "host/input_mouse.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -69,25 +71,48 @@ void SendPcKey(PcKey key, bool down, int typedChar, bool awaitsText) {
     kbd::SendMake({key.code}, typedChar, awaitsText);
 }
 
-bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
+namespace {
+
+// The key that a script names, with the levels its character needs; nothing for a name the
+// keyboard cannot type.
+struct ScriptKeyPress {
   PcKey key;
+  KeyMods mods;
   int typed = platform::keyboard::kNoChar;
+};
+
+std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mods) {
+  ScriptKeyPress p;
+  p.mods = mods;
   if (auto k = KeyByName(name)) {
-    key = *k;
-  } else {
-    size_t len = 0;
-    char32_t ch = DecodeUtf8(name, &len);
-    if (len == 0 || len != name.size() || ToCp437(ch) < 0) return false;
-    auto ck = KeyForChar(layout, ch);
-    if (!ck) return false;
-    key = ck->key;
-    mods.shift = mods.shift || ck->shift;
-    mods.altGr = mods.altGr || ck->altGr;
-    int c = ToCp437(ch);
-    // A character the layout composes (é from e) is typed as such.
-    if (c >= 0 && CharForKey(layout, key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt)
-      typed = c;
+    p.key = *k;
+    return p;
   }
+  size_t len = 0;
+  const char32_t ch = DecodeUtf8(name, &len);
+  if (len == 0 || len != name.size() || ch < 0x20 || ch == 0x7F) return std::nullopt;
+  const int c = ToCp437(ch);
+  if (c < 0) return std::nullopt;
+  auto ck = KeyForChar(layout, ch);
+  if (!ck) return std::nullopt;
+  p.key = ck->key;
+  p.mods.shift = mods.shift || ck->shift;
+  p.mods.altGr = mods.altGr || ck->altGr;
+  // A character the layout composes (é from e) is typed as such.
+  if (CharForKey(layout, p.key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt) p.typed = c;
+  return p;
+}
+
+}  // namespace
+
+bool CanTypeScriptKey(std::string_view name) { return ResolveScriptKey(name, {}).has_value(); }
+
+bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
+  const std::optional<ScriptKeyPress> press = ResolveScriptKey(name, mods);
+  if (!press) return false;
+  const PcKey key = press->key;
+  mods = press->mods;
+  int typed = press->typed;
   if (typed == platform::keyboard::kNoChar) {
     KeyMods effective = mods;  // modifiers held from earlier actions count as well
     effective.shift = effective.shift || held[0];

@@ -31,6 +31,9 @@ enum class KeyAction {
 void SetKeyLayout(Layout layout);
 Layout KeyLayout();
 
+// Whether the headless keyboard can type `key` (a key name or one character of the layout).
+bool CanTypeScriptKey(std::string_view key);
+
 // Sends one key action; false (and nothing sent) when `key` is neither a key name nor a
 // character of the layout.
 bool SendScriptKey(std::string_view key, KeyAction action, KeyMods mods = {});

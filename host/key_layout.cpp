@@ -225,6 +225,9 @@ char32_t DecodeUtf8(std::string_view text, size_t* length) {
     if ((b(i) & 0xC0) != 0x80) return fail();
     cp = (cp << 6) | (b(i) & 0x3F);
   }
+  // Overlong forms (C1 AF for 'o'), surrogates and code points past U+10FFFF are no characters.
+  static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return fail();
   if (length) *length = n;
   return cp;
 }

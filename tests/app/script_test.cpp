@@ -25,6 +25,10 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--seed", "4294967296"},
       {"--seed"},   {"--script"},      {"--screenshot", ""}, {"--colour"},      {"--"},
+      // The listing and the benchmark would drop these silently.
+      {"--bench", "--script", "s.txt"}, {"--bench", "--frames", "5"}, {"--bench", "--screenshot", "a.png"},
+      {"--modes", "--script", "s.txt"}, {"--modes", "--frames", "5"}, {"--modes", "--screenshot", "a.png"},
+      {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
   };
   for (const auto& args : bad) {
     q7::HostOptions o;
@@ -86,12 +90,51 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
       {"1 shot\n", "line 1:"},
       {"#\n\n1 key a b\n", "line 3:"},
       {"-5 key a\n", "line 1:"},
+      // Keys the German keyboard cannot type, and text that is not text.
+      {"1 key a\n2 key \xE2\x82\xAC\n", "line 2:"},   // the euro sign: not in code page 437
+      {"1 key \xE4\xB8\xAD\n", "line 1:"},            // a Chinese character
+      {"1 key \x01\n", "line 1:"},                    // a control character as the key
+      {"1 key Shift+\x7F\n", "line 1:"},
+      {"1 key \xC1\xAF\n", "line 1:"},                // overlong 'o'
+      {"1 key \xE0\x80\xAF\n", "line 1:"},            // overlong '/'
+      {"1 key \xED\xA0\x80\n", "line 1:"},            // a surrogate
+      {"1 key \xF4\x90\x80\x80\n", "line 1:"},        // past U+10FFFF
+      {"1 key \xC3\n", "line 1:"},                    // cut short
+      {"1 key a # caf\xE9 in Latin-1\n", "line 1:"},   // not UTF-8, even in a comment
+      {"1 key a\n2 shot a\x1B[2J.png\n", "line 2:"},    // an escape sequence in a file name
   };
   for (const Case& c : cases) {
     const q7::ScriptParse p = q7::ParseScript(c.text);
     EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.text << " -> " << p.error;
     EXPECT_TRUE(p.events.empty());
   }
+}
+
+TEST(Script, ANulByteAnywhereMakesTheLineMalformed) {
+  for (const std::string& text : {std::string("1 key a\n2 key b\0 # x\n", 19), std::string("1 key a\n2 \0\n", 12),
+                                 std::string("1 key a\n# \0\n", 12)}) {
+    const q7::ScriptParse p = q7::ParseScript(text);
+    EXPECT_EQ(p.error.rfind("line 2:", 0), 0u) << p.error;
+    EXPECT_TRUE(p.events.empty());
+  }
+}
+
+TEST(Script, ErrorLinesQuoteOnlyAShortPieceOfABadToken) {
+  const std::string huge(1 << 20, 'x');
+  for (const std::string& text : {"1 key " + huge + "\n", huge + " key a\n", "1 " + huge + "\n",
+                                  "1 mouse 1 1 " + huge + "\n", "1 key \x01\x02" + huge + "\n"}) {
+    const q7::ScriptParse p = q7::ParseScript(text);
+    EXPECT_EQ(p.error.rfind("line 1:", 0), 0u) << p.error.substr(0, 80);
+    EXPECT_LT(p.error.size(), 120u) << p.error.substr(0, 80);
+    for (char c : p.error) EXPECT_GE(uint8_t(c), 0x20) << "raw control character in the message";
+  }
+}
+
+TEST(Script, CharactersOfTheLayoutAndComposedLettersStillParse) {
+  // German keys, a character the layout types with AltGr, and one composed from a dead key.
+  const q7::ScriptParse p = q7::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.events.size(), 4u);
 }
 
 }  // namespace
