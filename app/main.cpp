@@ -1,6 +1,8 @@
 // q7: host options start with "--" and are taken here; everything else is the program's own
 // command line.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "app/q7.h"
 #include "app/run_control.h"
 #include "host/headless_host.h"
+#include "host/png.h"
+#include "host/quit.h"
 #include "host/window_host.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -16,9 +20,18 @@
 
 namespace {
 
+constexpr int kExitOutputFailed = 3;
 constexpr const char* kVersion = "q7 0.8 (engine kit test program)";
 
-void PrintHelp() {
+// Standard output that cannot be written (a full disk, a closed pipe) is said on standard
+// error, and the command fails.
+int FinishOutput(const char* what) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "q7: cannot write %s: %s\n", what, std::strerror(errno));
+  return 1;
+}
+
+int PrintHelp() {
   std::puts(
       "usage: q7 [host options] [program arguments]\n"
       "\n"
@@ -37,7 +50,11 @@ void PrintHelp() {
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
-      "  --version          show the version");
+      "  --version          show the version\n"
+      "\n"
+      "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
+      "3 a screenshot could not be written (the run itself ended normally).");
+  return FinishOutput("the help text");
 }
 
 // One line per mode of the driver's table: index, size, layout, pages, then what the emulated
@@ -53,7 +70,7 @@ int ListModes() {
                 zfmx2::ModePlanar(n) ? "planar" : "linear", zfmx2::ModePageCount(n), g.width, g.height,
                 g.refreshHz);
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return FinishOutput("the mode list");
 }
 
 }  // namespace
@@ -65,13 +82,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "q7: %s\n", error.c_str());
     return 2;
   }
-  if (options.help) {
-    PrintHelp();
-    return 0;
-  }
+  if (options.help) return PrintHelp();
   if (options.version) {
     std::puts(kVersion);
-    return 0;
+    return FinishOutput("the version");
   }
   // Headless runs and the benchmark keep to the virtual clock; otherwise the window.
   static host::HeadlessHost headless;
@@ -83,7 +97,11 @@ int main(int argc, char** argv) {
     platform::SetHostLink(window);
   }
   if (options.modes) return ListModes();
-  if (options.bench) return q7::RunBench();
+  host::CatchQuitSignals();
+  if (options.bench) {
+    const int code = q7::RunBench();
+    return code != 0 ? code : FinishOutput("the benchmark figures");
+  }
   if (!options.script.empty()) {
     std::string scriptError;
     if (!q7::LoadScript(options.script, scriptError)) {
@@ -94,5 +112,7 @@ int main(int argc, char** argv) {
   q7::ConfigureRun(options);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
-  return platform::RunProgram(q7::Program);
+  const int code = platform::RunProgram(q7::Program);
+  // The run ended normally, but a picture it was asked for is missing.
+  return code == 0 && host::FailedWrites() > 0 ? kExitOutputFailed : code;
 }

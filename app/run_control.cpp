@@ -1,16 +1,20 @@
 #include "app/run_control.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <vector>
 
 #include "app/q7.h"
 #include "app/script.h"
 #include "app/script_input.h"
+#include "host/quit.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
@@ -34,18 +38,25 @@ void CountFrame() {
 
 void TakeFinalShot() {
   if (!finalShot.empty() && !WriteScreenshot(finalShot))
-    std::fprintf(stderr, "q7: could not write %s\n", finalShot.c_str());
+    std::fprintf(stderr, "q7: could not write %s: %s\n", finalShot.c_str(), std::strerror(errno));
 }
 
-// A key typed with modifiers stays held this long, so that the frame which reads the keystroke
-// still finds the modifiers in the keyboard flags (the commands read Shift, Ctrl and Alt there).
+// Ctrl+C, SIGTERM or a closed window: the frame ends, then the normal exit path.
+void PollQuitRequest() {
+  if (host::QuitRequested()) HostQuit = true;
+}
+
+// A key typed with modifiers keeps them held this long, so that the frame which reads the
+// keystroke still finds them in the keyboard flags (the commands read Shift, Ctrl and Alt
+// there). Later events wait for the release: each acts exactly as written, in file order.
 constexpr uint64_t kModifierHoldMicros = 50000;
 
 struct PendingRelease {
-  uint64_t at;
+  bool active = false;
+  uint64_t at = 0;
   ScriptEvent up;
 };
-std::vector<PendingRelease> releases;
+PendingRelease release;
 
 void Deliver(const ScriptEvent& e, uint64_t now) {
   const ScriptKey& k = e.key;
@@ -53,9 +64,10 @@ void Deliver(const ScriptEvent& e, uint64_t now) {
     ScriptEvent down = e;
     down.action = ScriptAction::Down;
     DeliverEvent(down);
-    ScriptEvent up = e;
-    up.action = ScriptAction::Up;
-    releases.push_back({now + kModifierHoldMicros, up});
+    release.active = true;
+    release.at = now + kModifierHoldMicros;
+    release.up = e;
+    release.up.action = ScriptAction::Up;
     return;
   }
   DeliverEvent(e);
@@ -64,32 +76,66 @@ void Deliver(const ScriptEvent& e, uint64_t now) {
 // Hands every event whose time has come to the emulated devices; a safe point.
 void ScriptPoll() {
   const uint64_t now = platform::NowMicros();
-  for (size_t i = 0; i < releases.size();) {
-    if (releases[i].at <= now) {
-      DeliverEvent(releases[i].up);
-      releases.erase(releases.begin() + long(i));
-    } else {
-      ++i;
+  for (;;) {
+    if (release.active) {
+      if (release.at > now) break;
+      release.active = false;
+      DeliverEvent(release.up);
     }
+    if (nextEvent >= script.size() || script[nextEvent].ms * 1000 > now) break;
+    Deliver(script[nextEvent++], now);
   }
-  while (nextEvent < script.size() && script[nextEvent].ms * 1000 <= now) Deliver(script[nextEvent++], now);
   // One emulated second after the last event (after the start for a script without events)
   // the run ends.
   const uint64_t last = script.empty() ? 0 : script.back().ms;
-  if (nextEvent == script.size() && releases.empty() && now >= (last + 1000) * 1000) HostQuit = true;
+  if (nextEvent == script.size() && !release.active && now >= (last + 1000) * 1000) HostQuit = true;
+}
+
+// Scripts are small text files; anything that is not a regular file, or is this big, is a
+// mistake (a device, a folder, the wrong file).
+constexpr off_t kMaxScriptBytes = 4 << 20;
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+  // Non-blocking, so that opening a FIFO without a writer cannot hang the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read script " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "script " + path + " is not a regular file";
+    return false;
+  }
+  text.clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read script " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+    if (off_t(text.size()) > kMaxScriptBytes) {
+      ::close(fd);
+      error = "script " + path + " is larger than 4 MiB";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace
 
 bool LoadScript(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read script " + path;
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  ScriptParse p = ParseScript(ss.str());
+  std::string text;
+  if (!ReadScriptFile(path, text, error)) return false;
+  ScriptParse p = ParseScript(text);
   if (!p.error.empty()) {
     error = "script " + path + ", " + p.error;
     return false;
@@ -97,7 +143,7 @@ bool LoadScript(const std::string& path, std::string& error) {
   script = std::move(p.events);
   scriptLoaded = true;
   nextEvent = 0;
-  releases.clear();
+  release = PendingRelease{};
   return true;
 }
 
@@ -109,6 +155,7 @@ void ConfigureRun(const HostOptions& o) {
   EndHook = TakeFinalShot;
   SeedFixed = o.seedSet;
   FixedSeed = o.seed;
+  platform::AddSafePointHook(PollQuitRequest);
   if (scriptLoaded) platform::AddSafePointHook(ScriptPoll);
 }
 
@@ -142,6 +189,7 @@ void BenchFrame() {
 int RunBench() {
   benchMode = -1;
   FrameHook = BenchFrame;
+  platform::AddSafePointHook(PollQuitRequest);
   platform::SetCommandLine({});
   platform::PowerOn();
   const int code = platform::RunProgram(Program);

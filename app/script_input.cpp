@@ -1,6 +1,8 @@
 #include "app/script_input.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "host/key_input.h"
 #include "host/png.h"
@@ -31,11 +33,19 @@ void DeliverEvent(const ScriptEvent& e) {
       break;
     }
     case ScriptAction::Shot:
-      if (!WriteScreenshot(e.file)) std::fprintf(stderr, "q7: could not write %s\n", e.file.c_str());
+      if (!WriteScreenshot(e.file))
+        std::fprintf(stderr, "q7: script line %d: could not write %s: %s\n", e.line, e.file.c_str(),
+                     std::strerror(errno));
       break;
   }
 }
 
-bool WriteScreenshot(const std::string& path) { return host::WriteScreenshot(path); }
+bool WriteScreenshot(const std::string& path) {
+  if (host::WriteScreenshot(path)) return true;
+  const int saved = errno;
+  host::NoteFailedWrite();
+  errno = saved;
+  return false;
+}
 
 }  // namespace q7

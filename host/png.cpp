@@ -2,6 +2,11 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -12,23 +17,29 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-}  // namespace
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) return false;
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+int failedWrites = 0;
+
+// libpng's own handlers print to standard error; the caller says what failed, in one line.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+// Encodes the picture into `f`; false with errno telling why.
+bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
+    errno = ENOMEM;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
+    const int saved = errno;
     png_destroy_write_struct(&png, &info);
+    errno = saved != 0 ? saved : EIO;
     return false;
   }
-  png_init_io(png, f.get());
+  png_init_io(png, f);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -36,11 +47,43 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * size_t(width) * 3]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(f.get()) == 0;
+  return std::fflush(f) == 0 && !std::ferror(f);
 }
 
-bool WritePng(const std::string& path, const platform::scanout::Picture& picture) {
-  return WritePng(path, picture.width, picture.height, picture.rgb);
+}  // namespace
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+              WriteMode mode) {
+  if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) {
+    errno = EINVAL;
+    return false;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::CreateNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st{};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  bool ok = EncodePng(f, width, height, rgb);
+  int saved = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  // A cut-off PNG must not stay behind looking like a picture; devices are not ours to remove.
+  if (!ok && regular) ::unlink(path.c_str());
+  errno = saved;
+  return ok;
+}
+
+bool WritePng(const std::string& path, const platform::scanout::Picture& picture, WriteMode mode) {
+  return WritePng(path, picture.width, picture.height, picture.rgb, mode);
 }
 
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
@@ -76,6 +119,12 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
   return true;
 }
 
-bool WriteScreenshot(const std::string& path) { return WritePng(path, platform::scanout::ScanOut()); }
+bool WriteScreenshot(const std::string& path, WriteMode mode) {
+  return WritePng(path, platform::scanout::ScanOut(), mode);
+}
+
+void NoteFailedWrite() { ++failedWrites; }
+int FailedWrites() { return failedWrites; }
+void ResetFailedWrites() { failedWrites = 0; }
 
 }  // namespace host

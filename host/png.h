@@ -8,14 +8,26 @@
 
 namespace host {
 
-// 8-bit RGB, no interlace. Returns false (and leaves no half-written promise) on any failure.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
-bool WritePng(const std::string& path, const platform::scanout::Picture& picture);
+// Replace: the named file is created or overwritten (a link is followed: the user named it).
+// CreateNew: only a file that does not exist yet, never through a link (EEXIST otherwise).
+enum class WriteMode { Replace, CreateNew };
+
+// 8-bit RGB, no interlace. Returns false with errno set on any failure, and then leaves no
+// half-written regular file behind.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+              WriteMode mode = WriteMode::Replace);
+bool WritePng(const std::string& path, const platform::scanout::Picture& picture,
+              WriteMode mode = WriteMode::Replace);
 
 // Reads an 8-bit RGB or RGBA PNG back as RGB (alpha dropped). For tests and scripts.
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
 
 // The scan-out of the emulated VGA right now, as a PNG.
-bool WriteScreenshot(const std::string& path);
+bool WriteScreenshot(const std::string& path, WriteMode mode = WriteMode::Replace);
+
+// Pictures the user asked for that could not be written: the program's exit code tells.
+void NoteFailedWrite();
+int FailedWrites();
+void ResetFailedWrites();
 
 }  // namespace host

@@ -1,11 +1,15 @@
 #include "host/window_host.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "host/png.h"
+#include "host/quit.h"
 #include "platform/runtime.h"
 #include "platform/scanout.h"
 #include "platform/video_bios.h"
@@ -17,6 +21,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPresentEvery = std::chrono::milliseconds(15);
 constexpr auto kPumpEvery = std::chrono::milliseconds(2);
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) asks for `driver` by name.
+bool NamesDriver(const std::string& list, const std::string& driver) {
+  size_t at = 0;
+  while (at <= list.size()) {
+    const size_t end = std::min(list.find(',', at), list.size());
+    if (SDL_strcasecmp(list.substr(at, end - at).c_str(), driver.c_str()) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 bool IsOwnKey(const SDL_Event& e) {
   return (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
@@ -60,12 +80,26 @@ bool WindowHost::Open(std::string* error) {
     if (error) *error = why;
     return false;
   };
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  const std::string wanted = EnvText("SDL_VIDEODRIVER");
+  if (wanted.empty() && EnvText("DISPLAY").empty() && EnvText("WAYLAND_DISPLAY").empty())
     return fail("no display (DISPLAY is not set)");
   if (!sdlStarted_) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C arrives as a quit event
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display (") + SDL_GetError() + ")");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's own handlers end it cleanly
+    // Only the displays the environment names: a probe of the others prints its own complaints.
+    if (wanted.empty())
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvText("WAYLAND_DISPLAY").empty() ? "x11" : "wayland,x11");
+    const std::string display = EnvText("DISPLAY");
+    const std::string nobody = display.empty() ? std::string("no display answers") : "no display answers at DISPLAY=" + display;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      return fail(wanted.empty() ? nobody : std::string("no display (") + SDL_GetError() + ")");
     sdlStarted_ = true;
+    // SDL falls back to drivers that show nothing; a window nobody can see is no window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !NamesDriver(wanted, driver)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdlStarted_ = false;
+      return fail(nobody);
+    }
   }
   window_ = SDL_CreateWindow("q7", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -144,12 +178,10 @@ std::string WindowHost::Screenshot() {
   for (int n = 0; n < 1000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "q7-shot-%03d.png", n);
-    if (FILE* f = std::fopen(name, "rb")) {
-      std::fclose(f);
-      continue;
-    }
-    return WriteScreenshot(name) ? std::string(name) : std::string();
+    if (WriteScreenshot(name, WriteMode::CreateNew)) return name;
+    if (errno != EEXIST) return "";
   }
+  errno = EEXIST;
   return "";
 }
 
@@ -157,7 +189,13 @@ void WindowHost::PumpEvents() {
   lastPump_ = Clock::now();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) platform::Halt(0);
+    if (e.type == SDL_QUIT) {
+      // The first close finishes the frame and leaves through the exit path; a second one
+      // does not wait for a program that no longer looks at its frames.
+      if (QuitRequested()) platform::Halt(0);
+      RequestQuit();
+      continue;
+    }
     if (IsOwnKey(e)) {
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         if (e.key.keysym.sym == SDLK_F11) {
@@ -165,8 +203,12 @@ void WindowHost::PumpEvents() {
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
           const std::string name = Screenshot();
-          std::fprintf(stderr, name.empty() ? "q7: screenshot failed\n" : "q7: screenshot %s\n",
-                       name.c_str());
+          if (name.empty()) {
+            std::fprintf(stderr, "q7: could not write a screenshot: %s\n", std::strerror(errno));
+            NoteFailedWrite();
+          } else {
+            std::fprintf(stderr, "q7: screenshot %s\n", name.c_str());
+          }
         }
       }
       continue;

@@ -1,5 +1,6 @@
 // The real window: the program starts, a key sent to it changes the mode (its own F12
-// screenshot shows the new size), and closing the window ends it with exit code 0.
+// screenshot shows the new size), and closing the window ends it through its exit path with
+// exit code 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,7 +59,7 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
     // Under the sanitizers the display libraries (X11, D-Bus) keep allocations to the end,
     // which the leak checker would turn into a failing exit code.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(Q7_EXE_PATH, "q7", static_cast<char*>(nullptr));
+    execl(Q7_EXE_PATH, "q7", "--screenshot", "last.png", static_cast<char*>(nullptr));
     _exit(127);
   }
   const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null");
@@ -100,6 +101,10 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Closing went through the normal exit path, which writes the last frame shown.
+  const RgbImage last = ReadPng((dir / "last.png").string());
+  EXPECT_EQ(last.width, 400);
+  EXPECT_EQ(last.height, 300);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "host/headless_host.h"
 #include "host/png.h"
+#include "host/quit.h"
 #include "host/window_host.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -77,7 +79,64 @@ TEST(Png, WritesAndReadsBackTheScanOut) {
   EXPECT_EQ(w, 400);
   EXPECT_EQ(h, 300);
   EXPECT_EQ(rgb, pic.rgb);
-  EXPECT_FALSE(host::WritePng("no-such-dir/x.png", pic));
+  platform::SetHostLink(nullptr);
+}
+
+TEST(Png, AFailedWriteSaysWhyAndLeavesNoPictureBehind) {
+  host::HeadlessHost clock;
+  StartMachine(&clock);
+  DrawQuadrants(53);
+  TempDir dir;
+  const scanout::Picture pic = scanout::ScanOut();
+  struct Case {
+    const char* path;
+    host::WriteMode mode;
+    int error;
+  } cases[] = {
+      {"no-such-dir/x.png", host::WriteMode::Replace, ENOENT},
+      {"/dev/full", host::WriteMode::Replace, ENOSPC},
+      {"existing.png", host::WriteMode::CreateNew, EEXIST},
+      {"link.png", host::WriteMode::CreateNew, EEXIST},
+      {"dangling.png", host::WriteMode::CreateNew, EEXIST},
+  };
+  std::ofstream("existing.png") << "mine";
+  std::ofstream("target.txt") << "mine";
+  fs::create_symlink("target.txt", "link.png");
+  fs::create_symlink("nowhere.txt", "dangling.png");
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_FALSE(host::WritePng(c.path, pic, c.mode)) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+  }
+  auto text = [](const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text("existing.png"), "mine");
+  EXPECT_EQ(text("target.txt"), "mine");
+  EXPECT_FALSE(fs::exists("nowhere.txt"));
+  platform::SetHostLink(nullptr);
+}
+
+TEST(WindowHost, F12PicturesAreNewFilesNeverWrittenThroughALink) {
+  host::HeadlessHost clock;
+  StartMachine(&clock);
+  DrawQuadrants(53);
+  TempDir dir;
+  std::ofstream("victim.txt") << "precious";
+  fs::create_symlink("victim.txt", "q7-shot-000.png");
+  fs::create_symlink("gone.txt", "q7-shot-001.png");
+  std::ofstream("q7-shot-002.png") << "an older picture";
+  host::WindowHost window;  // never opened: the screenshot needs only the emulated VGA
+  EXPECT_EQ(window.Screenshot(), "q7-shot-003.png");
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  EXPECT_TRUE(host::ReadPng("q7-shot-003.png", w, h, rgb));
+  EXPECT_EQ(w, 400);
+  std::ifstream victim("victim.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "precious");
+  EXPECT_FALSE(fs::exists("gone.txt"));
+  EXPECT_TRUE(fs::is_symlink("q7-shot-000.png"));
   platform::SetHostLink(nullptr);
 }
 
@@ -152,18 +211,24 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   EXPECT_EQ(std::make_pair(w1, h1), std::make_pair(w2, h2));
   EXPECT_EQ(a, b);
 
-  // A quit event ends the program through Halt with exit code 0.
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  SDL_Delay(5);
+  // The first quit event asks the program to end after its frame; a second one ends it at
+  // once through Halt with exit code 0.
+  host::ResetQuitRequest();
   int code = -1;
-  try {
-    window.Poll();
-  } catch (const platform::Terminated& t) {
-    code = t.code;
+  for (int i = 0; i < 2; ++i) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    SDL_Delay(5);
+    try {
+      window.Poll();
+    } catch (const platform::Terminated& t) {
+      code = t.code;
+    }
+    EXPECT_TRUE(host::QuitRequested());
+    EXPECT_EQ(code, i == 0 ? -1 : 0);
   }
-  EXPECT_EQ(code, 0);
+  host::ResetQuitRequest();
   platform::SetHostLink(nullptr);
 }
 
@@ -224,6 +289,20 @@ TEST(Program, ModesListsTheTableWithWhatTheVgaScansOut) {
   }
   EXPECT_EQ(lines, 172);
   EXPECT_NE(out.find(" 53  400  300 planar  2  400x300    73.0"), std::string::npos);
+}
+
+TEST(Program, ADisplayThatAnswersNobodyEndsAtOnceWithOneLine) {
+  // No server at :59, an empty and a garbage DISPLAY: SDL would fall back to drivers that
+  // show nothing, and the demo would run unseen for ever.
+  for (const char* display : {"DISPLAY=:59", "DISPLAY=", "DISPLAY=garbage", "DISPLAY=nohost.invalid:0"}) {
+    int code = -1;
+    const std::string out = RunCommand(std::string("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ") + display +
+                                           " timeout 10 '" + Q7_EXE_PATH + "' 2>&1 >/dev/null </dev/null",
+                                       code);
+    EXPECT_EQ(code, 1) << display << ": " << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << display << ": " << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << display << ": " << out;
+  }
 }
 
 TEST(Program, IdentifiesWithoutADisplay) {
