@@ -118,6 +118,7 @@ void RunCommand() {
         else if (blocks[i] == 255)
           blocks[i] = 254;
       }
+      ShowActualBlock(ActualBlock);  // the panel's copy of the block changed with the rest
       break;
     }
     case 50: {

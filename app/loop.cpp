@@ -124,6 +124,9 @@ void DrawBanner(int32_t elapsed) {
   BannerTicks -= elapsed;
   if (BannerTicks < 0) {
     Banner.clear();
+    // A pointer resting on the banner saved banner pixels; put them back before the margin is
+    // repainted, or the next frame would restore them over it.
+    RemovePointer();
     DrawViewFrame(Inset);
   }
 }

@@ -2,6 +2,7 @@
 // machine after the program's real start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -230,6 +231,25 @@ TEST_F(Program, KeysOneAndTwoEditBlocksAndThePlaneTwoMap) {
   }
   Key('2');
   for (int i = 0; i < 16384; ++i) ASSERT_EQ(Maps()[i], i >= 8192 ? maps[i] ^ 0x80 : maps[i]) << i;
+}
+
+TEST_F(Program, KeyOneShowsTheChangedActualBlockOnEveryPage) {
+  // A block with transparent or shade-254 pixels, so that key 1 changes its image.
+  int b = 0;
+  while (b < 255 && std::count_if(Blocks() + b * 256, Blocks() + b * 256 + 256,
+                                  [](uint8_t v) { return v >= 254; }) == 0)
+    ++b;
+  ASSERT_LT(b, 255);
+  q7::ActualBlock = uint8_t(b);
+  q7::ShowActualBlock(q7::ActualBlock);
+  Key('1');
+  const uint16_t h = VideoState.ScreenHeight;
+  int bad = 0;
+  for (uint16_t page = 0; page < VideoState.PageCount; ++page)
+    for (uint16_t y = 0; y < 16; ++y)
+      for (uint16_t x = 0; x < 16; ++x)
+        bad += VideoState.GetPixelFromPage(x, uint16_t(h - 16 + y), page) != Blocks()[b * 256 + y * 16 + x];
+  EXPECT_EQ(bad, 0);
 }
 
 TEST_F(Program, BlockDesignKeysWithShiftUseTheDoubledLayout) {

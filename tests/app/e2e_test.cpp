@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/content.h"
@@ -202,6 +203,48 @@ TEST(Session, BannersNameTheModeTheSpriteRoutineAndTheEngine) {
       }
     EXPECT_GT(glyphs, 20) << c.text;
     EXPECT_EQ(shadowBad, 0) << c.text;
+  }
+}
+
+TEST(Session, AnExpiringBannerLeavesNothingInTheMarginUnderThePointer) {
+  // Inset 24: the margin covers rows 0..22, the banner at (20, 20) reaches into it, and the
+  // pointer rests there while the start-up banner runs out (54 ticks, some 3 seconds).
+  std::string script = "50 mouse 40 8\n";
+  for (int i = 0; i < 24; ++i) script += std::to_string(100 + 25 * i) + " key PageDown\n";
+  // Shots closer together than a frame: each of the four pages is seen.
+  script += "4000 mouse 150 60\n";
+  for (int i = 0; i < 12; ++i) script += std::to_string(4400 + 7 * i) + " shot {dir}after" + std::to_string(i) + ".png\n";
+  ScriptedRun r = RunScript(script);
+  ASSERT_EQ(r.run.exitCode, 0);
+  std::set<std::string> pages;
+  for (int i = 0; i < 12; ++i) {
+    const RgbImage img = r.Shot("after" + std::to_string(i) + ".png");
+    ASSERT_EQ(img.width, 320);
+    pages.insert(ReadText(img, 8 * 39, img.height - 7, 1, kDark, kGrey));
+    int bad = 0;
+    for (int y = 0; y <= 22; ++y)
+      for (int x = 0; x < img.width; ++x) bad += img.At(x, y) != kGrey;
+    EXPECT_EQ(bad, 0) << "margin pixels that are not grey, shot " << i;
+  }
+  EXPECT_EQ(pages, (std::set<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST(Session, ScriptKeysActExactlyAsWritten) {
+  struct Case {
+    const char* script;
+    int width;  // the mode the last shot shows; 0: the run must still be going
+  } cases[] = {
+      // The Shift of the first key must be gone when F10 acts: F10 sets 400x300, Shift+F10
+      // would only toggle a sprite flag.
+      {"100 key Shift+a\n110 key F10\n", 400},
+      {"100 key Shift+a\n100 key F10\n", 400},
+      // Ctrl still held would type u-umlaut as Escape and end the run.
+      {"100 key Ctrl+.\n120 key \xC3\xBC\n", 320},
+  };
+  for (const Case& c : cases) {
+    ScriptedRun r = RunScript(std::string("50 mouse 150 60\n") + c.script + "800 shot {dir}s.png\n");
+    ASSERT_EQ(r.run.exitCode, 0) << c.script;
+    EXPECT_EQ(r.Shot("s.png").width, c.width) << c.script;
   }
 }
 
