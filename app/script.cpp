@@ -38,7 +38,7 @@ std::string Quote(std::string_view token) {
     size_t n = 0;
     const char32_t ch = host::DecodeUtf8(token.substr(i), &n);
     if (n == 0 || ch < 0x20 || ch == 0x7F) {
-      char hex[8];
+      char hex[16];
       std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(token[i])));
       out += hex;
       ++i;
@@ -59,13 +59,12 @@ std::string CheckText(std::string_view line) {
   for (size_t i = 0; i < line.size();) {
     size_t n = 0;
     const char32_t ch = host::DecodeUtf8(line.substr(i), &n);
-    const std::string column = " at column " + std::to_string(i + 1);
-    if (n == 0) return "bytes that are not UTF-8 text" + column;
-    if (ch == 0) return "a NUL byte" + column;
+    if (n == 0) return "bytes that are not UTF-8 text at column " + std::to_string(i + 1);
+    if (ch == 0) return "a NUL byte at column " + std::to_string(i + 1);
     if ((ch < 0x20 && ch != '\t') || ch == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", unsigned(ch));
-      return std::string("control character 0x") + hex + column;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%02X", unsigned(ch) & 0xFF);
+      return std::string("control character 0x") + hex + " at column " + std::to_string(i + 1);
     }
     i += n;
   }

@@ -81,9 +81,14 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   EXPECT_EQ(first.height, 200);
 
   Command(key + "F10");
-  std::this_thread::sleep_for(1s);
-  Command(key + "F12");
-  const RgbImage second = NextShot(dir, shots);
+  // F12 acts as soon as the window sees it, F10 only at the program's next frame: on a busy
+  // machine both may arrive in one batch, so a picture of the old mode asks for another look.
+  RgbImage second;
+  for (int tries = 0; tries < 10 && second.width != 400; ++tries) {
+    std::this_thread::sleep_for(1s);
+    Command(key + "F12");
+    second = NextShot(dir, shots);
+  }
   EXPECT_EQ(second.width, 400);
   EXPECT_EQ(second.height, 300);
 

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "resident.h"
 #include "host/headless_host.h"
 #include "host/png.h"
 #include "host/quit.h"
@@ -230,6 +231,7 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   }
   host::ResetQuitRequest();
   platform::SetHostLink(nullptr);
+  KeepLoadedObjectsResident();  // before the window's end shuts SDL's video down
 }
 
 TEST(WindowHost, WithoutADisplayTheProgramSaysSoAndStops) {
