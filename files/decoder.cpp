@@ -204,7 +204,7 @@ bool Produce(uint8_t Slot, uint8_t& out) {
 void LookAhead(uint8_t Slot) {
   Decoder& d = Decoders[Slot];
   if (!d.HasAhead) d.HasAhead = Produce(Slot, d.Ahead);
-  if (!d.HasAhead && SlotLength[Slot] != 0xFFFFFFFFu && d.Index < SlotLength[Slot]) {
+  if (!d.HasAhead && !d.Bare && d.Index < SlotLength[Slot]) {
     SetFileError(Slot, kErrShortData);
   }
   SlotEof[Slot] = d.HasAhead ? 0 : 1;
@@ -214,15 +214,30 @@ void LookAhead(uint8_t Slot) {
 
 namespace detail {
 
-void StartDecoder(uint8_t Slot, uint32_t RawLimit) {
+void StartDecoder(uint8_t Slot, uint32_t RawLimit, bool Bare) {
   Decoders[Slot] = Decoder{};
   Decoders[Slot].RawLeft = RawLimit;
+  Decoders[Slot].Bare = Bare;
   if (!MethodDefined(SlotParams[Slot][0])) {
     SetFileError(Slot, kErrMethod);
     SlotEof[Slot] = 1;
     return;
   }
   LookAhead(Slot);
+}
+
+// Each bound is the method's richest packet: the most bytes it yields over the bytes it takes.
+uint64_t MaxDecoded(uint8_t Method, uint64_t Stored) {
+  if (Method == 0 || (Method >= 20 && Method <= 22) || Method == 24) return Stored;
+  if (Method == 23) return Stored / 129 * 128 + (Stored % 129 > 0 ? Stored % 129 - 1 : 0);  // seed byte per 128
+  if (Method == 1 || Method == 3 || Method == 4) return Stored * 256 / 3;  // marker, count, byte: 256
+  if (Method == 2) return Stored * 255 / 3;
+  if (Method >= 5 && Method <= 8) return Stored * (255u - kRunFlags[Method]) / 2;  // flagged count, byte
+  if (Method == 9) return Stored * 128 / 2;
+  if (Method == 10) return Stored * 8 / 7;
+  if (Method == 11 || Method == 12) return Stored * 8 / 6;
+  if (Method >= 13 && Method <= 16) return Stored * 255 / 4;  // marker, count, mask, common; no free bits
+  return UINT64_MAX;
 }
 
 }  // namespace detail

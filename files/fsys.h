@@ -7,7 +7,7 @@
 //     3  1  encoding method
 //     4  1  header size (16)
 //     5  6  reserved, 0
-//    11  4  unencoded length, patched at close
+//    11  4  unencoded length, patched at close; FFFFFFFFh until then, which no data holds
 //    15  1  reserved, 0
 //   then the encoded bytes.
 // Pack file (a directory of stored data; the data itself stays in the caller's files):
@@ -70,6 +70,9 @@ constexpr uint8_t kErrShortData = 26;    // stored data ends before its unencode
 constexpr uint8_t kErrShortWrite = 27;   // a write stored fewer bytes than asked
 constexpr uint8_t kErrDirFull = 28;      // the pack directory holds 65535 entries
 constexpr uint8_t kErrMemberName = 29;   // member name longer than 12 characters
+// A stored length does not fit the data: the header's unencoded length is more than the encoded
+// bytes that follow can give back with its method, or a pack entry is shorter than its header.
+constexpr uint8_t kErrLength = 30;
 
 // A method for OpenReadSlot: take method and length from the stored header.
 constexpr uint8_t kMethodFromHeader = 0xFF;
@@ -129,7 +132,9 @@ uint8_t PackChar(uint8_t Slot, uint8_t Ch);
 
 // Opening. A write slot creates `Name` (or, with `Append`, adds after what the file holds),
 // writes the header when `Flags` has bit 1 or 3, and registers `Member` in the pack file
-// `Pack` ("" = FSYS00.FSY) when `Flags` has bit 2 or 3. The pack must be another file.
+// `Pack` ("" = FSYS00.FSY) when `Flags` has bit 2 or 3. The pack must be another file. An opening
+// that fails leaves the pack as it was and takes back what it wrote to `Name`: a file it created
+// is removed, any other is cut back to where the opening began.
 void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t Flags = kDirHeader,
                    bool Append = false, std::string_view Pack = "", std::string_view Member = "");
 // A slot that only counts the bytes its encoding would store (BytesOut); no file.
@@ -137,6 +142,7 @@ void OpenCountSlot(uint8_t Slot, uint8_t Method);
 // Reads stored data of `Name` from `Start`: with kMethodFromHeader the data begins with a header;
 // otherwise it is a bare stream of `Method`, read until the stored bytes run out (a bare text
 // stream may then end in one padding character: text wants the header, which holds the length).
+// A header's length more than its encoded bytes can give back is error 30 at the opening.
 void OpenReadSlot(uint8_t Slot, std::string_view Name, uint32_t Start = 0,
                   uint8_t Method = kMethodFromHeader);
 // Reads the member `Member` registered in `Pack` from the data file `Name`.

@@ -26,13 +26,16 @@ struct Decoder {
   uint8_t Keys[16] = {};
   bool HasAhead = false;         // one decoded byte looked ahead, so that SlotEof is exact
   uint8_t Ahead = 0;
+  bool Bare = false;             // no header: the stream ends with its stored bytes, no length to reach
 };
 extern Decoder Decoders[kSlotCount];
 
 // Starts decoding an opened read slot: looks ahead and sets SlotEof.
-void StartDecoder(uint8_t Slot, uint32_t RawLimit);
+void StartDecoder(uint8_t Slot, uint32_t RawLimit, bool Bare);
 
 bool MethodDefined(uint8_t Method);
+// The most bytes that `Stored` encoded bytes of a defined method can decode to.
+uint64_t MaxDecoded(uint8_t Method, uint64_t Stored);
 
 inline void PutLE32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));

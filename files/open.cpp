@@ -1,5 +1,6 @@
 // Opening slots for writing, counting and reading, and the pack file's directory.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "files/fsys.h"
@@ -61,59 +62,92 @@ void Abandon(uint8_t Slot, uint8_t Code) {
   SetFileError(Slot, Code);
 }
 
-// Appends a directory entry for the slot's data to the pack file and sets DirPos.
+// Appends a directory entry for the slot's data to the pack file and sets DirPos. A failure
+// leaves the pack as it was, byte for byte: a pack this call created is removed again.
 bool RegisterEntry(uint8_t Slot, std::string_view Member, uint8_t Method, bool hasHeader) {
   FileRec& p = PackFile;
-  Assign(p, PackName[Slot].empty() ? std::string_view(kDefaultPackName) : PackName[Slot]);
+  const std::string name(PackOrDefault(PackName[Slot]));
+  Assign(p, name);
   Reset(p, 1);
   uint16_t r = IOResult();
+  const bool created = r == io::kFileNotFound;
   uint8_t head[kPackHeaderSize] = {'Z', 'F', 'P', 0, 0};
-  if (r == io::kFileNotFound) {
+  uint32_t done = 0;
+  if (created) {
     Rewrite(p, 1);
-    BlockWrite(p, head, kPackHeaderSize);
+    BlockWrite(p, head, kPackHeaderSize, &done);
     r = IOResult();
   } else if (r == 0) {
-    BlockRead(p, head, kPackHeaderSize);
+    BlockRead(p, head, kPackHeaderSize, &done);
     r = IOResult();
-    if (r == 0 && std::memcmp(head, kPackSignature, 3) != 0) {
-      Close(p);
-      IOResult();
-      SetFileError(Slot, kErrSignature);
-      return false;
-    }
-  }
-  LastIoResult = r;
-  if (r != 0) {
-    Close(p);
-    IOResult();
-    SetFileError(Slot, kErrOpen);
-    return false;
   }
   const uint16_t count = uint16_t(head[3] | head[4] << 8);
-  if (count == 0xFFFF) {
+  uint8_t code = 0;
+  if (r != 0) {
+    code = kErrOpen;
+  } else if (done < kPackHeaderSize) {
+    code = created ? kErrShortWrite : kErrSignature;
+  } else if (std::memcmp(head, kPackSignature, 3) != 0) {
+    code = kErrSignature;
+  } else if (count == 0xFFFF) {
+    code = kErrDirFull;
+  }
+  LastIoResult = r;
+  if (code != 0) {
     Close(p);
     IOResult();
-    SetFileError(Slot, kErrDirFull);
+    if (created) std::remove(name.c_str());
+    SetFileError(Slot, code);
     return false;
   }
+
+  // Kept to undo the registration: the pack's size and the bytes the new entry will cover.
+  const uint32_t oldSize = uint32_t(FileSize(p));
   DirPos[Slot] = kPackHeaderSize + uint32_t(count) * kRecordSize;
+  uint8_t under[kRecordSize];
+  uint32_t underLen = 0;
+  Seek(p, int32_t(DirPos[Slot]));
+  BlockRead(p, under, kRecordSize, &underLen);
+
   uint8_t entry[kRecordSize] = {};
   std::memcpy(entry, Member.data(), Member.size());
   detail::PutLE32(entry + 12, StartPos[Slot]);
   entry[20] = Method;
   entry[21] = hasHeader ? 1 : 0;
   Seek(p, int32_t(DirPos[Slot]));
-  BlockWrite(p, entry, kRecordSize);
-  const uint8_t newCount[2] = {uint8_t(count + 1), uint8_t((count + 1) >> 8)};
-  Seek(p, 3);
-  BlockWrite(p, newCount, 2);
-  Close(p);
-  LastIoResult = IOResult();
-  if (LastIoResult != 0) {
-    SetFileError(Slot, kErrOpen);
-    return false;
+  BlockWrite(p, entry, kRecordSize, &done);
+  bool stored = done == kRecordSize;
+  // The count goes last: until it is raised, the new entry lies beyond the directory.
+  if (stored) {
+    const uint8_t newCount[2] = {uint8_t(count + 1), uint8_t((count + 1) >> 8)};
+    Seek(p, 3);
+    BlockWrite(p, newCount, 2, &done);
+    stored = done == 2;
   }
-  return true;
+  r = IOResult();
+  if (stored && r == 0) {
+    Close(p);
+    r = IOResult();
+    if (r == 0) return true;
+  }
+  LastIoResult = r;
+  Close(p);
+  IOResult();
+  if (created) {
+    std::remove(name.c_str());
+  } else {
+    Reset(p, 1);
+    Seek(p, 3);
+    BlockWrite(p, head + 3, 2);
+    Seek(p, int32_t(DirPos[Slot]));
+    BlockWrite(p, under, underLen);
+    Seek(p, int32_t(oldSize));
+    Truncate(p);
+    Close(p);
+    IOResult();
+  }
+  SetFileError(Slot, r != 0 ? kErrOpen : kErrShortWrite);
+  return false;
 }
 
 }  // namespace
@@ -132,12 +166,10 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
 
   FileRec& f = SlotFile[Slot];
   Assign(f, Name);
-  uint16_t r = io::kFileNotFound;
-  if (Append) {
-    Reset(f, 1);
-    r = IOResult();
-  }
-  if (r == io::kFileNotFound) {
+  Reset(f, 1);  // tells whether this opening creates the file
+  uint16_t r = IOResult();
+  const bool created = r == io::kFileNotFound;
+  if (!Append || created) {
     Rewrite(f, 1);
     r = IOResult();
   }
@@ -146,24 +178,32 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
     Abandon(Slot, kErrOpen);
     return;
   }
+  // No header of a failed opening may pass for stored data: remove a file it made, cut others back.
+  auto undo = [&](uint8_t code) {
+    Seek(f, int32_t(StartPos[Slot]));
+    Truncate(f);
+    Abandon(Slot, code);
+    if (created) std::remove(std::string(Name).c_str());
+  };
   if (Append) {
     StartPos[Slot] = uint32_t(FileSize(f));
     Seek(f, int32_t(StartPos[Slot]));
   }
   if (header) {
+    // The length says more than any data holds until close patches it: unfinished data is refused.
     uint8_t h[kHeaderSize] = {'Z', 'F', 'S', Method, uint8_t(kHeaderSize)};
+    detail::PutLE32(h + 11, 0xFFFFFFFFu);
     uint32_t written = 0;
     BlockWrite(f, h, kHeaderSize, &written);
     LastIoResult = IOResult();
     if (written < kHeaderSize) {
-      Abandon(Slot, LastIoResult != 0 ? kErrOpen : kErrShortWrite);
+      undo(LastIoResult != 0 ? kErrOpen : kErrShortWrite);
       return;
     }
   }
   PackName[Slot].assign(Pack);
   if (entry && !RegisterEntry(Slot, Member, Method, header)) {
-    const uint8_t code = SlotError[Slot];
-    Abandon(Slot, code);
+    undo(SlotError[Slot]);
     return;
   }
   DirFlags[Slot] = Flags;
@@ -180,7 +220,8 @@ void OpenCountSlot(uint8_t Slot, uint8_t Method) {
 
 namespace {
 
-void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, uint32_t RawLimit) {
+// `bare` data has no header and is decoded with `Method`; otherwise the header names the method.
+void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, bool bare, uint32_t RawLimit) {
   detail::PrepareSlot(Slot, Method);
   if (!EnsureBuffer(Slot)) return;
   FileRec& f = SlotFile[Slot];
@@ -192,9 +233,14 @@ void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Metho
     return;
   }
   Seek(f, int32_t(Start));
+  LastIoResult = IOResult();
+  if (LastIoResult != 0) {  // a start beyond what a seek reaches: reading would begin elsewhere
+    Abandon(Slot, kErrOpen);
+    return;
+  }
   StartPos[Slot] = Start;
   SlotLength[Slot] = 0xFFFFFFFFu;  // a bare stream runs until its stored bytes end
-  if (Method == kMethodFromHeader) {
+  if (!bare) {
     uint8_t h[kHeaderSize];
     uint32_t got = 0;
     BlockRead(f, h, kHeaderSize, &got);
@@ -206,16 +252,24 @@ void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Metho
     SlotParams[Slot][0] = h[3];
     SlotLength[Slot] = detail::GetLE32(h + 11);
     if (RawLimit != 0xFFFFFFFFu) RawLimit = RawLimit >= kHeaderSize ? RawLimit - kHeaderSize : 0;
+    const uint64_t end = uint32_t(FileSize(f));
+    uint64_t data = end > uint64_t(Start) + kHeaderSize ? end - Start - kHeaderSize : 0;
+    data = std::min<uint64_t>(data, RawLimit);
+    LastIoResult = IOResult();
+    if (SlotLength[Slot] > detail::MaxDecoded(h[3], data)) {
+      Abandon(Slot, kErrLength);
+      return;
+    }
   }
   SlotMode[Slot] = kModeRead;
-  detail::StartDecoder(Slot, RawLimit);
+  detail::StartDecoder(Slot, RawLimit, bare);
 }
 
 }  // namespace
 
 void OpenReadSlot(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method) {
   if (!CheckFreeSlot(Slot)) return;
-  OpenRead(Slot, Name, Start, Method, 0xFFFFFFFFu);
+  OpenRead(Slot, Name, Start, Method, Method != kMethodFromHeader, 0xFFFFFFFFu);
 }
 
 void OpenPackMember(uint8_t Slot, std::string_view Name, std::string_view Member, std::string_view Pack) {
@@ -225,7 +279,12 @@ void OpenPackMember(uint8_t Slot, std::string_view Name, std::string_view Member
     SetFileError(Slot, kErrNoMember);
     return;
   }
-  OpenRead(Slot, Name, e.Start, e.HasHeader ? kMethodFromHeader : e.Method, e.Stored);
+  if (e.HasHeader && e.Stored < kHeaderSize) {  // never patched at close, or not this layer's
+    SetFileError(Slot, kErrLength);
+    return;
+  }
+  // The entry alone says whether a header is there: a bare member of method FFh is no header read.
+  OpenRead(Slot, Name, e.Start, e.Method, !e.HasHeader, e.Stored);
 }
 
 void WriteSlotBlock(uint8_t Slot, const void* Buf, uint32_t Count) {

@@ -309,18 +309,34 @@ TEST_F(Slots, AFileOrPackThatVanishesBeforeCloseIsReported) {
   EXPECT_EQ(LE32(ReadHostFile(Path("y.bin")), 11), 5000u);  // the data file itself is complete
 }
 
+// Cut data whose length its method could still give back shows as error 26 once it runs out;
+// plain data is held against its length at the opening already.
 TEST_F(Slots, StoredDataCutShortIsError26) {
-  Bytes data(1000, 0x5A);
-  OpenWriteSlot(0, "cut.bin", 0, kDirHeader);
+  Bytes data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);  // no runs: literal packets
+  OpenWriteSlot(0, "cut.bin", 9, kDirHeader);
   WriteSlotBlock(0, data.data(), 1000);
   CloseSlot(0);
   fs::resize_file(Path("cut.bin"), 16 + 600);
   OpenReadSlot(0, "cut.bin");
   Bytes back(1000);
-  EXPECT_EQ(ReadSlotBlock(0, back.data(), 1000), 600u);
+  const uint32_t got = ReadSlotBlock(0, back.data(), 1000);
+  EXPECT_GT(got, 500u);
+  EXPECT_LT(got, 600u);
+  back.resize(got);
+  EXPECT_EQ(back, Bytes(data.begin(), data.begin() + got));
   EXPECT_EQ(SlotEof[0], 1);
   EXPECT_EQ(SlotError[0], kErrShortData);
   EXPECT_EQ(ReadSlotByte(0), 0);
+  CloseSlot(0);
+
+  OpenWriteSlot(0, "plain.bin", 0, kDirHeader);
+  WriteSlotBlock(0, data.data(), 1000);
+  CloseSlot(0);
+  fs::resize_file(Path("plain.bin"), 16 + 600);
+  OpenReadSlot(0, "plain.bin");
+  EXPECT_EQ(SlotError[0], kErrLength);
+  EXPECT_EQ(SlotMode[0], 0);
 }
 
 }  // namespace
