@@ -1,0 +1,50 @@
+// The input script parser on arbitrary bytes: it ends with events or with an error, never both.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/script.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const q7::ScriptParse p = q7::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!p.error.empty()) {
+    Check(p.events.empty(), "an error comes without events");
+    Check(p.error.rfind("line ", 0) == 0, "an error names its line");
+    return 0;
+  }
+  const q7::ScriptEvent* prev = nullptr;
+  for (const q7::ScriptEvent& e : p.events) {
+    Check(e.line >= 1, "events carry their line");
+    Check(e.ms <= 1000ull * 3600 * 24, "times are at most a day");
+    if (prev != nullptr) {
+      Check(prev->ms <= e.ms, "events are in time order");
+      Check(prev->ms < e.ms || prev->line < e.line, "events of equal time keep their order");
+    }
+    switch (e.action) {
+      case q7::ScriptAction::Key:
+      case q7::ScriptAction::Down:
+      case q7::ScriptAction::Up:
+        Check(!e.key.name.empty(), "a key event names its key");
+        break;
+      case q7::ScriptAction::Mouse:
+        Check(e.x >= 0 && e.x <= 32767 && e.y >= 0 && e.y <= 32767, "mouse positions are 0..32767");
+        break;
+      case q7::ScriptAction::Shot:
+        Check(!e.file.empty(), "a shot names its file");
+        break;
+    }
+    prev = &e;
+  }
+  return 0;
+}
