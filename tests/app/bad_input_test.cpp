@@ -136,17 +136,8 @@ TEST(BadInput, SignalsEndAHeadlessRunThroughItsExitPath) {
     for (int i = 0; i < 200 && !fs::exists(dir + "started.png"); ++i) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(200ms);
     kill(pid, sig);
-    int status = -1;
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      status = -1;
-      std::this_thread::sleep_for(50ms);
-    }
-    if (status == -1) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      FAIL() << "signal " << sig << " did not end the run";
-    }
+    const int status = WaitForChild(pid, 10);
+    if (status == -1) FAIL() << "signal " << sig << " did not end the run";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed the run on the spot";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
     const RgbImage last = ReadPng(dir + "last.png");

@@ -1,9 +1,12 @@
 // Runs the real q7 executable and captures its standard output byte for byte.
 #pragma once
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ProgramRun {
@@ -31,4 +34,17 @@ inline ProgramRun RunQ7(const std::vector<std::string>& args, const std::string&
   int status = pclose(p);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Waits up to `seconds` for the child `pid` to end and returns its wait status; a child that
+// is still running then is killed, and the result is -1.
+inline int WaitForChild(pid_t pid, int seconds) {
+  int status = -1;
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
 }

@@ -93,17 +93,8 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   EXPECT_EQ(second.height, 300);
 
   ASSERT_TRUE(SendWindowClose(window));
-  int status = -1;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    status = -1;
-    std::this_thread::sleep_for(100ms);
-  }
-  if (status == -1) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "the program did not end when its window was closed";
-  }
+  const int status = WaitForChild(pid, 10);
+  if (status == -1) FAIL() << "the program did not end when its window was closed";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Closing went through the normal exit path, which writes the last frame shown.
