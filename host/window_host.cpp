@@ -89,7 +89,8 @@ bool WindowHost::Open(std::string* error) {
     if (wanted.empty())
       SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvText("WAYLAND_DISPLAY").empty() ? "x11" : "wayland,x11");
     const std::string display = EnvText("DISPLAY");
-    const std::string nobody = display.empty() ? std::string("no display answers") : "no display answers at DISPLAY=" + display;
+    const std::string nobody =
+        display.empty() ? std::string("no display answers") : "no display answers at DISPLAY=" + display;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return fail(wanted.empty() ? nobody : std::string("no display (") + SDL_GetError() + ")");
     sdlStarted_ = true;

@@ -213,7 +213,8 @@ TEST(Session, AnExpiringBannerLeavesNothingInTheMarginUnderThePointer) {
   for (int i = 0; i < 24; ++i) script += std::to_string(100 + 25 * i) + " key PageDown\n";
   // Shots closer together than a frame: each of the four pages is seen.
   script += "4000 mouse 150 60\n";
-  for (int i = 0; i < 12; ++i) script += std::to_string(4400 + 7 * i) + " shot {dir}after" + std::to_string(i) + ".png\n";
+  for (int i = 0; i < 12; ++i)
+    script += std::to_string(4400 + 7 * i) + " shot {dir}after" + std::to_string(i) + ".png\n";
   ScriptedRun r = RunScript(script);
   ASSERT_EQ(r.run.exitCode, 0);
   std::set<std::string> pages;
