@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPresentEvery = std::chrono::milliseconds(15);
+constexpr auto kPresentStill = std::chrono::milliseconds(30);
 constexpr auto kPumpEvery = std::chrono::milliseconds(2);
 
 std::string EnvText(const char* name) {
@@ -45,7 +45,7 @@ bool IsOwnKey(const SDL_Event& e) {
 
 }  // namespace
 
-WindowHost::WindowHost() : start_(Clock::now()) {}
+WindowHost::WindowHost() : origin_(Clock::now()) {}
 
 WindowHost::~WindowHost() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -54,17 +54,25 @@ WindowHost::~WindowHost() {
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-uint64_t WindowHost::NowMicros() {
-  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
-}
+uint64_t WindowHost::NowMicros() { return now_; }
 
 void WindowHost::WaitUntilMicros(uint64_t micros) {
-  // Sleep most of the way, then spin: a sleep can overshoot a vertical retrace (two scan
-  // lines, some 64 microseconds), and a retrace wait that keeps missing it never returns.
-  constexpr uint64_t kSpinMicros = 1500;
-  const uint64_t now = NowMicros();
-  if (micros > now + kSpinMicros) std::this_thread::sleep_for(std::chrono::microseconds(micros - now - kSpinMicros));
-  while (NowMicros() < micros) std::this_thread::yield();
+  if (micros > now_) now_ = micros;
+  Pace();
+}
+
+void WindowHost::Pace() {
+  // Real time only paces the emulated clock, which moves as exactly as the headless one: a
+  // wait sleeps until its real moment, a late frame runs at once and catches up, and after a
+  // long stall (a stopped process, a busy machine) the pace starts again from here.
+  constexpr auto kMaxLag = std::chrono::milliseconds(250);
+  const Clock::time_point due = origin_ + std::chrono::microseconds(now_);
+  const Clock::time_point real = Clock::now();
+  if (real > due + kMaxLag) {
+    origin_ += real - due;
+    return;
+  }
+  if (due > real) std::this_thread::sleep_until(due);
 }
 
 uint32_t WindowHost::StartTimeOfDay() {
@@ -231,12 +239,16 @@ void WindowHost::Poll() {
   }
   const auto now = Clock::now();
   if (now - lastPump_ >= kPumpEvery) PumpEvents();
-  if (now - lastPresent_ >= kPresentEvery) Present();
+  // Frames are shown as they are flipped; a screen that is not flipped (the help screen, a
+  // program waiting for a key) is still shown as it changes.
+  if (now - lastPresent_ >= kPresentStill) Present();
 }
 
 void WindowHost::FrameShown() {
   EnsureOpen();
-  if (Clock::now() - lastPresent_ >= kPresentEvery) Present();
+  // The new page is scanned out from the next frame on: show it then, once.
+  WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
+  Present();
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }
 

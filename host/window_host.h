@@ -1,5 +1,7 @@
-// The window host link: real time, and an SDL2 window that shows the emulated VGA's scan-out
-// at 4:3 (as a VGA monitor fills its screen in every mode), nearest-neighbour, letterboxed.
+// The window host link: an emulated clock that moves as the headless one does (a page flip moves
+// it to the next frame, a retrace wait to the retrace), paced by real time, and an SDL2 window
+// that shows the emulated VGA's scan-out once per flipped frame at 4:3 (as a VGA monitor fills
+// its screen in every mode), nearest-neighbour, letterboxed.
 // F11 toggles fullscreen, F12 writes q7-shot-NNN.png (the native scan-out) into the current
 // directory, closing the window or Ctrl+C ends the program through its exit path with code 0.
 // The window opens lazily, at the first frame shown or at the first safe point after a graphics
@@ -53,7 +55,11 @@ class WindowHost : public platform::HostLink {
   void PumpEvents();
   void Layout(int outW, int outH);
 
-  std::chrono::steady_clock::time_point start_;
+  void Pace();
+
+  // Emulated time, and the real moment at which emulated time 0 is due.
+  uint64_t now_ = 0;
+  std::chrono::steady_clock::time_point origin_;
   std::chrono::steady_clock::time_point lastPresent_{}, lastPump_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

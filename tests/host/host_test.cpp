@@ -234,6 +234,28 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   KeepLoadedObjectsResident();  // before the window's end shuts SDL's video down
 }
 
+TEST(WindowHost, EmulatedTimeMovesFrameByFrameAsTheHeadlessClockDoes) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
+  host::WindowHost window;
+  StartMachine(&window);
+  SetMode(53);
+  const uint64_t frame = scanout::CurrentTiming().FrameMicros();
+  FillRect(0, 0, 100, 100, 3);
+  EXPECT_EQ(window.NowMicros(), 0u);  // drawing takes no emulated time, however long it took
+  for (int i = 0; i < 10; ++i) ShowPage(uint16_t(i & 1));
+  EXPECT_NEAR(double(window.NowMicros()), 10.0 * frame, 10.0);
+  // A retrace wait reaches the retrace of this frame: never a whole frame later.
+  const uint64_t before = window.NowMicros();
+  WaitRetrace();
+  EXPECT_GT(window.NowMicros(), before);
+  EXPECT_LT(window.NowMicros(), before + frame);
+  ShowPage(0);
+  WaitRetrace();
+  EXPECT_LT(window.NowMicros(), before + 2 * frame);
+  platform::SetHostLink(nullptr);
+  KeepLoadedObjectsResident();
+}
+
 TEST(WindowHost, WithoutADisplayTheProgramSaysSoAndStops) {
   const char* saved = std::getenv("DISPLAY");
   const std::string keep = saved ? saved : "";
