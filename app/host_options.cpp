@@ -55,6 +55,8 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       if (!value(o.screenshot) || o.screenshot.empty()) return "--screenshot needs a file name";
     } else if (a == "--script") {
       if (!value(o.script) || o.script.empty()) return "--script needs a file name";
+    } else if (a == "--record") {
+      if (!value(o.record) || o.record.empty()) return "--record needs a file name";
     } else {
       return "unknown option " + a + " (try --help)";
     }
@@ -65,11 +67,14 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     const std::string what = o.modes ? "--modes" : "--bench";
     if (o.modes && o.bench) return "--modes and --bench do not go together";
     if (!o.script.empty()) return what + " takes no --script";
+    if (!o.record.empty()) return what + " takes no --record";
     if (o.frames != 0) return what + " takes no --frames";
     if (!o.screenshot.empty()) return what + " takes no --screenshot";
     if (o.seedSet) return what + " takes no --seed";
     if (!o.programArgs.empty()) return what + " takes no program arguments";
   }
+  // The window's own keyboard and mouse are not written into recordings yet.
+  if (!o.record.empty() && !o.headless && !o.modes && !o.bench) return "--record works with --headless only, for now";
   return "";
 }
 

@@ -15,6 +15,7 @@ struct HostOptions {
   long frames = 0;  // 0: no limit
   std::string screenshot;
   std::string script;
+  std::string record;
   bool seedSet = false;
   uint32_t seed = 0;
   std::vector<std::string> programArgs;

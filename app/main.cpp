@@ -8,6 +8,7 @@
 
 #include "app/host_options.h"
 #include "app/q7.h"
+#include "app/record.h"
 #include "app/run_control.h"
 #include "host/headless_host.h"
 #include "host/png.h"
@@ -47,6 +48,7 @@ int PrintHelp() {
       "  --script FILE      timed input: lines of \"<ms> <action> [arguments]\", # comments;\n"
       "                     key K, down K, up K, mouse X Y [none|left|right|both], shot FILE\n"
       "  --seed N           fixed seed of the random generator\n"
+      "  --record FILE      write the run's input as a script that replays it (headless)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
@@ -109,10 +111,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) headless.SetStartTimeOfDay(clock);
+  if (!options.record.empty()) {
+    std::string recordError;
+    if (!q7::StartRecording(options.record, recordError)) {
+      std::fprintf(stderr, "q7: %s\n", recordError.c_str());
+      return 2;
+    }
+  }
   q7::ConfigureRun(options);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   const int code = platform::RunProgram(q7::Program);
+  q7::FinishRecording();
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && host::FailedWrites() > 0 ? kExitOutputFailed : code;
 }

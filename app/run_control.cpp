@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/q7.h"
+#include "app/record.h"
 #include "app/script.h"
 #include "app/script_input.h"
 #include "host/quit.h"
@@ -28,6 +29,8 @@ long frameLimit = 0;
 long framesDone = 0;
 std::string finalShot;
 bool scriptLoaded = false;
+bool scriptSeedSet = false, scriptClockSet = false;
+uint32_t scriptSeed = 0, scriptClock = 0;
 std::vector<ScriptEvent> script;
 size_t nextEvent = 0;
 
@@ -37,6 +40,7 @@ void CountFrame() {
 }
 
 void TakeFinalShot() {
+  if (Recording()) RecordEnd(platform::NowMicros());
   if (!finalShot.empty() && !WriteScreenshot(finalShot))
     std::fprintf(stderr, "q7: could not write %s: %s\n", finalShot.c_str(), std::strerror(errno));
 }
@@ -58,19 +62,29 @@ struct PendingRelease {
 };
 PendingRelease release;
 
+// Hands one event to the devices and writes it into a recording as it acted.
+void Act(const ScriptEvent& e, uint64_t now) {
+  DeliverEvent(e);
+  if (Recording()) RecordEvent(e, now);
+}
+
 void Deliver(const ScriptEvent& e, uint64_t now) {
   const ScriptKey& k = e.key;
+  if (e.action == ScriptAction::End) {
+    HostQuit = true;
+    return;
+  }
   if (e.action == ScriptAction::Key && (k.shift || k.ctrl || k.alt || k.altGr)) {
     ScriptEvent down = e;
     down.action = ScriptAction::Down;
-    DeliverEvent(down);
+    Act(down, now);
     release.active = true;
     release.at = now + kModifierHoldMicros;
     release.up = e;
     release.up.action = ScriptAction::Up;
     return;
   }
-  DeliverEvent(e);
+  Act(e, now);
 }
 
 // Hands every event whose time has come to the emulated devices; a safe point.
@@ -80,15 +94,15 @@ void ScriptPoll() {
     if (release.active) {
       if (release.at > now) break;
       release.active = false;
-      DeliverEvent(release.up);
+      Act(release.up, now);
     }
-    if (nextEvent >= script.size() || script[nextEvent].ms * 1000 > now) break;
+    if (nextEvent >= script.size() || script[nextEvent].micros > now) break;
     Deliver(script[nextEvent++], now);
   }
   // One emulated second after the last event (after the start for a script without events)
   // the run ends.
-  const uint64_t last = script.empty() ? 0 : script.back().ms;
-  if (nextEvent == script.size() && !release.active && now >= (last + 1000) * 1000) HostQuit = true;
+  const uint64_t last = script.empty() ? 0 : script.back().micros;
+  if (nextEvent == script.size() && !release.active && now >= last + 1000000) HostQuit = true;
 }
 
 // Scripts are small text files; anything that is not a regular file, or is this big, is a
@@ -132,6 +146,11 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 
 }  // namespace
 
+bool ScriptStartClock(uint32_t& centis) {
+  centis = scriptClock;
+  return scriptLoaded && scriptClockSet;
+}
+
 bool LoadScript(const std::string& path, std::string& error) {
   std::string text;
   if (!ReadScriptFile(path, text, error)) return false;
@@ -141,6 +160,10 @@ bool LoadScript(const std::string& path, std::string& error) {
     return false;
   }
   script = std::move(p.events);
+  scriptSeedSet = p.seedSet;
+  scriptSeed = p.seed;
+  scriptClockSet = p.clockSet;
+  scriptClock = p.clock;
   scriptLoaded = true;
   nextEvent = 0;
   release = PendingRelease{};
@@ -153,8 +176,18 @@ void ConfigureRun(const HostOptions& o) {
   FrameHook = CountFrame;
   finalShot = o.screenshot;
   EndHook = TakeFinalShot;
-  SeedFixed = o.seedSet;
-  FixedSeed = o.seed;
+  SeedFixed = o.seedSet || scriptSeedSet;
+  FixedSeed = o.seedSet ? o.seed : scriptSeed;
+  if (Recording()) {
+    // The seed that the time of day would give at the start, fixed and written down.
+    const uint32_t tod = platform::Host().StartTimeOfDay();
+    if (!SeedFixed) {
+      const uint32_t h = tod / 360000, m = tod / 6000 % 60, sec = tod / 100 % 60, c = tod % 100;
+      SeedFixed = true;
+      FixedSeed = (h << 24) | (m << 16) | (sec << 8) | c;
+    }
+    RecordStart(FixedSeed, tod);
+  }
   platform::AddSafePointHook(PollQuitRequest);
   if (scriptLoaded) platform::AddSafePointHook(ScriptPoll);
 }

@@ -2,6 +2,7 @@
 // script, and the benchmark. None of it is the program's own state; it observes the loop
 // through FrameHook and EndHook and feeds the emulated devices at safe points.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "app/host_options.h"
@@ -10,6 +11,8 @@ namespace q7 {
 
 // Reads and checks the script; an error names the file and the line.
 bool LoadScript(const std::string& path, std::string& error);
+// The time of day at the start that a loaded script asks for ("0 clock HH:MM:SS.hh").
+bool ScriptStartClock(uint32_t& centis);
 // Installs the hooks that the options ask for (frames, screenshot, seed, loaded script).
 void ConfigureRun(const HostOptions& options);
 // Runs the demo in each of the ten F1..F10 modes with the retrace wait off and prints one line

@@ -81,6 +81,35 @@ bool ParseNumber(const std::string& s, long long lo, long long hi, long long& ou
   return true;
 }
 
+// Milliseconds with at most three decimals ("250", "14.286"), at most a day.
+bool ParseTime(const std::string& s, uint64_t& micros) {
+  const size_t dot = s.find('.');
+  const std::string whole = s.substr(0, dot);
+  long long ms = 0;
+  if (whole.empty() || whole[0] == '-' || whole[0] == '+' || !ParseNumber(whole, 0, 1000LL * 3600 * 24, ms))
+    return false;
+  long long fraction = 0;
+  if (dot != std::string::npos) {
+    const std::string digits = s.substr(dot + 1);
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    fraction = std::stoll(digits);
+    for (size_t n = digits.size(); n < 3; ++n) fraction *= 10;
+  }
+  micros = uint64_t(ms) * 1000 + uint64_t(fraction);
+  return micros <= 1000ULL * 1000 * 3600 * 24;
+}
+
+// "HH:MM:SS.hh" as hundredths of a second since midnight.
+bool ParseClock(const std::string& s, uint32_t& centis) {
+  unsigned h = 0, m = 0, sec = 0, c = 0;
+  char tail = 0;
+  if (s.size() != 11 || std::sscanf(s.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4) return false;
+  if (h > 23 || m > 59 || sec > 59 || c > 99) return false;
+  centis = ((h * 60 + m) * 60 + sec) * 100 + c;
+  return true;
+}
+
 bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
   // Prefixes come off as long as something is left: "Shift++" is Shift with the plus key.
   struct Prefix {
@@ -150,13 +179,29 @@ ScriptParse ParseScript(std::string_view text) {
     if (w.empty()) continue;
     ScriptEvent e;
     e.line = lineNo;
-    long long ms = 0;
-    if (!ParseNumber(w[0], 0, 1000LL * 3600 * 24, ms)) return fail(Quote(w[0]) + " is not a time in milliseconds");
-    e.ms = uint64_t(ms);
+    if (!ParseTime(w[0], e.micros)) return fail(Quote(w[0]) + " is not a time in milliseconds");
     if (w.size() < 2) return fail("an action must follow the time");
     const std::string& action = w[1];
     std::string error;
-    if (action == "key" || action == "down" || action == "up") {
+    if (action == "seed" || action == "clock") {
+      // Settings of the start, not events: they hold from the first instruction on.
+      if (e.micros != 0) return fail(action + " sets up the start: its time is 0");
+      if (w.size() != 3) return fail(action == "seed" ? "seed takes one number" : "clock takes HH:MM:SS.hh");
+      if (action == "seed") {
+        long long v = 0;
+        if (!ParseNumber(w[2], 0, 0xFFFFFFFFLL, v)) return fail("seed takes a number 0..4294967295");
+        result.seedSet = true;
+        result.seed = uint32_t(v);
+      } else {
+        if (!ParseClock(w[2], result.clock)) return fail("clock takes a time of day HH:MM:SS.hh, not " + Quote(w[2]));
+        result.clockSet = true;
+      }
+      continue;
+    }
+    if (action == "end") {
+      e.action = ScriptAction::End;
+      if (w.size() != 2) return fail("end takes nothing");
+    } else if (action == "key" || action == "down" || action == "up") {
       e.action = action == "key" ? ScriptAction::Key : action == "down" ? ScriptAction::Down : ScriptAction::Up;
       if (w.size() != 3) return fail(action + " takes one key");
       if (!ParseKey(w[2], e.key, error)) return fail(error);
@@ -183,7 +228,7 @@ ScriptParse ParseScript(std::string_view text) {
     result.events.push_back(std::move(e));
   }
   std::stable_sort(result.events.begin(), result.events.end(),
-                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.ms < b.ms; });
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.micros < b.micros; });
   return result;
 }
 

@@ -1,5 +1,5 @@
-// Timed input for headless runs: one event per line, "<ms> <action> [arguments]", '#' starts a
-// comment. <ms> is emulated time since start.
+// Timed input: one event per line, "<ms> <action> [arguments]", '#' starts a comment. <ms> is
+// emulated time since start in milliseconds, with up to three decimals.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace q7 {
 
-enum class ScriptAction { Key, Down, Up, Mouse, Shot };
+enum class ScriptAction { Key, Down, Up, Mouse, Shot, End };
 
 // A key with the modifiers held around it: `name` is a key name (F1, PageDown, KP*, ...) or
 // one typed character in UTF-8 (a, +, ^, ß).
@@ -18,7 +18,7 @@ struct ScriptKey {
 };
 
 struct ScriptEvent {
-  uint64_t ms = 0;
+  uint64_t micros = 0;
   ScriptAction action = ScriptAction::Key;
   ScriptKey key;
   int x = 0, y = 0;
@@ -30,6 +30,12 @@ struct ScriptEvent {
 struct ScriptParse {
   std::vector<ScriptEvent> events;  // in time order; events of equal time keep their order
   std::string error;                // "line N: ..." when a line is malformed, else empty
+  // "0 seed N": the random generator's seed; "0 clock HH:MM:SS.hh": the time of day at the start
+  // (hundredths of a second since midnight).
+  bool seedSet = false;
+  uint32_t seed = 0;
+  bool clockSet = false;
+  uint32_t clock = 0;
 };
 
 ScriptParse ParseScript(std::string_view text);

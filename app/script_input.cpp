@@ -32,6 +32,8 @@ void DeliverEvent(const ScriptEvent& e) {
       host::SendScriptMouse(e.x, e.y, b, g.width, g.height);
       break;
     }
+    case ScriptAction::End:
+      break;  // the run control ends the run
     case ScriptAction::Shot:
       if (!WriteScreenshot(e.file))
         std::fprintf(stderr, "q7: script line %d: could not write %s: %s\n", e.line, e.file.c_str(),

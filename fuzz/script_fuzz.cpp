@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const q7::ScriptEvent* prev = nullptr;
   for (const q7::ScriptEvent& e : p.events) {
     Check(e.line >= 1, "events carry their line");
-    Check(e.ms <= 1000ull * 3600 * 24, "times are at most a day");
+    Check(e.micros <= 1000ull * 1000 * 3600 * 24, "times are at most a day");
     if (prev != nullptr) {
-      Check(prev->ms <= e.ms, "events are in time order");
-      Check(prev->ms < e.ms || prev->line < e.line, "events of equal time keep their order");
+      Check(prev->micros <= e.micros, "events are in time order");
+      Check(prev->micros < e.micros || prev->line < e.line, "events of equal time keep their order");
     }
     switch (e.action) {
       case q7::ScriptAction::Key:
@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case q7::ScriptAction::Shot:
         Check(!e.file.empty(), "a shot names its file");
+        break;
+      case q7::ScriptAction::End:
         break;
     }
     prev = &e;

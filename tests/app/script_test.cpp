@@ -29,6 +29,7 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--bench", "--script", "s.txt"}, {"--bench", "--frames", "5"}, {"--bench", "--screenshot", "a.png"},
       {"--modes", "--script", "s.txt"}, {"--modes", "--frames", "5"}, {"--modes", "--screenshot", "a.png"},
       {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
+      {"--bench", "--record", "r.txt"}, {"--record", "r.txt"},        {"--headless", "--record"},
   };
   for (const auto& args : bad) {
     q7::HostOptions o;
@@ -68,7 +69,7 @@ TEST(Script, EventsOfEveryKindParseInTimeOrder) {
   EXPECT_EQ(p.events[6].key.name, "KP*");
   EXPECT_EQ(p.events[7].key.name, "\xC3\x9F");
   EXPECT_EQ(p.events[8].key.name, "#");
-  EXPECT_EQ(p.events[9].ms, 500u);
+  EXPECT_EQ(p.events[9].micros, 500000u);
   EXPECT_EQ(p.events[9].key.name, "F10");
   EXPECT_EQ(p.events[9].line, 3);
 }
@@ -135,6 +136,27 @@ TEST(Script, CharactersOfTheLayoutAndComposedLettersStillParse) {
   const q7::ScriptParse p = q7::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.events.size(), 4u);
+}
+
+TEST(Script, FractionalTimesAndTheSettingsOfTheStart) {
+  const q7::ScriptParse p =
+      q7::ParseScript("0 seed 4294967295\n0 clock 23:59:59.99\n14.286 key a\n28.5 mouse 1 2\n100.07 end\n");
+  ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.seedSet);
+  EXPECT_EQ(p.seed, 4294967295u);
+  EXPECT_TRUE(p.clockSet);
+  EXPECT_EQ(p.clock, 8639999u);
+  ASSERT_EQ(p.events.size(), 3u);
+  EXPECT_EQ(p.events[0].micros, 14286u);
+  EXPECT_EQ(p.events[1].micros, 28500u);
+  EXPECT_EQ(p.events[2].micros, 100070u);
+  EXPECT_EQ(p.events[2].action, q7::ScriptAction::End);
+  for (const char* bad : {"1.2345 key a\n", "1. key a\n", ".5 key a\n", "1.-5 key a\n", "+1 key a\n",
+                          "5 seed 1\n", "0 seed -1\n", "0 seed 4294967296\n", "0 clock 24:00:00.00\n",
+                          "0 clock 1:00:00.00\n", "0 clock 10:00:00.00x\n", "1 end now\n"}) {
+    const q7::ScriptParse b = q7::ParseScript(bad);
+    EXPECT_EQ(b.error.rfind("line 1:", 0), 0u) << bad << " -> " << b.error;
+  }
 }
 
 }  // namespace

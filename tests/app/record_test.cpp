@@ -1,0 +1,115 @@
+// Recorded runs replay to the same pictures and the same end; a recording cut off by a kill
+// still replays up to where it stops.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scripted_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keys with and without modifiers, held modifiers, mouse moves and clicks, in random order.
+std::string RandomSession(uint32_t seed) {
+  static const char* const keys[] = {"F1", "F3", "F10", "Up", "Left", "PageDown", "+", "-", ",", "h",
+                                     "g", "x", "y", "n", "s", "KP*", "Backspace", "1", "2", "i"};
+  static const char* const mods[] = {"", "", "Shift+", "Ctrl+", "Alt+"};
+  static const char* const buttons[] = {"none", "left", "right", "none"};
+  std::mt19937 rng(seed);
+  std::ostringstream s;
+  uint64_t t = 50;
+  s << t << " mouse 150 60\n";
+  for (int i = 0; i < 60; ++i) {
+    t += 3 + rng() % 40;
+    switch (rng() % 4) {
+      case 0:
+      case 1: s << t << " key " << mods[rng() % 5] << keys[rng() % 20] << "\n"; break;
+      case 2: s << t << " down Shift\n" << t + 20 << " mouse " << rng() % 300 << " " << rng() % 180 << " left\n"
+                << t + 40 << " mouse 100 100 none\n" << t + 45 << " up Shift\n"; t += 45; break;
+      default: s << t << " mouse " << rng() % 320 << " " << rng() % 200 << " " << buttons[rng() % 4] << "\n";
+    }
+  }
+  return s.str();
+}
+
+TEST(Record, ARecordedHeadlessRunReplaysToTheSamePictureAndEnd) {
+  struct Case {
+    std::string name, script;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"script end", RandomSession(7), {}},
+      {"frame limit", RandomSession(8), {"--frames", "45"}},
+      {"escape", "50 mouse 150 60\n100 key F10\n200 key Shift+F3\n300 key Escape\n", {}},
+      {"time of day seed", "100 key m\n200 key F5\n", {}},  // M picks a random mode
+  };
+  for (const Case& c : cases) {
+    const std::string dir = TestDir();
+    std::ofstream(dir + "session.txt") << c.script;
+    std::vector<std::string> first = {"--headless", "--script", dir + "session.txt", "--record", dir + "rec.txt",
+                                      "--screenshot", dir + "first.png"};
+    first.insert(first.end(), c.extra.begin(), c.extra.end());
+    const ProgramRun a = RunQ7(first, "2>/dev/null");
+    const ProgramRun b = RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"},
+                               "2>/dev/null");
+    EXPECT_EQ(a.exitCode, 0) << c.name;
+    EXPECT_EQ(b.exitCode, 0) << c.name;
+    const RgbImage x = ReadPng(dir + "first.png"), y = ReadPng(dir + "replay.png");
+    ASSERT_TRUE(x.Valid() && y.Valid()) << c.name;
+    EXPECT_EQ(x.width, y.width) << c.name;
+    EXPECT_TRUE(x.rgb == y.rgb) << c.name << ": the replay shows another picture\n" << ReadText(dir + "rec.txt");
+  }
+}
+
+TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
+  const std::string dir = TestDir();
+  // Events, then nothing for a day: the run goes on until it is killed.
+  std::ofstream(dir + "session.txt") << RandomSession(9) << "5000 shot " << dir << "started.png\n86400000 key F1\n";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(Q7_EXE_PATH, "q7", "--headless", "--script", (dir + "session.txt").c_str(), "--record",
+          (dir + "rec.txt").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && !fs::exists(dir + "started.png"); ++i) std::this_thread::sleep_for(50ms);
+  kill(pid, SIGKILL);
+  WaitForChild(pid, 10);
+  const std::string rec = ReadText(dir + "rec.txt");
+  EXPECT_NE(rec.find(" key "), std::string::npos) << rec;
+  EXPECT_EQ(rec.find(" end"), std::string::npos) << "a killed run has no end";
+  const ProgramRun replay = RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"},
+                                  "2>/dev/null");
+  EXPECT_EQ(replay.exitCode, 0);
+  EXPECT_TRUE(ReadPng(dir + "replay.png").Valid());
+}
+
+TEST(Record, ARecordingThatCannotBeWrittenStopsOrSaysSo) {
+  const std::string dir = TestDir();
+  std::ofstream(dir + "session.txt") << "100 key F10\n";
+  const ProgramRun missing = RunQ7({"--headless", "--script", dir + "session.txt", "--record", dir + "no/rec.txt"},
+                                   "2>/dev/null");
+  EXPECT_EQ(missing.exitCode, 2);
+  const ProgramRun full = RunQ7({"--headless", "--script", dir + "session.txt", "--record", "/dev/full",
+                                 "--screenshot", dir + "last.png"},
+                                "2>/dev/null");
+  EXPECT_EQ(full.exitCode, 3);
+  EXPECT_TRUE(ReadPng(dir + "last.png").Valid()) << "the run still ends normally";
+}
+
+}  // namespace
