@@ -55,6 +55,16 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       if (!value(o.screenshot) || o.screenshot.empty()) return "--screenshot needs a file name";
     } else if (a == "--script") {
       if (!value(o.script) || o.script.empty()) return "--script needs a file name";
+    } else if (a == "--capture") {
+      if (!value(o.capture) || o.capture.empty()) return "--capture needs a file name";
+    } else if (a == "--capture-size") {
+      unsigned long long w = 0, h = 0;
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !ParseCount(v.substr(0, x), 4096, w) || !ParseCount(v.substr(x + 1), 4096, h) ||
+          w == 0 || h == 0)
+        return "--capture-size needs WxH, each 1..4096";
+      o.captureWidth = int(w);
+      o.captureHeight = int(h);
     } else if (a == "--record") {
       if (!value(o.record) || o.record.empty()) return "--record needs a file name";
     } else {
@@ -68,13 +78,12 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     if (o.modes && o.bench) return "--modes and --bench do not go together";
     if (!o.script.empty()) return what + " takes no --script";
     if (!o.record.empty()) return what + " takes no --record";
+    if (!o.capture.empty()) return what + " takes no --capture";
     if (o.frames != 0) return what + " takes no --frames";
     if (!o.screenshot.empty()) return what + " takes no --screenshot";
     if (o.seedSet) return what + " takes no --seed";
     if (!o.programArgs.empty()) return what + " takes no program arguments";
   }
-  // The window's own keyboard and mouse are not written into recordings yet.
-  if (!o.record.empty() && !o.headless && !o.modes && !o.bench) return "--record works with --headless only, for now";
   return "";
 }
 

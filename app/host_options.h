@@ -16,6 +16,8 @@ struct HostOptions {
   std::string screenshot;
   std::string script;
   std::string record;
+  std::string capture;
+  int captureWidth = 640, captureHeight = 480;
   bool seedSet = false;
   uint32_t seed = 0;
   std::vector<std::string> programArgs;

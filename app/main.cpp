@@ -10,6 +10,7 @@
 #include "app/q7.h"
 #include "app/record.h"
 #include "app/run_control.h"
+#include "host/capture.h"
 #include "host/headless_host.h"
 #include "host/png.h"
 #include "host/quit.h"
@@ -48,14 +49,16 @@ int PrintHelp() {
       "  --script FILE      timed input: lines of \"<ms> <action> [arguments]\", # comments;\n"
       "                     key K, down K, up K, mouse X Y [none|left|right|both], shot FILE\n"
       "  --seed N           fixed seed of the random generator\n"
-      "  --record FILE      write the run's input as a script that replays it (headless)\n"
+      "  --record FILE      write the run's input as a script that replays it headless\n"
+      "  --capture FILE     write every frame shown as an animated GIF\n"
+      "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
       "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
-      "3 a screenshot could not be written (the run itself ended normally).");
+      "3 a screenshot, capture or recording could not be written (the run itself ended normally).");
   return FinishOutput("the help text");
 }
 
@@ -119,11 +122,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
+  // A capture that cannot be written ends like a picture that cannot: the run goes on.
+  if (!options.capture.empty() &&
+      !host::StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
+    std::fprintf(stderr, "q7: could not write the capture %s: %s\n", options.capture.c_str(), std::strerror(errno));
+    host::NoteFailedWrite();
+  }
   q7::ConfigureRun(options);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   const int code = platform::RunProgram(q7::Program);
   q7::FinishRecording();
+  host::StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && host::FailedWrites() > 0 ? kExitOutputFailed : code;
 }

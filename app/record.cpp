@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/key_layout.h"
 #include "host/png.h"
 
 namespace q7 {
@@ -30,7 +31,12 @@ std::string Key(const ScriptKey& k) {
   if (k.ctrl) s += "Ctrl+";
   if (k.alt) s += "Alt+";
   if (k.altGr) s += "AltGr+";
-  return s + k.name;
+  s += k.name;
+  if (k.typed == kLayoutTypes) return s;
+  if (k.typed < 0) return s + "=";
+  const char32_t ch = host::FromCp437(uint8_t(k.typed));
+  if (ch == 0) return s + "=^" + char('@' + k.typed);
+  return s + "=" + host::EncodeUtf8(ch);
 }
 
 void Write(const std::string& line) {
@@ -54,6 +60,7 @@ std::string ScriptLine(const ScriptEvent& e, uint64_t micros) {
     case ScriptAction::Mouse:
       return t + " mouse " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
              (e.left && e.right ? "both" : e.left ? "left" : e.right ? "right" : "none");
+    case ScriptAction::Wheel: return t + " wheel " + std::to_string(e.x);
     case ScriptAction::End: return t + " end";
     case ScriptAction::Shot: return "# " + t + " shot " + e.file;  // a picture changes nothing
   }
@@ -83,6 +90,8 @@ void RecordStart(uint32_t seed, uint32_t clockCentis) {
 }
 
 void RecordEvent(const ScriptEvent& e, uint64_t micros) { Write(ScriptLine(e, micros)); }
+
+void RecordAction(const std::string& action, uint64_t micros) { Write(Time(micros) + " " + action); }
 
 void RecordEnd(uint64_t micros) {
   ScriptEvent e;

@@ -17,6 +17,8 @@ bool Recording();
 void RecordStart(uint32_t seed, uint32_t clockCentis);
 // One event as it acted, at emulated time `micros`.
 void RecordEvent(const ScriptEvent& event, uint64_t micros);
+// An action in script words ("down F10", "mouse 3 4 left") at emulated time `micros`.
+void RecordAction(const std::string& action, uint64_t micros);
 // The run ends here: the replay ends at the same moment.
 void RecordEnd(uint64_t micros);
 // Closes the file; false when any line could not be written (said once on standard error).

@@ -15,10 +15,13 @@
 #include "app/record.h"
 #include "app/script.h"
 #include "app/script_input.h"
+#include "host/capture.h"
 #include "host/quit.h"
+#include "host/sdl_input.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/scanout.h"
 #include "video/zfmx2.h"
 
 namespace q7 {
@@ -41,6 +44,8 @@ void CountFrame() {
 
 void TakeFinalShot() {
   if (Recording()) RecordEnd(platform::NowMicros());
+  // The last frame stays on the screen until the next refresh would have shown another.
+  host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
   if (!finalShot.empty() && !WriteScreenshot(finalShot))
     std::fprintf(stderr, "q7: could not write %s: %s\n", finalShot.c_str(), std::strerror(errno));
 }
@@ -187,6 +192,7 @@ void ConfigureRun(const HostOptions& o) {
       FixedSeed = (h << 24) | (m << 16) | (sec << 8) | c;
     }
     RecordStart(FixedSeed, tod);
+    host::SetInputRecorder([](const std::string& action) { RecordAction(action, platform::NowMicros()); });
   }
   platform::AddSafePointHook(PollQuitRequest);
   if (scriptLoaded) platform::AddSafePointHook(ScriptPoll);

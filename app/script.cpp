@@ -132,6 +132,23 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
       }
     }
   }
+  // "K=c" names the character the press types: "=" alone types nothing, "^X" a control character.
+  if (const size_t eq = k.find('=', 1); eq != std::string::npos) {
+    const std::string typed = k.substr(eq + 1);
+    k.erase(eq);
+    size_t n = 0;
+    const char32_t ch = typed.empty() ? 0 : host::DecodeUtf8(typed, &n);
+    if (typed.empty()) {
+      key.typed = -2;
+    } else if (typed.size() == 2 && typed[0] == '^' && typed[1] >= '@' && typed[1] <= '_') {
+      key.typed = typed[1] - '@';
+    } else if (n == typed.size() && host::ToCp437(ch) >= 0) {
+      key.typed = host::ToCp437(ch);
+    } else {
+      error = "a key types one character of code page 437, ^A..^_ or nothing, not " + Quote(typed);
+      return false;
+    }
+  }
   for (const char* name : kKeyNames) {
     if (EqualNoCase(k, name)) {
       key.name = name;
@@ -218,6 +235,11 @@ ScriptParse ParseScript(std::string_view text) {
       else if (b == "right") e.right = true;
       else if (b == "both") e.left = e.right = true;
       else if (b != "none") return fail("mouse buttons are none, left, right or both, not " + Quote(b));
+    } else if (action == "wheel") {
+      e.action = ScriptAction::Wheel;
+      long long steps = 0;
+      if (w.size() != 3 || !ParseNumber(w[2], -32767, 32767, steps)) return fail("wheel takes steps -32767..32767");
+      e.x = int(steps);
     } else if (action == "shot") {
       e.action = ScriptAction::Shot;
       if (w.size() != 3) return fail("shot takes one file name");

@@ -8,20 +8,24 @@
 
 namespace q7 {
 
-enum class ScriptAction { Key, Down, Up, Mouse, Shot, End };
+enum class ScriptAction { Key, Down, Up, Mouse, Wheel, Shot, End };
 
 // A key with the modifiers held around it: `name` is a key name (F1, PageDown, KP*, ...) or
 // one typed character in UTF-8 (a, +, ^, ß).
 struct ScriptKey {
   std::string name;
   bool shift = false, ctrl = false, alt = false, altGr = false;
+  // "K=c": the code page 437 byte that the press types, whatever the layout would (-2: nothing,
+  // as a dead key; -3: the layout decides). Recordings of the window keep the user's layout so.
+  int typed = -3;
 };
+constexpr int kLayoutTypes = -3;
 
 struct ScriptEvent {
   uint64_t micros = 0;
   ScriptAction action = ScriptAction::Key;
   ScriptKey key;
-  int x = 0, y = 0;
+  int x = 0, y = 0;  // mouse position; x alone: wheel steps
   bool left = false, right = false;
   std::string file;
   int line = 0;

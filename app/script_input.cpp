@@ -6,6 +6,7 @@
 
 #include "host/key_input.h"
 #include "host/png.h"
+#include "platform/mouse.h"
 #include "platform/scanout.h"
 
 namespace q7 {
@@ -19,7 +20,7 @@ void DeliverEvent(const ScriptEvent& e) {
       const host::KeyAction action = e.action == ScriptAction::Key    ? host::KeyAction::Tap
                                      : e.action == ScriptAction::Down ? host::KeyAction::Down
                                                                       : host::KeyAction::Up;
-      if (!host::SendScriptKey(e.key.name, action, mods))
+      if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
         std::fprintf(stderr, "q7: script line %d: the keyboard has no key \"%s\"\n", e.line, e.key.name.c_str());
       break;
     }
@@ -32,6 +33,9 @@ void DeliverEvent(const ScriptEvent& e) {
       host::SendScriptMouse(e.x, e.y, b, g.width, g.height);
       break;
     }
+    case ScriptAction::Wheel:
+      platform::mouse::HostWheel(e.x);
+      break;
     case ScriptAction::End:
       break;  // the run control ends the run
     case ScriptAction::Shot:

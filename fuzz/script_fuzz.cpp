@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case q7::ScriptAction::Shot:
         Check(!e.file.empty(), "a shot names its file");
         break;
+      case q7::ScriptAction::Wheel:
       case q7::ScriptAction::End:
         break;
     }

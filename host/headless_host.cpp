@@ -1,5 +1,6 @@
 #include "host/headless_host.h"
 
+#include "host/capture.h"
 #include "platform/scanout.h"
 
 namespace host {
@@ -7,6 +8,7 @@ namespace host {
 void HeadlessHost::FrameShown() {
   ++frames_;
   WaitUntilMicros(platform::scanout::NextFrameMicros(NowMicros()));
+  CaptureFrame(NowMicros());
 }
 
 }  // namespace host

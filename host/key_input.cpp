@@ -107,12 +107,14 @@ std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mo
 
 bool CanTypeScriptKey(std::string_view name) { return ResolveScriptKey(name, {}).has_value(); }
 
-bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods) {
+bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods, int forced) {
   const std::optional<ScriptKeyPress> press = ResolveScriptKey(name, mods);
   if (!press) return false;
   const PcKey key = press->key;
-  mods = press->mods;
-  int typed = press->typed;
+  // A given character needs no level keys of its own: only the modifiers asked for go down.
+  const bool given = forced != kLayoutDecides;
+  if (!given) mods = press->mods;
+  int typed = given ? forced : press->typed;
   if (typed == platform::keyboard::kNoChar) {
     KeyMods effective = mods;  // modifiers held from earlier actions count as well
     effective.shift = effective.shift || held[0];

@@ -17,6 +17,8 @@
 
 namespace host {
 
+constexpr int kLayoutDecides = -3;
+
 struct KeyMods {
   bool shift = false, ctrl = false, alt = false, altGr = false;
 };
@@ -36,7 +38,8 @@ bool CanTypeScriptKey(std::string_view key);
 
 // Sends one key action; false (and nothing sent) when `key` is neither a key name nor a
 // character of the layout.
-bool SendScriptKey(std::string_view key, KeyAction action, KeyMods mods = {});
+// `typed` >= 0 (or kNothing) is the character the press types, whatever the layout would.
+bool SendScriptKey(std::string_view key, KeyAction action, KeyMods mods = {}, int typed = kLayoutDecides);
 
 // Mouse for scripts: pointer at screen pixel (x, y) of a screenW x screenH picture, and the
 // buttons held. The program's pointer (one mickey per pixel) lands on that pixel.

@@ -186,6 +186,48 @@ std::optional<PcKey> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string NameOfKey(PcKey key) {
+  static const char* const kShown[] = {
+      "Up",    "Down",    "Left",    "Right",      "PageUp",  "PageDown", "Home",     "End",  "Insert",
+      "Delete", "Enter",  "Escape",  "Backspace",  "Tab",     "Space",    "KP*",      "KP/",  "KP+",
+      "KP-",   "KP.",     "KPEnter", "KP0",        "KP1",     "KP2",      "KP3",      "KP4",  "KP5",
+      "KP6",   "KP7",     "KP8",     "KP9",        "Shift",   "RightShift", "Ctrl",   "RightCtrl",
+      "Alt",   "AltGr",   "CapsLock", "NumLock",   "ScrollLock", "Pause", "F1",       "F2",   "F3",
+      "F4",    "F5",      "F6",      "F7",         "F8",      "F9",       "F10",      "F11",  "F12",
+  };
+  for (const char* name : kShown)
+    if (KeyByName(name) == key) return name;
+  // The other keys of the main block by what they type on the German layout without Shift.
+  const char32_t ch = CharForKey(Layout::German, key, false, false);
+  return ch ? EncodeUtf8(ch) : std::string();
+}
+
+std::string EncodeUtf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out += char(ch);
+  } else if (ch < 0x800) {
+    out += char(0xC0 | (ch >> 6));
+    out += char(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += char(0xE0 | (ch >> 12));
+    out += char(0x80 | ((ch >> 6) & 0x3F));
+    out += char(0x80 | (ch & 0x3F));
+  } else {
+    out += char(0xF0 | (ch >> 18));
+    out += char(0x80 | ((ch >> 12) & 0x3F));
+    out += char(0x80 | ((ch >> 6) & 0x3F));
+    out += char(0x80 | (ch & 0x3F));
+  }
+  return out;
+}
+
+char32_t FromCp437(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return c;
+  if (c >= 0x80) return kCp437High[c - 0x80];
+  return 0;
+}
+
 int ToCp437(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return int(ch);
   if (ch == 0x00A7) return 21;  // section sign

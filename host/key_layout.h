@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -40,8 +41,15 @@ std::optional<PcKey> KeyByName(std::string_view name);
 bool IsModifierKey(PcKey key);
 bool IsMainBlockKey(PcKey key);
 
+// The name a script gives `key`: its key name (F1, PageDown, RightShift, ...) or, for the other
+// keys of the main block, the character it types on the German layout without Shift.
+std::string NameOfKey(PcKey key);
+
 // Code page 437 byte of a code point, -1 when the code page has none.
 int ToCp437(char32_t ch);
+// The code point of a printable code page 437 byte (0 for the control range).
+char32_t FromCp437(uint8_t c);
+std::string EncodeUtf8(char32_t ch);
 // The first code point of UTF-8 text and its length in bytes (0 for empty or invalid text).
 char32_t DecodeUtf8(std::string_view text, size_t* length = nullptr);
 

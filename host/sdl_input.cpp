@@ -1,6 +1,8 @@
 #include "host/sdl_input.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "host/input_mouse.h"
 #include "host/key_input.h"
@@ -77,6 +79,34 @@ PcKey FromScancode(SDL_Scancode sc) {
   }
 }
 
+InputRecorder recorder = nullptr;
+int pointerX = 0, pointerY = 0;
+
+// A key of the main block is recorded once its typed text has arrived (or cannot any more).
+struct PendingPress {
+  bool active = false;
+  std::string name;
+  int typed = platform::keyboard::kNoChar;
+} pendingPress;
+
+void Record(const std::string& action) {
+  if (recorder) recorder(action);
+}
+
+void FlushPress() {
+  if (!pendingPress.active) return;
+  pendingPress.active = false;
+  std::string action = "down " + pendingPress.name;
+  const int t = pendingPress.typed;
+  if (t == platform::keyboard::kNothing) {
+    action += "=";
+  } else if (t >= 0) {
+    const char32_t ch = FromCp437(uint8_t(t));
+    action += ch ? "=" + EncodeUtf8(ch) : std::string("=^") + char('@' + t);
+  }
+  Record(action);
+}
+
 // The newest key press, for the typed text that follows it.
 struct LastPress {
   SDL_Keycode sym = 0;
@@ -88,9 +118,11 @@ char32_t Fold(char32_t c) { return c < 128 ? char32_t(std::tolower(int(c))) : c;
 void KeyEvent(const SDL_KeyboardEvent& e) {
   PcKey key = FromScancode(e.keysym.scancode);
   if (!key.Valid()) return;
+  FlushPress();
   bool down = e.type == SDL_KEYDOWN;
   if (!down || IsModifierKey(key) || !IsMainBlockKey(key)) {
     SendPcKey(key, down);
+    Record((down ? "down " : "up ") + NameOfKey(key));
     return;
   }
   // Keys of the main block take their character from the text the layout produces next. The
@@ -115,6 +147,7 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   }
   lastPress = {sym, ctrl || alt};
   SendPcKey(key, true, typed, true);
+  pendingPress = {true, NameOfKey(key), typed};
 }
 
 void TextEvent(const SDL_TextInputEvent& e) {
@@ -125,7 +158,7 @@ void TextEvent(const SDL_TextInputEvent& e) {
   // character (AltGr and Ctrl+Alt produce other characters).
   if (lastPress.ctrlOrAlt && lastPress.sym > 0 && lastPress.sym < 0x110000 && Fold(ch) == Fold(char32_t(lastPress.sym)))
     return;
-  platform::keyboard::AttachText(uint8_t(c));
+  if (platform::keyboard::AttachText(uint8_t(c)) && pendingPress.active) pendingPress.typed = c;
 }
 
 uint8_t ButtonBit(uint8_t sdlButton) {
@@ -137,17 +170,30 @@ uint8_t ButtonBit(uint8_t sdlButton) {
   }
 }
 
-// Window pixel to screen pixel of the emulated picture.
+// Window pixel to screen pixel of the emulated picture; recorded as a script places it.
 void PointerFromWindow(int wx, int wy, const ViewGeometry& view) {
+  FlushPress();
   int w = view.w > 0 ? view.w : 1, h = view.h > 0 ? view.h : 1;
   int sx = int((int64_t(wx - view.x) * view.srcW) / w);
   int sy = int((int64_t(wy - view.y) * view.srcH) / h);
-  if (wx < view.x) sx = -1;
-  if (wy < view.y) sy = -1;
+  if (view.srcW < 1 || view.srcH < 1) return;
+  sx = std::clamp(sx, 0, view.srcW - 1);
+  sy = std::clamp(sy, 0, view.srcH - 1);
   MovePointerTo(sx, sy, view.srcW, view.srcH);
+  pointerX = sx;
+  pointerY = sy;
+}
+
+void RecordMouse() {
+  const uint8_t b = platform::mouse::HostButtonState() & 3;
+  Record("mouse " + std::to_string(pointerX) + " " + std::to_string(pointerY) + " " +
+         (b == 3 ? "both" : b == 1 ? "left" : b == 2 ? "right" : "none"));
 }
 
 }  // namespace
+
+void SetInputRecorder(InputRecorder r) { recorder = r; }
+void FlushInputRecord() { FlushPress(); }
 
 bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {
   switch (event.type) {
@@ -160,6 +206,7 @@ bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {
       return true;
     case SDL_MOUSEMOTION:
       PointerFromWindow(event.motion.x, event.motion.y, view);
+      RecordMouse();
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -168,12 +215,17 @@ bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {
       uint8_t b = platform::mouse::HostButtonState();
       b = event.type == SDL_MOUSEBUTTONDOWN ? uint8_t(b | bit) : uint8_t(b & ~bit);
       platform::mouse::HostButtons(b);
+      RecordMouse();
       return true;
     }
     case SDL_MOUSEWHEEL: {
       int y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
       // The wheel extension counts towards the user as positive.
-      if (y != 0) platform::mouse::HostWheel(-y);
+      if (y != 0) {
+        FlushPress();
+        platform::mouse::HostWheel(-y);
+        Record("wheel " + std::to_string(-y));
+      }
       return true;
     }
     default:

@@ -3,6 +3,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
+
 namespace host {
 
 // Where the emulated picture sits inside the window, so that the pointer maps to screen pixels.
@@ -14,5 +16,12 @@ struct ViewGeometry {
 // Takes one SDL event that the window did not keep for itself (F11, F12, quit, resize).
 // Returns true when the event was used.
 bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view);
+
+// Recordings: every input the window hands to the emulated PC, as an input-script action
+// ("down F10", "down y=z", "mouse 10 20 left", "wheel -1").
+using InputRecorder = void (*)(const std::string& action);
+void SetInputRecorder(InputRecorder recorder);
+// Ends a batch of input: a key press still waiting for its typed text is recorded now.
+void FlushInputRecord();
 
 }  // namespace host

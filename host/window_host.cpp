@@ -8,6 +8,7 @@
 #include <ctime>
 #include <thread>
 
+#include "host/capture.h"
 #include "host/png.h"
 #include "host/quit.h"
 #include "platform/runtime.h"
@@ -36,6 +37,21 @@ bool NamesDriver(const std::string& list, const std::string& driver) {
     at = end + 1;
   }
   return false;
+}
+
+bool IsInput(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool IsOwnKey(const SDL_Event& e) {
@@ -150,7 +166,8 @@ void WindowHost::Present(bool readBack) {
   if (!window_) return;
   lastPresent_ = Clock::now();
   const platform::scanout::Picture pic = platform::scanout::ScanOut();
-  const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry());
+  const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
+                            (Capturing() ? ", capturing" : "");
   if (title != title_) {
     title_ = title;
     SDL_SetWindowTitle(window_, ("q7 - " + title).c_str());
@@ -194,6 +211,28 @@ std::string WindowHost::Screenshot() {
   return "";
 }
 
+void WindowHost::ToggleCapture() {
+  if (Capturing()) {
+    const std::string name = CapturePath();
+    if (StopCapture(now_)) std::fprintf(stderr, "q7: capture %s written\n", name.c_str());
+    Present();
+    return;
+  }
+  for (int n = 0; n < 1000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "q7-capture-%03d.gif", n);
+    if (StartCapture(name, captureW_, captureH_, WriteMode::CreateNew)) {
+      std::fprintf(stderr, "q7: capturing into %s (Shift+F12 stops)\n", name);
+      CaptureFrame(now_);  // what is on the screen now is the first frame
+      Present();
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::fprintf(stderr, "q7: could not start a capture: %s\n", std::strerror(errno));
+  NoteFailedWrite();
+}
+
 void WindowHost::PumpEvents() {
   lastPump_ = Clock::now();
   SDL_Event e;
@@ -210,6 +249,8 @@ void WindowHost::PumpEvents() {
         if (e.key.keysym.sym == SDLK_F11) {
           const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (e.key.keysym.mod & KMOD_SHIFT) {
+          ToggleCapture();
         } else {
           const std::string name = Screenshot();
           if (name.empty()) {
@@ -227,8 +268,24 @@ void WindowHost::PumpEvents() {
         Present();
       continue;
     }
-    HandleSdlInputEvent(e, view_);
+    // Input waits for the first safe point at a new emulated time: there a replayed script
+    // hands the same input over, at the same moment of the same frame.
+    if (IsInput(e)) pendingInput_.push_back(e);
   }
+}
+
+void WindowHost::DeliverInput() {
+  if (now_ == deliveredAt_ && deliveredOnce_) return;
+  deliveredAt_ = now_;
+  deliveredOnce_ = true;
+  if (pendingInput_.empty()) return;
+  // The pointer lands on the picture the VGA scans out now, as a replayed script's does.
+  const platform::scanout::Geometry g = platform::scanout::CurrentGeometry();
+  view_.srcW = g.width;
+  view_.srcH = g.height;
+  for (const SDL_Event& e : pendingInput_) HandleSdlInputEvent(e, view_);
+  pendingInput_.clear();
+  FlushInputRecord();
 }
 
 void WindowHost::Poll() {
@@ -239,6 +296,7 @@ void WindowHost::Poll() {
   }
   const auto now = Clock::now();
   if (now - lastPump_ >= kPumpEvery) PumpEvents();
+  DeliverInput();
   // Frames are shown as they are flipped; a screen that is not flipped (the help screen, a
   // program waiting for a key) is still shown as it changes.
   if (now - lastPresent_ >= kPresentStill) Present();
@@ -248,6 +306,7 @@ void WindowHost::FrameShown() {
   EnsureOpen();
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
+  CaptureFrame(now_);
   Present();
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }

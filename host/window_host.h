@@ -3,7 +3,8 @@
 // that shows the emulated VGA's scan-out once per flipped frame at 4:3 (as a VGA monitor fills
 // its screen in every mode), nearest-neighbour, letterboxed.
 // F11 toggles fullscreen, F12 writes q7-shot-NNN.png (the native scan-out) into the current
-// directory, closing the window or Ctrl+C ends the program through its exit path with code 0.
+// directory, Shift+F12 starts and stops an animated capture into q7-capture-NNN.gif, closing
+// the window or Ctrl+C ends the program through its exit path with code 0.
 // The window opens lazily, at the first frame shown or at the first safe point after a graphics
 // mode set, so runs that only identify themselves need no display. Everything happens at safe
 // points on the program's own thread.
@@ -40,6 +41,11 @@ class WindowHost : public platform::HostLink {
   void Present(bool readBack = false);
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
   std::string Screenshot();
+  // Output size of the captures that Shift+F12 starts.
+  void SetCaptureSize(int w, int h) {
+    captureW_ = w;
+    captureH_ = h;
+  }
 
   ViewGeometry Geometry() const { return view_; }
   SDL_Window* Window() const { return window_; }
@@ -56,6 +62,12 @@ class WindowHost : public platform::HostLink {
   void Layout(int outW, int outH);
 
   void Pace();
+  void ToggleCapture();
+  void DeliverInput();
+  std::vector<SDL_Event> pendingInput_;
+  uint64_t deliveredAt_ = 0;
+  bool deliveredOnce_ = false;
+  int captureW_ = 640, captureH_ = 480;
 
   // Emulated time, and the real moment at which emulated time 0 is due.
   uint64_t now_ = 0;

@@ -29,7 +29,7 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--bench", "--script", "s.txt"}, {"--bench", "--frames", "5"}, {"--bench", "--screenshot", "a.png"},
       {"--modes", "--script", "s.txt"}, {"--modes", "--frames", "5"}, {"--modes", "--screenshot", "a.png"},
       {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
-      {"--bench", "--record", "r.txt"}, {"--record", "r.txt"},        {"--headless", "--record"},
+      {"--bench", "--record", "r.txt"}, {"--headless", "--record"},
   };
   for (const auto& args : bad) {
     q7::HostOptions o;
@@ -154,6 +154,26 @@ TEST(Script, FractionalTimesAndTheSettingsOfTheStart) {
   for (const char* bad : {"1.2345 key a\n", "1. key a\n", ".5 key a\n", "1.-5 key a\n", "+1 key a\n",
                           "5 seed 1\n", "0 seed -1\n", "0 seed 4294967296\n", "0 clock 24:00:00.00\n",
                           "0 clock 1:00:00.00\n", "0 clock 10:00:00.00x\n", "1 end now\n"}) {
+    const q7::ScriptParse b = q7::ParseScript(bad);
+    EXPECT_EQ(b.error.rfind("line 1:", 0), 0u) << bad << " -> " << b.error;
+  }
+}
+
+TEST(Script, KeysCanCarryTheCharacterTheyTypeAndTheWheelTurns) {
+  const q7::ScriptParse p = q7::ParseScript("1 down z=y\n2 down ^=\n3 down a=^Z\n4 down #=#\n5 wheel -3\n6 up z\n");
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.events.size(), 6u);
+  EXPECT_EQ(p.events[0].key.name, "z");
+  EXPECT_EQ(p.events[0].key.typed, 'y');
+  EXPECT_EQ(p.events[1].key.name, "^");
+  EXPECT_EQ(p.events[1].key.typed, -2);  // types nothing, as a dead key
+  EXPECT_EQ(p.events[2].key.typed, 26);
+  EXPECT_EQ(p.events[3].key.typed, '#');
+  EXPECT_EQ(p.events[4].action, q7::ScriptAction::Wheel);
+  EXPECT_EQ(p.events[4].x, -3);
+  EXPECT_EQ(p.events[5].key.typed, q7::kLayoutTypes);
+  for (const char* bad : {"1 down a=\xE2\x82\xAC\n", "1 down a=^z\n", "1 down a=xy\n", "1 wheel\n",
+                          "1 wheel 99999\n", "1 wheel up\n"}) {
     const q7::ScriptParse b = q7::ParseScript(bad);
     EXPECT_EQ(b.error.rfind("line 1:", 0), 0u) << bad << " -> " << b.error;
   }

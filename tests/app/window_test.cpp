@@ -103,4 +103,67 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   EXPECT_EQ(last.height, 300);
 }
 
+TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window_record";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!freopen("stderr.txt", "w", stderr)) _exit(127);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(Q7_EXE_PATH, "q7", "--record", "session.txt", "--screenshot", "window.png", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null");
+  const unsigned long window = std::strtoul(ids.c_str(), nullptr, 10);
+  if (window == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "no window appeared";
+  }
+  const std::string w = std::to_string(window);
+  std::this_thread::sleep_for(1s);
+  auto send = [&](const std::string& what) {
+    Command("xdotool " + what);
+    std::this_thread::sleep_for(300ms);
+  };
+  // A mode change, Page Down, a sprite flag, a block click with Ctrl held (plane 2), a sprite
+  // size change, then Escape. The window is 960x720 for a 400x300 picture after F10.
+  send("key --window " + w + " F10");
+  send("key --window " + w + " Next");
+  // Held apart, so that the frame reading F3 still finds Shift down (xdotool's own shift+F3
+  // lets go of Shift at once).
+  send("keydown --window " + w + " shift");
+  send("key --window " + w + " F3");
+  send("keyup --window " + w + " shift");
+  send("mousemove --window " + w + " 300 240");
+  send("keydown --window " + w + " ctrl");
+  send("mousedown --window " + w + " 1");
+  send("mouseup --window " + w + " 1");
+  send("keyup --window " + w + " ctrl");
+  send("key --window " + w + " h");
+  send("key --window " + w + " Escape");
+  const int status = WaitForChild(pid, 10);
+  ASSERT_NE(status, -1) << "Escape did not end the program";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const std::string session = (dir / "session.txt").string();
+  const ProgramRun replay =
+      RunQ7({"--headless", "--script", session, "--screenshot", (dir / "replay.png").string()}, "2>/dev/null");
+  EXPECT_EQ(replay.exitCode, 0);
+  const RgbImage live = ReadPng((dir / "window.png").string());
+  const RgbImage again = ReadPng((dir / "replay.png").string());
+  ASSERT_EQ(live.width, 400);
+  ASSERT_EQ(again.width, live.width);
+  ASSERT_EQ(again.height, live.height);
+  int differ = 0;
+  for (int y = 0; y < live.height; ++y)
+    for (int x = 0; x < live.width; ++x) differ += live.At(x, y) != again.At(x, y);
+  EXPECT_EQ(differ, 0) << "the headless replay shows another picture than the window";
+}
+
 }  // namespace

@@ -1,0 +1,123 @@
+// GIF capture per shown frame into a 640x480 output, beside the scan-out that every frame
+// costs anyway: a small block moving across quadrants in 320x200 and 400x300, and the demo's
+// own frames, whose scrolling planes change most of the screen.
+#include <benchmark/benchmark.h>
+
+#include "app/content.h"
+#include "app/q7.h"
+#include "host/gif_capture.h"
+#include "memory/zfmem1.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/scanout.h"
+#include "video/zfmx2.h"
+
+namespace {
+
+namespace scanout = platform::scanout;
+using namespace zfmx2;
+
+constexpr uint64_t kFrameMicros = 14286;  // 70 Hz: every frame lasts at least a hundredth
+
+// Quadrants in four colours in mode 2 (320x200) or 53 (400x300).
+void SetUpQuadrants(uint16_t mode) {
+  platform::ResetRuntime();
+  platform::PowerOn();
+  VideoState = VideoStateRec{};
+  DriverInit();
+  SetMode(mode);
+  const int16_t w = int16_t(VideoState.ScreenWidth), h = int16_t(VideoState.ScreenHeight);
+  ClearPage(0, 0);
+  FillRect(0, 0, int16_t(w / 2 - 1), int16_t(h / 2 - 1), 4);
+  FillRect(int16_t(w / 2), 0, int16_t(w - 1), int16_t(h / 2 - 1), 2);
+  FillRect(0, int16_t(h / 2), int16_t(w / 2 - 1), int16_t(h - 1), 1);
+  FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
+}
+
+// A 16x16 block one pixel further right each frame, wrapping at the screen's edge.
+void MoveBlock(int frame) {
+  const int w = VideoState.ScreenWidth, x = frame % (w - 17);
+  if (x > 0) FillRect(int16_t(x - 1), 40, int16_t(x - 1), 55, 4);
+  FillRect(int16_t(x), 40, int16_t(x + 15), 55, 15);
+}
+
+void Label(benchmark::State& state) {
+  state.SetLabel(std::to_string(VideoState.ScreenWidth) + "x" + std::to_string(VideoState.ScreenHeight) +
+                 " -> 640x480");
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void ScanOut(benchmark::State& state) {
+  SetUpQuadrants(uint16_t(state.range(0)));
+  int frame = 0;
+  for (auto _ : state) {
+    MoveBlock(frame++);
+    benchmark::DoNotOptimize(scanout::ScanOut());
+  }
+  Label(state);
+}
+
+// CurrentPalette and AddFrame, as the host calls them at each flip; the file goes to /dev/null
+// so that the disk does not count.
+void AddFrame(benchmark::State& state) {
+  SetUpQuadrants(uint16_t(state.range(0)));
+  host::GifCapture gif;
+  if (!gif.Start("/dev/null", 640, 480)) {
+    state.SkipWithError("cannot start a capture");
+    return;
+  }
+  int frame = 0;
+  uint64_t micros = 0;
+  uint8_t palette[768];
+  for (auto _ : state) {
+    state.PauseTiming();
+    MoveBlock(frame++);
+    const scanout::Picture pic = scanout::ScanOut();
+    state.ResumeTiming();
+    host::CurrentPalette(palette);
+    if (!gif.AddFrame(pic, palette, micros += kFrameMicros)) state.SkipWithError("AddFrame failed");
+  }
+  gif.Finish(micros + kFrameMicros);
+  Label(state);
+}
+
+// The demo's frames: planes scrolling under sprites, the realistic case for a capture.
+void AddDemoFrame(benchmark::State& state) {
+  platform::ResetRuntime();
+  platform::PowerOn();
+  q7::ResetState();
+  q7::ResetFont();
+  q7::StartUnits();
+  q7::SetUpContentAndScreen();
+  q7::PrepareMainLoop();
+  q7::SelectPreset(int(state.range(0)));
+  q7::RetraceWait = false;
+  q7::Banner.clear();
+  {
+    host::GifCapture gif;
+    if (!gif.Start("/dev/null", 640, 480)) {
+      state.SkipWithError("cannot start a capture");
+      return;
+    }
+    uint64_t micros = 0;
+    uint8_t palette[768];
+    for (auto _ : state) {
+      state.PauseTiming();
+      q7::RunFrame();
+      const scanout::Picture pic = scanout::ScanOut();
+      state.ResumeTiming();
+      host::CurrentPalette(palette);
+      if (!gif.AddFrame(pic, palette, micros += kFrameMicros)) state.SkipWithError("AddFrame failed");
+    }
+    gif.Finish(micros + kFrameMicros);
+  }
+  Label(state);
+  zfmem1::ReleaseArena();
+  platform::ResetRuntime();
+}
+
+BENCHMARK(ScanOut)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AddFrame)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
+BENCHMARK(AddDemoFrame)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,422 @@
+#include "host/gif_capture.h"
+
+#include <gif_lib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/vga.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxDelay = 65535;  // hundredths: the widest delay a graphic control block holds
+
+// A colour table on the stack: giflib copies the tables it is given, so none is allocated here.
+struct ColorTable {
+  GifColorType colors[256];
+  ColorMapObject map{256, 8, false, colors};
+  explicit ColorTable(const std::array<uint8_t, 768>& palette) {
+    for (int i = 0; i < 256; ++i) colors[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+  }
+};
+
+// Narrows [left, right] to the columns where `a` and `b` differ, given that they differ in
+// the row; only the parts outside the current span need looking at.
+void WidenSpan(const uint8_t* a, const uint8_t* b, int width, int& left, int& right) {
+  for (int x = 0; x < std::min(left, width); ++x)
+    if (a[x] != b[x]) {
+      left = x;
+      break;
+    }
+  for (int x = width - 1; x > right; --x)
+    if (a[x] != b[x]) {
+      right = x;
+      break;
+    }
+}
+
+// The same with a palette change: a pixel also differs when its index now shows another colour.
+void WidenSpanRecoloured(const uint8_t* a, const uint8_t* b, int width, const bool* recoloured,
+                         int& left, int& right) {
+  for (int x = 0; x < std::min(left, width); ++x)
+    if (a[x] != b[x] || recoloured[a[x]]) {
+      left = x;
+      break;
+    }
+  for (int x = width - 1; x > right; --x)
+    if (a[x] != b[x] || recoloured[a[x]]) {
+      right = x;
+      break;
+    }
+}
+
+bool RowRecoloured(const uint8_t* a, const uint8_t* b, int width, const bool* recoloured) {
+  bool any = false;
+  for (int x = 0; x < width; ++x) any |= (a[x] != b[x]) | recoloured[a[x]];
+  return any;
+}
+
+}  // namespace
+
+GifCapture::~GifCapture() {
+  // Nobody is left to tell, so a capture that cannot be completed counts as a failed write.
+  if (Active() && !Finish(hasPending_ ? pending_.micros : 0)) NoteFailedWrite();
+}
+
+int GifCapture::Put(GifFileType* gif, const uint8_t* bytes, int length) {
+  auto* self = static_cast<GifCapture*>(gif->UserData);
+  const size_t done = std::fwrite(bytes, 1, size_t(length), self->file_);
+  if (done != size_t(length) && self->writeErrno_ == 0) self->writeErrno_ = errno != 0 ? errno : EIO;
+  return int(done);
+}
+
+bool GifCapture::Start(const std::string& path, int outW, int outH, WriteMode mode) {
+  if (Active()) {
+    errno = EBUSY;
+    return false;
+  }
+  if (outW <= 0 || outH <= 0 || outW > 65535 || outH > 65535) {
+    errno = EINVAL;
+    return false;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::CreateNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  struct stat st{};
+  regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  path_ = path;
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    const int saved = errno;
+    ::close(fd);
+    if (regular_) ::unlink(path.c_str());
+    errno = saved;
+    return false;
+  }
+  writeErrno_ = 0;
+  int error = 0;
+  gif_ = EGifOpen(this, Put, &error);
+  if (!gif_) {
+    errno = ENOMEM;
+    return Fail();
+  }
+  outW_ = outW;
+  outH_ = outH;
+  headerWritten_ = false;
+  hasPending_ = false;
+  columnsFor_ = 0;
+  row_.resize(size_t(outW));
+  canvas_.pixels.assign(size_t(outW) * size_t(outH), 0);
+  return true;
+}
+
+bool GifCapture::AddFrame(const platform::scanout::Picture& picture, const uint8_t* palette768,
+                          uint64_t micros) {
+  if (!Active()) {
+    errno = EBADF;
+    return false;
+  }
+  if (!Scale(picture, palette768)) return false;
+  if (!hasPending_) {
+    std::swap(pending_, next_);
+    pending_.micros = micros;
+    firstMicros_ = micros;
+    hasPending_ = true;
+    return true;
+  }
+  micros = std::max(micros, pending_.micros);
+  if (next_.palette == pending_.palette && next_.pixels == pending_.pixels) return true;
+  // A frame shown for no whole hundredth is dropped rather than written with a zero delay
+  // (which players stretch): the accumulated rounding keeps the total time exact.
+  if (Hundredths(micros) > Hundredths(pending_.micros) && !WritePending(micros)) return false;
+  std::swap(pending_, next_);
+  pending_.micros = micros;
+  return true;
+}
+
+bool GifCapture::Finish(uint64_t micros) {
+  if (!Active()) {
+    errno = EBADF;
+    return false;
+  }
+  if (hasPending_) {
+    micros = std::max(micros, pending_.micros);
+    // A last frame of no length is dropped too, unless it is the only one.
+    if ((!headerWritten_ || Hundredths(micros) > Hundredths(pending_.micros)) && !WritePending(micros))
+      return false;
+    hasPending_ = false;
+  }
+  if (!AwaitWrite()) return false;
+  if (!headerWritten_) {
+    if (!PutHeader(nullptr)) return Fail();
+    headerWritten_ = true;
+  }
+  int error = 0;
+  const int closed = EGifCloseFile(gif_, &error);
+  gif_ = nullptr;
+  if (closed != GIF_OK || writeErrno_ != 0) {
+    errno = writeErrno_ != 0 ? writeErrno_ : EIO;
+    return Fail();
+  }
+  FILE* f = std::exchange(file_, nullptr);
+  if (std::fflush(f) != 0 || std::ferror(f)) {
+    const int saved = errno != 0 ? errno : EIO;
+    std::fclose(f);
+    if (regular_) ::unlink(path_.c_str());
+    errno = saved;
+    return false;
+  }
+  if (std::fclose(f) != 0) {
+    const int saved = errno;
+    if (regular_) ::unlink(path_.c_str());
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+uint64_t GifCapture::Hundredths(uint64_t micros) const { return (micros - firstMicros_ + 5000) / 10000; }
+
+bool GifCapture::Scale(const platform::scanout::Picture& picture, const uint8_t* palette768) {
+  const int w = picture.width, h = picture.height;
+  const size_t pixels = size_t(w) * size_t(h);
+  if (w <= 0 || h <= 0 || !palette768 || picture.index.size() < pixels || picture.rgb.size() < pixels * 3) {
+    errno = EINVAL;
+    return false;
+  }
+  std::memcpy(next_.palette.data(), palette768, 768);
+  if (!MatchColours(picture)) return false;
+
+  if (columnsFor_ != w) {
+    columns_.resize(size_t(outW_));
+    for (int x = 0; x < outW_; ++x) columns_[size_t(x)] = int(int64_t(x) * w / outW_);
+    columnsFor_ = w;
+  }
+  next_.pixels.resize(size_t(outW_) * size_t(outH_));
+  const size_t stride = size_t(outW_);
+  int lastSource = -1;
+  for (int y = 0; y < outH_; ++y) {
+    uint8_t* out = &next_.pixels[size_t(y) * stride];
+    const int sy = int(int64_t(y) * h / outH_);
+    if (sy == lastSource) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    lastSource = sy;
+    const uint8_t* in = &picture.index[size_t(sy) * size_t(w)];
+    if (outW_ == 2 * w) {
+      for (int x = 0; x < w; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+    } else {
+      const int* col = columns_.data();
+      for (int x = 0; x < outW_; ++x) out[x] = in[col[x]];
+    }
+  }
+  return true;
+}
+
+// The scan-out colours every pixel through the DAC, so the palette given normally matches; a
+// blanked screen or a hand-made picture shows other colours, which then replace the table's.
+bool GifCapture::MatchColours(const platform::scanout::Picture& picture) {
+  const int w = picture.width, h = picture.height;
+  const uint8_t* pal = next_.palette.data();
+  auto rowMatches = [&](int sy) {
+    const uint8_t* idx = &picture.index[size_t(sy) * size_t(w)];
+    const uint8_t* rgb = &picture.rgb[size_t(sy) * size_t(w) * 3];
+    unsigned diff = 0;
+    for (int x = 0; x < w; ++x, rgb += 3) {
+      const uint8_t* p = pal + idx[x] * 3;
+      diff |= unsigned(rgb[0] ^ p[0]) | unsigned(rgb[1] ^ p[1]) | unsigned(rgb[2] ^ p[2]);
+    }
+    return diff == 0;
+  };
+  // Only the rows the output samples matter.
+  bool matches = true;
+  for (int y = 0, last = -1; y < outH_ && matches; ++y) {
+    const int sy = int(int64_t(y) * h / outH_);
+    if (sy != last) matches = rowMatches(sy);
+    last = sy;
+  }
+  if (matches) return true;
+
+  bool seen[256] = {};
+  uint8_t* table = next_.palette.data();
+  for (int y = 0, last = -1; y < outH_; ++y) {
+    const int sy = int(int64_t(y) * h / outH_);
+    if (sy == last) continue;
+    last = sy;
+    const uint8_t* idx = &picture.index[size_t(sy) * size_t(w)];
+    const uint8_t* rgb = &picture.rgb[size_t(sy) * size_t(w) * 3];
+    for (int x = 0; x < w; ++x, rgb += 3) {
+      uint8_t* p = table + idx[x] * 3;
+      if (std::memcmp(p, rgb, 3) != 0) {
+        // One index in two colours has no one-to-one table.
+        if (seen[idx[x]]) {
+          errno = EINVAL;
+          return false;
+        }
+        std::memcpy(p, rgb, 3);
+      }
+      seen[idx[x]] = true;
+    }
+  }
+  return true;
+}
+
+bool GifCapture::WritePending(uint64_t endMicros) {
+  Image image{};
+  image.pixels = pending_.pixels.data();
+  image.palette = pending_.palette;
+  image.delay = int(std::min<uint64_t>(Hundredths(endMicros) - Hundredths(pending_.micros), uint64_t(1) << 30));
+  const int w = outW_, h = outH_;
+  int left = 0, top = 0, right = w - 1, bottom = h - 1;
+  if (!headerWritten_) {
+    globalPalette_ = pending_.palette;
+    image.header = true;
+  } else {
+    // The rectangle of pixels whose index or colour differs from what the file shows so far.
+    bool recoloured[256];
+    bool anyRecoloured = false;
+    for (int i = 0; i < 256; ++i) {
+      recoloured[i] = std::memcmp(&pending_.palette[size_t(i) * 3], &canvas_.palette[size_t(i) * 3], 3) != 0;
+      anyRecoloured |= recoloured[i];
+    }
+    left = w;
+    right = -1;
+    top = -1;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* a = &pending_.pixels[size_t(y) * size_t(w)];
+      const uint8_t* b = &canvas_.pixels[size_t(y) * size_t(w)];
+      if (anyRecoloured) {
+        if (!RowRecoloured(a, b, w, recoloured)) continue;
+        WidenSpanRecoloured(a, b, w, recoloured, left, right);
+      } else {
+        if (std::memcmp(a, b, size_t(w)) == 0) continue;
+        WidenSpan(a, b, w, left, right);
+      }
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    // Nothing changed (the frame matches an earlier one): one unchanged pixel carries the delay.
+    if (top < 0) left = right = top = bottom = 0;
+  }
+  image.localTable = pending_.palette != globalPalette_;
+  image.left = left;
+  image.top = top;
+  image.width = right - left + 1;
+  image.height = bottom - top + 1;
+  if (!AwaitWrite()) return false;
+  try {
+    writing_ = std::async(std::launch::async, [this, image] { return WriteImage(image) ? 0 : errno; });
+  } catch (const std::system_error& e) {
+    errno = e.code().value() != 0 ? e.code().value() : EAGAIN;
+    return Fail();
+  }
+  headerWritten_ = true;
+  // The canvas now takes the written frame's pixels, which stay as they are while it is written.
+  std::swap(canvas_, pending_);
+  return true;
+}
+
+bool GifCapture::AwaitWrite() {
+  if (!writing_.valid()) return true;
+  const int error = writing_.get();
+  if (error == 0) return true;
+  errno = error;
+  return Fail();
+}
+
+bool GifCapture::WriteImage(const Image& image) {
+  if (image.header && !PutHeader(&image.palette)) return false;
+  const int first = std::min(image.delay, kMaxDelay);
+  if (!PutImage(image, image.left, image.top, image.width, image.height, first)) return false;
+  // A still frame longer than one delay can hold goes on as unchanged single pixels.
+  for (int delay = image.delay - first; delay > 0; delay -= std::min(delay, kMaxDelay))
+    if (!PutImage(image, 0, 0, 1, 1, std::min(delay, kMaxDelay))) return false;
+  return true;
+}
+
+bool GifCapture::PutHeader(const std::array<uint8_t, 768>* palette) {
+  EGifSetGifVersion(gif_, true);
+  int ok;
+  if (palette) {
+    ColorTable table(*palette);
+    ok = EGifPutScreenDesc(gif_, outW_, outH_, 8, 0, &table.map);
+  } else {
+    ok = EGifPutScreenDesc(gif_, outW_, outH_, 8, 0, nullptr);
+  }
+  // Loop forever, so that browsers keep playing it.
+  static const uint8_t kLoop[3] = {1, 0, 0};
+  ok = ok == GIF_OK && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK &&
+       EGifPutExtensionTrailer(gif_) == GIF_OK;
+  return ok ? Flush() : GifFailed();
+}
+
+bool GifCapture::PutImage(const Image& image, int left, int top, int width, int height, int delay) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = delay;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const size_t length = EGifGCBToExtension(&gcb, extension);
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK) return GifFailed();
+  int ok;
+  if (image.localTable) {
+    ColorTable table(image.palette);
+    ok = EGifPutImageDesc(gif_, left, top, width, height, false, &table.map);
+  } else {
+    ok = EGifPutImageDesc(gif_, left, top, width, height, false, nullptr);
+  }
+  if (ok != GIF_OK) return GifFailed();
+  for (int y = top; y < top + height; ++y) {
+    std::memcpy(row_.data(), image.pixels + size_t(y) * size_t(outW_) + size_t(left), size_t(width));
+    if (EGifPutLine(gif_, row_.data(), width) != GIF_OK) return GifFailed();
+  }
+  return Flush();
+}
+
+// Each frame reaches the file as soon as it is compressed, so a full disk is told at once.
+bool GifCapture::Flush() {
+  if (writeErrno_ == 0 && std::fflush(file_) != 0) writeErrno_ = errno != 0 ? errno : EIO;
+  if (writeErrno_ == 0) return true;
+  errno = writeErrno_;
+  return false;
+}
+
+bool GifCapture::GifFailed() {
+  errno = writeErrno_ != 0 ? writeErrno_ : gif_->Error == E_GIF_ERR_NOT_ENOUGH_MEM ? ENOMEM : EIO;
+  return false;
+}
+
+// Ends the capture after an error: a cut-off file must not stay behind looking like a capture.
+bool GifCapture::Fail() {
+  const int saved = errno;
+  if (writing_.valid()) writing_.wait();
+  writing_ = {};
+  if (gif_) EGifCloseFile(gif_, nullptr);
+  gif_ = nullptr;
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (regular_) ::unlink(path_.c_str());
+  hasPending_ = false;
+  errno = saved;
+  return false;
+}
+
+void CurrentPalette(uint8_t* palette768) {
+  const auto& dac = platform::vga::State().dac;
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) palette768[i * 3 + c] = platform::scanout::Widen(dac[i][c]);
+}
+
+}  // namespace host
