@@ -1,6 +1,7 @@
 // The real window: the program starts, a key sent to it changes the mode (its own F12
 // screenshot shows the new size), and closing the window ends it through its exit path with
 // exit code 0.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -145,6 +146,10 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   send("mouseup --window " + w + " 1");
   send("keyup --window " + w + " ctrl");
   send("key --window " + w + " h");
+  // Shift+F12 starts a capture into the next free q7-capture-NNN.gif and stops it again.
+  send("key --window " + w + " shift+F12");
+  std::this_thread::sleep_for(500ms);
+  send("key --window " + w + " shift+F12");
   send("key --window " + w + " Escape");
   const int status = WaitForChild(pid, 10);
   ASSERT_NE(status, -1) << "Escape did not end the program";
@@ -164,6 +169,14 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   for (int y = 0; y < live.height; ++y)
     for (int x = 0; x < live.width; ++x) differ += live.At(x, y) != again.At(x, y);
   EXPECT_EQ(differ, 0) << "the headless replay shows another picture than the window";
+
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName((dir / "q7-capture-000.gif").c_str(), &error);
+  ASSERT_NE(gif, nullptr) << "no capture from Shift+F12";
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  EXPECT_EQ(gif->SWidth, 640);
+  EXPECT_GE(gif->ImageCount, 2) << "half a second of spinning sprites";
+  DGifCloseFile(gif, &error);
 }
 
 }  // namespace
