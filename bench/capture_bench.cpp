@@ -1,7 +1,11 @@
 // GIF capture per shown frame into a 640x480 output, beside the scan-out that every frame
 // costs anyway: a small block moving across quadrants in 320x200 and 400x300, and the demo's
-// own frames, whose scrolling planes change most of the screen.
+// own frames, whose scrolling planes change most of the screen. "Time" is what the caller
+// waits, "CPU" its own work; the compression runs on a second thread.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/content.h"
 #include "app/q7.h"
@@ -34,17 +38,18 @@ void SetUpQuadrants(uint16_t mode) {
   FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
 }
 
-// A 16x16 block one pixel further right each frame, wrapping at the screen's edge.
+// A 16x16 block one pixel further right each frame across the top quadrants, starting over at
+// the screen's edge; the column it leaves gets its quadrant's colour back.
 void MoveBlock(int frame) {
-  const int w = VideoState.ScreenWidth, x = frame % (w - 17);
-  if (x > 0) FillRect(int16_t(x - 1), 40, int16_t(x - 1), 55, 4);
+  const int w = VideoState.ScreenWidth, x = frame % (w - 16);
+  if (x == 0) FillRect(int16_t(w - 17), 40, int16_t(w - 1), 55, 2);
+  if (x > 0) FillRect(int16_t(x - 1), 40, int16_t(x - 1), 55, x - 1 < w / 2 ? 4 : 2);
   FillRect(int16_t(x), 40, int16_t(x + 15), 55, 15);
 }
 
 void Label(benchmark::State& state) {
   state.SetLabel(std::to_string(VideoState.ScreenWidth) + "x" + std::to_string(VideoState.ScreenHeight) +
                  " -> 640x480");
-  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void ScanOut(benchmark::State& state) {
@@ -81,8 +86,10 @@ void AddFrame(benchmark::State& state) {
   Label(state);
 }
 
-// The demo's frames: planes scrolling under sprites, the realistic case for a capture.
-void AddDemoFrame(benchmark::State& state) {
+// The demo's frames: planes scrolling under sprites, the realistic case for a capture. As fast
+// as the demo makes them, the compression of the frame before sets the pace; at the window's
+// 70 Hz it is done by the time the next frame comes.
+void AddDemoFrame(benchmark::State& state, bool paced) {
   platform::ResetRuntime();
   platform::PowerOn();
   q7::ResetState();
@@ -101,10 +108,12 @@ void AddDemoFrame(benchmark::State& state) {
     }
     uint64_t micros = 0;
     uint8_t palette[768];
+    auto due = std::chrono::steady_clock::now();
     for (auto _ : state) {
       state.PauseTiming();
       q7::RunFrame();
       const scanout::Picture pic = scanout::ScanOut();
+      if (paced) std::this_thread::sleep_until(due += std::chrono::microseconds(kFrameMicros));
       state.ResumeTiming();
       host::CurrentPalette(palette);
       if (!gif.AddFrame(pic, palette, micros += kFrameMicros)) state.SkipWithError("AddFrame failed");
@@ -118,6 +127,7 @@ void AddDemoFrame(benchmark::State& state) {
 
 BENCHMARK(ScanOut)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AddFrame)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
-BENCHMARK(AddDemoFrame)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AddDemoFrame, flat_out, false)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AddDemoFrame, at_70Hz, true)->Arg(0)->Arg(9)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

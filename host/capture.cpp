@@ -42,7 +42,8 @@ void CaptureFrame(uint64_t micros) {
   if (!capture) return;
   uint8_t palette[768];
   CurrentPalette(palette);
-  // A picture that cannot be stored one to one (text mode) is skipped; a failed write ends it.
+  // A picture whose index shows two colours cannot be stored one to one and is skipped; a
+  // failed write ends the capture.
   if (!capture->AddFrame(platform::scanout::ScanOut(), palette, micros) && errno != EINVAL) Failed();
 }
 

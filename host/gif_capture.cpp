@@ -214,7 +214,10 @@ bool GifCapture::Scale(const platform::scanout::Picture& picture, const uint8_t*
     lastSource = sy;
     const uint8_t* in = &picture.index[size_t(sy) * size_t(w)];
     if (outW_ == 2 * w) {
-      for (int x = 0; x < w; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+      for (int x = 0; x < w; ++x) {
+        const uint16_t pair = uint16_t(in[x] * 0x0101u);
+        std::memcpy(out + 2 * x, &pair, 2);
+      }
     } else {
       const int* col = columns_.data();
       for (int x = 0; x < outW_; ++x) out[x] = in[col[x]];
@@ -227,16 +230,21 @@ bool GifCapture::Scale(const platform::scanout::Picture& picture, const uint8_t*
 // blanked screen or a hand-made picture shows other colours, which then replace the table's.
 bool GifCapture::MatchColours(const platform::scanout::Picture& picture) {
   const int w = picture.width, h = picture.height;
-  const uint8_t* pal = next_.palette.data();
+  uint32_t packed[256];
+  for (int i = 0; i < 256; ++i)
+    packed[i] = next_.palette[size_t(i) * 3] | next_.palette[size_t(i) * 3 + 1] << 8 | next_.palette[size_t(i) * 3 + 2] << 16;
   auto rowMatches = [&](int sy) {
     const uint8_t* idx = &picture.index[size_t(sy) * size_t(w)];
     const uint8_t* rgb = &picture.rgb[size_t(sy) * size_t(w) * 3];
-    unsigned diff = 0;
-    for (int x = 0; x < w; ++x, rgb += 3) {
-      const uint8_t* p = pal + idx[x] * 3;
-      diff |= unsigned(rgb[0] ^ p[0]) | unsigned(rgb[1] ^ p[1]) | unsigned(rgb[2] ^ p[2]);
+    // Four bytes at a time, the fourth masked off; the row's last pixel may end the buffer.
+    uint32_t diff = 0;
+    for (int x = 0; x + 1 < w; ++x) {
+      uint32_t v;
+      std::memcpy(&v, rgb + size_t(x) * 3, 4);
+      diff |= (v ^ packed[idx[x]]) & 0xFFFFFFu;
     }
-    return diff == 0;
+    const uint8_t* last = rgb + size_t(w - 1) * 3;
+    return diff == 0 && (last[0] | last[1] << 8 | last[2] << 16) == int(packed[idx[w - 1]]);
   };
   // Only the rows the output samples matter.
   bool matches = true;
@@ -385,7 +393,8 @@ bool GifCapture::PutImage(const Image& image, int left, int top, int width, int 
   return Flush();
 }
 
-// Each frame reaches the file as soon as it is compressed, so a full disk is told at once.
+// Each frame reaches the file as soon as it is compressed, so a full disk shows at the next
+// call rather than only at Finish.
 bool GifCapture::Flush() {
   if (writeErrno_ == 0 && std::fflush(file_) != 0) writeErrno_ = errno != 0 ? errno : EIO;
   if (writeErrno_ == 0) return true;

@@ -89,8 +89,8 @@ Shown Scaled(const scanout::Picture& pic) {
 struct Recorder {
   host::GifCapture gif;
   std::vector<Shown> shown;
-  bool Add(uint64_t micros) {
-    const scanout::Picture pic = scanout::ScanOut();
+  bool Add(uint64_t micros) { return Add(scanout::ScanOut(), micros); }
+  bool Add(const scanout::Picture& pic, uint64_t micros) {
     uint8_t palette[768];
     host::CurrentPalette(palette);
     shown.push_back(Scaled(pic));
@@ -186,10 +186,14 @@ Box Changed(const Shown& a, const Shown& b) {
 
 // The first pixel where a composed frame differs from what was shown, for the failure message.
 std::string FirstDifference(const Shown& got, const Shown& want) {
+  auto pixel = [](const Shown& s, size_t i) {
+    return "index " + std::to_string(s.index[i]) + " colour " + std::to_string(s.rgb[i * 3]) + "," +
+           std::to_string(s.rgb[i * 3 + 1]) + "," + std::to_string(s.rgb[i * 3 + 2]);
+  };
   for (size_t i = 0; i < want.index.size(); ++i)
     if (got.index[i] != want.index[i] || std::memcmp(&got.rgb[i * 3], &want.rgb[i * 3], 3) != 0)
-      return "(" + std::to_string(i % kOutW) + ", " + std::to_string(i / kOutW) + "): index " +
-             std::to_string(got.index[i]) + " instead of " + std::to_string(want.index[i]);
+      return "(" + std::to_string(i % kOutW) + ", " + std::to_string(i / kOutW) + "): " + pixel(got, i) +
+             " instead of " + pixel(want, i);
   return "none";
 }
 
@@ -351,22 +355,30 @@ TEST_F(GifTest, EqualFramesMergeAndAPaletteChangeGivesALocalTable) {
   }
 }
 
-TEST_F(GifTest, ColoursTheScanOutShowsWinOverTheTable) {
-  // A blanked screen scans out black whatever the DAC holds.
+TEST_F(GifTest, ColoursThePictureShowsWinOverTheTable) {
   DrawQuadrants(2);
   uint8_t palette[768];
   GetPalette(palette);
   palette[0] = 255;
   SetPalette(palette);
   Recorder rec;
-  ASSERT_TRUE(rec.gif.Start("blank.gif", kOutW, kOutH));
+  ASSERT_TRUE(rec.gif.Start("colours.gif", kOutW, kOutH));
   ASSERT_TRUE(rec.Add(0));
+  // A blanked screen scans out black whatever the DAC holds.
   platform::OutB(0x3C4, 1);
-  platform::OutB(0x3C5, uint8_t(platform::InB(0x3C5) | 0x20));
+  const uint8_t clocking = platform::InB(0x3C5);
+  platform::OutB(0x3C5, uint8_t(clocking | 0x20));
   const scanout::Picture blank = scanout::ScanOut();
   ASSERT_EQ(blank.index[0], 0);
   ASSERT_EQ(blank.rgb[0], 0);
-  ASSERT_TRUE(rec.Add(10000));
+  ASSERT_TRUE(rec.Add(blank, 10000));
+  platform::OutB(0x3C5, clocking);
+  // A hand-made picture whose only colour of its own is its very last pixel, in an index
+  // that shows nowhere else.
+  scanout::Picture own = scanout::ScanOut();
+  own.index.back() = 200;
+  own.rgb.back() = 3;
+  ASSERT_TRUE(rec.Add(own, 20000));
 
   // One index in two colours cannot be stored one to one; the capture goes on.
   scanout::Picture odd = blank;
@@ -374,17 +386,16 @@ TEST_F(GifTest, ColoursTheScanOutShowsWinOverTheTable) {
   uint8_t dac[768];
   host::CurrentPalette(dac);
   errno = 0;
-  EXPECT_FALSE(rec.gif.AddFrame(odd, dac, 20000));
+  EXPECT_FALSE(rec.gif.AddFrame(odd, dac, 30000));
   EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(rec.gif.Active());
-  ASSERT_TRUE(rec.gif.Finish(30000));
+  ASSERT_TRUE(rec.gif.Finish(40000));
 
-  const DecodedFile file = Decode("blank.gif");
+  const DecodedFile file = Decode("colours.gif");
   ASSERT_TRUE(file.ok);
-  ASSERT_EQ(file.frames.size(), 2u);
-  EXPECT_SHOWS(file.frames[0].canvas, rec.shown[0]);
-  EXPECT_SHOWS(file.frames[1].canvas, rec.shown[1]);
-  EXPECT_EQ(file.frames[1].delay, 2);
+  ASSERT_EQ(file.frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_SHOWS(file.frames[i].canvas, rec.shown[i]);
+  EXPECT_EQ(file.frames[2].delay, 2);
 }
 
 TEST_F(GifTest, AModeChangeKeepsTheOutputSize) {
