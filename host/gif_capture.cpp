@@ -321,6 +321,7 @@ bool GifCapture::WritePending(uint64_t endMicros) {
   image.top = top;
   image.width = right - left + 1;
   image.height = bottom - top + 1;
+  if (headerWritten_ && !image.localTable && canvas_.palette == pending_.palette) Mask(image);
   if (!AwaitWrite()) return false;
   try {
     writing_ = std::async(std::launch::async, [this, image] { return WriteImage(image) ? 0 : errno; });
@@ -332,6 +333,38 @@ bool GifCapture::WritePending(uint64_t endMicros) {
   // The canvas now takes the written frame's pixels, which stay as they are while it is written.
   std::swap(canvas_, pending_);
   return true;
+}
+
+void GifCapture::Mask(Image& image) {
+  // Pixels of the rectangle that stay as they are become transparent, in an index that no
+  // changed pixel uses: the sprites move, the rest compresses to almost nothing.
+  const int w = outW_;
+  bool used[256] = {};
+  size_t unchanged = 0;
+  for (int y = image.top; y < image.top + image.height; ++y) {
+    const uint8_t* a = &pending_.pixels[size_t(y) * size_t(w) + size_t(image.left)];
+    const uint8_t* b = &canvas_.pixels[size_t(y) * size_t(w) + size_t(image.left)];
+    for (int x = 0; x < image.width; ++x) {
+      if (a[x] != b[x])
+        used[a[x]] = true;
+      else
+        ++unchanged;
+    }
+  }
+  int t = 0;
+  while (t < 256 && used[t]) ++t;
+  if (t == 256 || unchanged == 0) return;
+  std::vector<uint8_t>& out = masked_[maskedNext_];
+  maskedNext_ ^= 1;
+  out.resize(size_t(image.width) * size_t(image.height));
+  uint8_t* o = out.data();
+  for (int y = image.top; y < image.top + image.height; ++y) {
+    const uint8_t* a = &pending_.pixels[size_t(y) * size_t(w) + size_t(image.left)];
+    const uint8_t* b = &canvas_.pixels[size_t(y) * size_t(w) + size_t(image.left)];
+    for (int x = 0; x < image.width; ++x) *o++ = a[x] == b[x] ? uint8_t(t) : a[x];
+  }
+  image.masked = out.data();
+  image.transparent = t;
 }
 
 bool GifCapture::AwaitWrite() {
@@ -347,8 +380,11 @@ bool GifCapture::WriteImage(const Image& image) {
   const int first = std::min(image.delay, kMaxDelay);
   if (!PutImage(image, image.left, image.top, image.width, image.height, first)) return false;
   // A still frame longer than one delay can hold goes on as unchanged single pixels.
+  Image still = image;
+  still.masked = nullptr;
+  still.transparent = -1;
   for (int delay = image.delay - first; delay > 0; delay -= std::min(delay, kMaxDelay))
-    if (!PutImage(image, 0, 0, 1, 1, std::min(delay, kMaxDelay))) return false;
+    if (!PutImage(still, 0, 0, 1, 1, std::min(delay, kMaxDelay))) return false;
   return true;
 }
 
@@ -374,7 +410,7 @@ bool GifCapture::PutImage(const Image& image, int left, int top, int width, int 
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
   gcb.DelayTime = delay;
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  gcb.TransparentColor = image.masked ? image.transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const size_t length = EGifGCBToExtension(&gcb, extension);
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK) return GifFailed();
@@ -387,7 +423,9 @@ bool GifCapture::PutImage(const Image& image, int left, int top, int width, int 
   }
   if (ok != GIF_OK) return GifFailed();
   for (int y = top; y < top + height; ++y) {
-    std::memcpy(row_.data(), image.pixels + size_t(y) * size_t(outW_) + size_t(left), size_t(width));
+    const uint8_t* from = image.masked ? image.masked + size_t(y - top) * size_t(width)
+                                       : image.pixels + size_t(y) * size_t(outW_) + size_t(left);
+    std::memcpy(row_.data(), from, size_t(width));
     if (EGifPutLine(gif_, row_.data(), width) != GIF_OK) return GifFailed();
   }
   return Flush();

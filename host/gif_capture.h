@@ -59,6 +59,9 @@ class GifCapture {
     bool localTable;  // `palette` differs from the global table
     int left, top, width, height;
     int delay;  // hundredths; more than one image can hold goes on in unchanged pixels
+    // The rectangle with its unchanged pixels as `transparent` (width × height), or none.
+    const uint8_t* masked = nullptr;
+    int transparent = -1;
   };
 
   static int Put(GifFileType* gif, const uint8_t* bytes, int length);
@@ -66,6 +69,7 @@ class GifCapture {
   bool Scale(const platform::scanout::Picture& picture, const uint8_t* palette768);
   bool MatchColours(const platform::scanout::Picture& picture);
   bool WritePending(uint64_t endMicros);
+  void Mask(Image& image);
   bool AwaitWrite();
   // On the writing thread; each returns false with errno set.
   bool WriteImage(const Image& image);
@@ -82,6 +86,8 @@ class GifCapture {
   int writeErrno_ = 0;  // what the last failed write said, kept past giflib's own clean-up
   int outW_ = 0, outH_ = 0;
   std::future<int> writing_;  // the image being written: 0 or errno
+  std::vector<uint8_t> masked_[2];  // one written, one being filled
+  int maskedNext_ = 0;
   std::vector<uint8_t> row_;  // the writing thread's copy of a row: giflib masks lines in place
 
   // The picture as the file composes it so far, and its colours.

@@ -82,8 +82,10 @@ TEST(Capture, EveryFrameOfARunIsInTheGifForItsRefreshTime) {
     total += gcb.DelayTime;
     const GifImageDesc& d = img.ImageDesc;
     for (int y = 0; y < d.Height; ++y)
-      for (int x = 0; x < d.Width; ++x)
-        canvas[size_t(d.Top + y) * kOutW + size_t(d.Left + x)] = img.RasterBits[size_t(y) * d.Width + x];
+      for (int x = 0; x < d.Width; ++x) {
+        const uint8_t v = img.RasterBits[size_t(y) * d.Width + x];
+        if (v != gcb.TransparentColor) canvas[size_t(d.Top + y) * kOutW + size_t(d.Left + x)] = v;
+      }
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     ASSERT_NE(map, nullptr);
     int bad = 0;

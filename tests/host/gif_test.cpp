@@ -151,6 +151,7 @@ DecodedFile Decode(const std::string& path) {
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
         const uint8_t v = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+        if (v == gcb.TransparentColor) continue;  // the frames before show through
         const size_t at = size_t(d.Top + y) * size_t(file.width) + size_t(d.Left + x);
         canvas.index[at] = v;
         canvas.rgb[at * 3] = map->Colors[v].Red;
