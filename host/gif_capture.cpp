@@ -419,6 +419,11 @@ bool GifCapture::PutImage(const Image& image, int left, int top, int width, int 
     ColorTable table(image.palette);
     ok = EGifPutImageDesc(gif_, left, top, width, height, false, &table.map);
   } else {
+    // giflib forgets a frame's local table when the next frame has none, without freeing it.
+    if (gif_->Image.ColorMap) {
+      GifFreeMapObject(gif_->Image.ColorMap);
+      gif_->Image.ColorMap = nullptr;
+    }
     ok = EGifPutImageDesc(gif_, left, top, width, height, false, nullptr);
   }
   if (ok != GIF_OK) return GifFailed();
