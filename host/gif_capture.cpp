@@ -29,7 +29,7 @@ struct ColorTable {
   }
 };
 
-// Narrows [left, right] to the columns where `a` and `b` differ, given that they differ in
+// Widens [left, right] to take in the columns where `a` and `b` differ, given that they differ in
 // the row; only the parts outside the current span need looking at.
 void WidenSpan(const uint8_t* a, const uint8_t* b, int width, int& left, int& right) {
   for (int x = 0; x < std::min(left, width); ++x)

@@ -161,7 +161,7 @@ TEST(HeadlessHost, TimeMovesOnlyAtFlipsAndRetraceWaits) {
 
 bool HaveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
 
-TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
+TEST(WindowHost, ShowsThePictureAt4To3ItsScreenshotEqualsTheHeadlessPngAndItsClockMovesByFrames) {
   if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
   host::WindowHost window;
   StartMachine(&window);
@@ -212,6 +212,26 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   EXPECT_EQ(std::make_pair(w1, h1), std::make_pair(w2, h2));
   EXPECT_EQ(a, b);
 
+  // The window's emulated clock moves frame by frame as the headless one: drawing takes no
+  // emulated time however long it took, ten flips are ten frames, and a retrace wait reaches
+  // the retrace of this frame, never a whole frame later. (One window per process: SDL's video
+  // does not always come back after it was shut down.)
+  SetMode(53);
+  const uint64_t frame = scanout::CurrentTiming().FrameMicros();
+  const uint64_t start = window.NowMicros();
+  FillRect(0, 0, 100, 100, 3);
+  EXPECT_EQ(window.NowMicros(), start);
+  for (int i = 0; i < 10; ++i) ShowPage(uint16_t(i & 1));
+  EXPECT_GT(window.NowMicros(), start + 9 * frame);
+  EXPECT_LE(window.NowMicros(), start + 10 * frame + 10);
+  const uint64_t before = window.NowMicros();
+  WaitRetrace();
+  EXPECT_GT(window.NowMicros(), before);
+  EXPECT_LT(window.NowMicros(), before + frame);
+  ShowPage(0);
+  WaitRetrace();
+  EXPECT_LT(window.NowMicros(), before + 2 * frame);
+
   // The first quit event asks the program to end after its frame; a second one ends it at
   // once through Halt with exit code 0.
   host::ResetQuitRequest();
@@ -232,28 +252,6 @@ TEST(WindowHost, ShowsThePictureAt4To3AndItsScreenshotEqualsTheHeadlessPng) {
   host::ResetQuitRequest();
   platform::SetHostLink(nullptr);
   KeepLoadedObjectsResident();  // before the window's end shuts SDL's video down
-}
-
-TEST(WindowHost, EmulatedTimeMovesFrameByFrameAsTheHeadlessClockDoes) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
-  host::WindowHost window;
-  StartMachine(&window);
-  SetMode(53);
-  const uint64_t frame = scanout::CurrentTiming().FrameMicros();
-  FillRect(0, 0, 100, 100, 3);
-  EXPECT_EQ(window.NowMicros(), 0u);  // drawing takes no emulated time, however long it took
-  for (int i = 0; i < 10; ++i) ShowPage(uint16_t(i & 1));
-  EXPECT_NEAR(double(window.NowMicros()), 10.0 * frame, 10.0);
-  // A retrace wait reaches the retrace of this frame: never a whole frame later.
-  const uint64_t before = window.NowMicros();
-  WaitRetrace();
-  EXPECT_GT(window.NowMicros(), before);
-  EXPECT_LT(window.NowMicros(), before + frame);
-  ShowPage(0);
-  WaitRetrace();
-  EXPECT_LT(window.NowMicros(), before + 2 * frame);
-  platform::SetHostLink(nullptr);
-  KeepLoadedObjectsResident();
 }
 
 TEST(WindowHost, WithoutADisplayTheProgramSaysSoAndStops) {
