@@ -2,8 +2,6 @@
 
 #include <gif_lib.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,20 +86,9 @@ bool GifCapture::Start(const std::string& path, int outW, int outH, WriteMode mo
     errno = EINVAL;
     return false;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::CreateNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
-  struct stat st{};
-  regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  file_ = OpenOutput(path, mode, regular_);
+  if (!file_) return false;
   path_ = path;
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    const int saved = errno;
-    ::close(fd);
-    if (regular_) ::unlink(path.c_str());
-    errno = saved;
-    return false;
-  }
   writeErrno_ = 0;
   int error = 0;
   gif_ = EGifOpen(this, Put, &error);

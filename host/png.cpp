@@ -52,24 +52,31 @@ bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) 
 
 }  // namespace
 
+FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::CreateNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int saved = errno;
+    ::close(fd);
+    if (regular) ::unlink(path.c_str());
+    errno = saved;
+  }
+  return f;
+}
+
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
               WriteMode mode) {
   if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) {
     errno = EINVAL;
     return false;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::CreateNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
-  struct stat st{};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return false;
-  }
+  bool regular = false;
+  FILE* f = OpenOutput(path, mode, regular);
+  if (!f) return false;
   bool ok = EncodePng(f, width, height, rgb);
   int saved = errno;
   if (std::fclose(f) != 0 && ok) {

@@ -1,6 +1,7 @@
 // PNG files of the scanned-out picture at its native size.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace host {
 // Replace: the named file is created or overwritten (a link is followed: the user named it).
 // CreateNew: only a file that does not exist yet, never through a link (EEXIST otherwise).
 enum class WriteMode { Replace, CreateNew };
+
+// Opens `path` for writing as `mode` says; nullptr with errno set when it cannot. `regular`
+// tells whether it is a regular file (which a failed writer removes; a device it leaves alone).
+FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular);
 
 // 8-bit RGB, no interlace. Returns false with errno set on any failure, and then leaves no
 // half-written regular file behind.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "png_image.h"
 #include "run_program.h"
@@ -46,30 +47,44 @@ RgbImage NextShot(const fs::path& dir, int& count) {
   return ReadPng(name.string());
 }
 
-TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window";
+// q7 started with `args` in a fresh folder `dir` (standard error into stderr.txt), and its
+// window; window 0 when none appeared, and the program is then ended.
+struct WindowProgram {
+  pid_t pid = -1;
+  unsigned long window = 0;
+};
+WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  WindowProgram p;
+  p.pid = fork();
+  if (p.pid < 0) return p;
+  if (p.pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen("stderr.txt", "w", stderr)) _exit(127);
     // Under the sanitizers the display libraries (X11, D-Bus) keep allocations to the end,
     // which the leak checker would turn into a failing exit code.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(Q7_EXE_PATH, "q7", "--screenshot", "last.png", static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>("q7")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(Q7_EXE_PATH, argv.data());
     _exit(127);
   }
-  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null");
-  unsigned long window = std::strtoul(ids.c_str(), nullptr, 10);
-  if (window == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "no window appeared";
-  }
+  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null");
+  p.window = std::strtoul(ids.c_str(), nullptr, 10);
+  if (p.window == 0) WaitForChild(p.pid, 0);
+  return p;
+}
+
+TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window";
+  const WindowProgram program = StartWindowProgram(dir, {"--screenshot", "last.png"});
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const pid_t pid = program.pid;
+  const unsigned long window = program.window;
   const std::string w = std::to_string(window);
   std::this_thread::sleep_for(1s);
   // Keys go to the window itself, so another window taking the focus cannot steal them.
@@ -107,24 +122,11 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
 TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
   const fs::path dir = fs::path(::testing::TempDir()) / "q7_window_record";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!freopen("stderr.txt", "w", stderr)) _exit(127);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    execl(Q7_EXE_PATH, "q7", "--record", "session.txt", "--screenshot", "window.png", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null");
-  const unsigned long window = std::strtoul(ids.c_str(), nullptr, 10);
-  if (window == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "no window appeared";
-  }
+  const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"});
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const pid_t pid = program.pid;
+  const unsigned long window = program.window;
   const std::string w = std::to_string(window);
   std::this_thread::sleep_for(1s);
   auto send = [&](const std::string& what) {
