@@ -92,10 +92,15 @@ void WindowHost::Pace() {
 }
 
 uint32_t WindowHost::StartTimeOfDay() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+  // Read once: the time of day at the start stays what it was (emulated time counts on from
+  // it), and a recording writes down the same value the run used.
+  if (startTod_ < 0) {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    startTod_ = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
+  }
+  return uint32_t(startTod_);
 }
 
 bool WindowHost::Open(std::string* error) {

@@ -71,6 +71,7 @@ class WindowHost : public platform::HostLink {
 
   // Emulated time, and the real moment at which emulated time 0 is due.
   uint64_t now_ = 0;
+  int32_t startTod_ = -1;
   std::chrono::steady_clock::time_point origin_;
   std::chrono::steady_clock::time_point lastPresent_{}, lastPump_{};
   SDL_Window* window_ = nullptr;
