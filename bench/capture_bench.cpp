@@ -7,13 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "app/content.h"
+#include "demo_start.h"
 #include "app/q7.h"
 #include "host/gif_capture.h"
 #include "memory/zfmem1.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/scanout.h"
+#include "tests/host/quadrants.h"
 #include "video/zfmx2.h"
 
 namespace {
@@ -29,13 +30,7 @@ void SetUpQuadrants(uint16_t mode) {
   platform::PowerOn();
   VideoState = VideoStateRec{};
   DriverInit();
-  SetMode(mode);
-  const int16_t w = int16_t(VideoState.ScreenWidth), h = int16_t(VideoState.ScreenHeight);
-  ClearPage(0, 0);
-  FillRect(0, 0, int16_t(w / 2 - 1), int16_t(h / 2 - 1), 4);
-  FillRect(int16_t(w / 2), 0, int16_t(w - 1), int16_t(h / 2 - 1), 2);
-  FillRect(0, int16_t(h / 2), int16_t(w / 2 - 1), int16_t(h - 1), 1);
-  FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
+  DrawQuadrants(mode);
 }
 
 // A 16x16 block one pixel further right each frame across the top quadrants, starting over at
@@ -90,16 +85,7 @@ void AddFrame(benchmark::State& state) {
 // as the demo makes them, the compression of the frame before sets the pace; at the window's
 // 70 Hz it is done by the time the next frame comes.
 void AddDemoFrame(benchmark::State& state, bool paced) {
-  platform::ResetRuntime();
-  platform::PowerOn();
-  q7::ResetState();
-  q7::ResetFont();
-  q7::StartUnits();
-  q7::SetUpContentAndScreen();
-  q7::PrepareMainLoop();
-  q7::SelectPreset(int(state.range(0)));
-  q7::RetraceWait = false;
-  q7::Banner.clear();
+  StartDemo(int(state.range(0)));
   {
     host::GifCapture gif;
     if (!gif.Start("/dev/null", 640, 480)) {

@@ -2,27 +2,16 @@
 // flip) with the retrace wait off, in the first and the largest of the F1..F10 modes.
 #include <benchmark/benchmark.h>
 
-#include "app/content.h"
+#include "demo_start.h"
 #include "app/q7.h"
 #include "memory/zfmem1.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "video/zfmx2.h"
 
 namespace {
 
 void Frame(benchmark::State& state) {
-  platform::ResetRuntime();
-  platform::PowerOn();
-  q7::ResetState();
-  q7::ResetFont();
-  q7::StartUnits();
-  q7::SetUpContentAndScreen();
-  q7::PrepareMainLoop();
-  q7::SelectPreset(int(state.range(0)));
-  q7::RetraceWait = false;
-  q7::Banner.clear();
+  StartDemo(int(state.range(0)));
   for (auto _ : state) q7::RunFrame();
   const double pixels = double(zfmx2::VideoState.ScreenWidth) * zfmx2::VideoState.ScreenHeight;
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "quadrants.h"
 #include "host/gif_capture.h"
 #include "host/headless_host.h"
 #include "platform/machine.h"
@@ -54,17 +55,6 @@ class GifTest : public testing::Test {
   host::HeadlessHost clock_;
   fs::path old_, dir_;
 };
-
-// Four quadrants in colours 4, 2, 1 and 14.
-void DrawQuadrants(uint16_t mode) {
-  SetMode(mode);
-  const int16_t w = int16_t(VideoState.ScreenWidth), h = int16_t(VideoState.ScreenHeight);
-  ClearPage(0, 0);
-  FillRect(0, 0, int16_t(w / 2 - 1), int16_t(h / 2 - 1), 4);
-  FillRect(int16_t(w / 2), 0, int16_t(w - 1), int16_t(h / 2 - 1), 2);
-  FillRect(0, int16_t(h / 2), int16_t(w / 2 - 1), int16_t(h - 1), 1);
-  FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
-}
 
 // What a frame must show: the scan-out scaled by nearest neighbour, index and colour.
 struct Shown {

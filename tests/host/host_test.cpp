@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "quadrants.h"
 #include "resident.h"
 #include "host/headless_host.h"
 #include "host/png.h"
@@ -37,17 +38,6 @@ void StartMachine(platform::HostLink* link) {
   platform::PowerOn();
   VideoState = VideoStateRec{};
   DriverInit();
-}
-
-// Four quadrants in colours 4, 2, 1 and 14 and a white marker at the top-left pixel.
-void DrawQuadrants(uint16_t mode) {
-  SetMode(mode);
-  const int16_t w = int16_t(VideoState.ScreenWidth), h = int16_t(VideoState.ScreenHeight);
-  ClearPage(0, 0);
-  FillRect(0, 0, int16_t(w / 2 - 1), int16_t(h / 2 - 1), 4);
-  FillRect(int16_t(w / 2), 0, int16_t(w - 1), int16_t(h / 2 - 1), 2);
-  FillRect(0, int16_t(h / 2), int16_t(w / 2 - 1), int16_t(h - 1), 1);
-  FillRect(int16_t(w / 2), int16_t(h / 2), int16_t(w - 1), int16_t(h - 1), 14);
 }
 
 class TempDir {
