@@ -31,12 +31,7 @@ std::string Key(const ScriptKey& k) {
   if (k.ctrl) s += "Ctrl+";
   if (k.alt) s += "Alt+";
   if (k.altGr) s += "AltGr+";
-  s += k.name;
-  if (k.typed == kLayoutTypes) return s;
-  if (k.typed < 0) return s + "=";
-  const char32_t ch = host::FromCp437(uint8_t(k.typed));
-  if (ch == 0) return s + "=^" + char('@' + k.typed);
-  return s + "=" + host::EncodeUtf8(ch);
+  return s + k.name + host::TypedSuffix(k.typed);
 }
 
 void Write(const std::string& line) {

@@ -39,12 +39,16 @@ bool Capturing() { return capture != nullptr; }
 std::string CapturePath() { return capture ? capturePath : std::string(); }
 
 void CaptureFrame(uint64_t micros) {
+  if (capture) CaptureFrame(micros, platform::scanout::ScanOut());
+}
+
+void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture) {
   if (!capture) return;
   uint8_t palette[768];
   CurrentPalette(palette);
   // A picture whose index shows two colours cannot be stored one to one and is skipped; a
   // failed write ends the capture.
-  if (!capture->AddFrame(platform::scanout::ScanOut(), palette, micros) && errno != EINVAL) Failed();
+  if (!capture->AddFrame(picture, palette, micros) && errno != EINVAL) Failed();
 }
 
 bool StopCapture(uint64_t micros) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/png.h"
+#include "platform/scanout.h"
 
 namespace host {
 
@@ -12,8 +13,10 @@ namespace host {
 bool StartCapture(const std::string& path, int outW, int outH, WriteMode mode = WriteMode::Replace);
 bool Capturing();
 std::string CapturePath();
-// The picture the emulated VGA scans out now is shown from `micros` on.
+// The picture the emulated VGA scans out now is shown from `micros` on; a caller that has
+// scanned it out already hands it over.
 void CaptureFrame(uint64_t micros);
+void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture);
 // Ends the capture: the last frame lasts until `micros`. False when the file could not be
 // written; the reason is said on standard error and the exit code tells (as for a screenshot).
 bool StopCapture(uint64_t micros);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/keyboard.h"
+
 namespace host {
 
 namespace {
@@ -220,6 +222,13 @@ std::string EncodeUtf8(char32_t ch) {
     out += char(0x80 | (ch & 0x3F));
   }
   return out;
+}
+
+std::string TypedSuffix(int typed) {
+  if (typed == platform::keyboard::kNothing) return "=";
+  if (typed < 0) return "";
+  const char32_t ch = FromCp437(uint8_t(typed));
+  return ch ? "=" + EncodeUtf8(ch) : std::string("=^") + char('@' + typed);
 }
 
 char32_t FromCp437(uint8_t c) {

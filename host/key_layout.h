@@ -50,6 +50,9 @@ int ToCp437(char32_t ch);
 // The code point of a printable code page 437 byte (0 for the control range).
 char32_t FromCp437(uint8_t c);
 std::string EncodeUtf8(char32_t ch);
+// How a script writes the character a key press typed after its key: "=c", "=^Z" for a control
+// character, "=" for nothing (the keyboard's kNothing); "" when the layout decides (other negatives).
+std::string TypedSuffix(int typed);
 // The first code point of UTF-8 text and its length in bytes (0 for empty or invalid text).
 char32_t DecodeUtf8(std::string_view text, size_t* length = nullptr);
 

@@ -96,15 +96,7 @@ void Record(const std::string& action) {
 void FlushPress() {
   if (!pendingPress.active) return;
   pendingPress.active = false;
-  std::string action = "down " + pendingPress.name;
-  const int t = pendingPress.typed;
-  if (t == platform::keyboard::kNothing) {
-    action += "=";
-  } else if (t >= 0) {
-    const char32_t ch = FromCp437(uint8_t(t));
-    action += ch ? "=" + EncodeUtf8(ch) : std::string("=^") + char('@' + t);
-  }
-  Record(action);
+  Record("down " + pendingPress.name + TypedSuffix(pendingPress.typed));
 }
 
 // The newest key press, for the typed text that follows it.

@@ -168,9 +168,11 @@ void WindowHost::Layout(int outW, int outH) {
 }
 
 void WindowHost::Present(bool readBack) {
-  if (!window_) return;
+  if (window_) Show(platform::scanout::ScanOut(), readBack);
+}
+
+void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
   lastPresent_ = Clock::now();
-  const platform::scanout::Picture pic = platform::scanout::ScanOut();
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
@@ -311,8 +313,10 @@ void WindowHost::FrameShown() {
   EnsureOpen();
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
-  CaptureFrame(now_);
-  Present();
+  // One scan-out serves the capture and the window.
+  const platform::scanout::Picture pic = platform::scanout::ScanOut();
+  CaptureFrame(now_, pic);
+  Show(pic, false);
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }
 

@@ -18,6 +18,7 @@
 
 #include "host/sdl_input.h"
 #include "platform/clock.h"
+#include "platform/scanout.h"
 
 namespace host {
 
@@ -62,6 +63,7 @@ class WindowHost : public platform::HostLink {
   void Layout(int outW, int outH);
 
   void Pace();
+  void Show(const platform::scanout::Picture& picture, bool readBack);
   void ToggleCapture();
   void DeliverInput();
   std::vector<SDL_Event> pendingInput_;
