@@ -3,12 +3,12 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "input/zfbios.h"
-#include "platform/bios_data.h"
-#include "platform/random.h"
-#include "platform/real6.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfbios.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/random.h"
+#include "modexkit/pc/real6.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

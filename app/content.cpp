@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "files/fsys.h"
-#include "memory/zfmem1.h"
-#include "platform/runtime.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/fsys.h"
+#include "modexkit/zfmem1.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/memory.h"
-#include "platform/real6.h"
+#include "modexkit/pc/memory.h"
+#include "modexkit/pc/real6.h"
 
 namespace q7 {
 

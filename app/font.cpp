@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "platform/real6.h"
+#include "modexkit/pc/real6.h"
 
 namespace q7 {
 

@@ -3,8 +3,8 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "input/zfbios.h"
-#include "video/zfmx2.h"
+#include "modexkit/zfbios.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

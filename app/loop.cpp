@@ -4,12 +4,12 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "input/zfbios.h"
-#include "platform/bios_data.h"
-#include "platform/clock.h"
-#include "platform/random.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfbios.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/random.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

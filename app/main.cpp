@@ -15,10 +15,10 @@
 #include "host/png.h"
 #include "host/quit.h"
 #include "host/window_host.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
-#include "video/zfmx2.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "host/capture.h"
 #include "host/quit.h"
 #include "host/sdl_input.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
-#include "video/zfmx2.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

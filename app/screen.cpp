@@ -6,11 +6,11 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "input/zfbios.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfbios.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -6,8 +6,8 @@
 
 #include "host/key_input.h"
 #include "host/png.h"
-#include "platform/mouse.h"
-#include "platform/scanout.h"
+#include "platform/pc/mouse.h"
+#include "platform/vga/scanout.h"
 
 namespace q7 {
 

@@ -1,14 +1,14 @@
 #include "app/q7.h"
 
 #include "app/content.h"
-#include "engine/torvel09.h"
-#include "files/fsys.h"
-#include "input/zfbios.h"
-#include "memory/zfmem1.h"
-#include "platform/interrupts.h"
-#include "platform/random.h"
-#include "platform/runtime.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/fsys.h"
+#include "modexkit/zfbios.h"
+#include "modexkit/zfmem1.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -10,12 +10,12 @@
 #include "demo_start.h"
 #include "app/q7.h"
 #include "host/gif_capture.h"
-#include "memory/zfmem1.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
+#include "modexkit/zfmem1.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
 #include "tests/host/quadrants.h"
-#include "video/zfmx2.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include "app/content.h"
 #include "app/q7.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
 
 inline void StartDemo(int preset) {
   platform::ResetRuntime();

@@ -4,9 +4,9 @@
 
 #include "demo_start.h"
 #include "app/q7.h"
-#include "memory/zfmem1.h"
-#include "platform/runtime.h"
-#include "video/zfmx2.h"
+#include "modexkit/zfmem1.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/level.h"
-#include "engine/sprite.h"
+#include "modexkit/level.h"
+#include "modexkit/sprite.h"
 #include "engine/sprite_reference.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "video/video_state.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
+#include "modexkit/video_state.h"
 
 namespace {
 

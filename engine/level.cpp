@@ -1,4 +1,4 @@
-#include "engine/level.h"
+#include "modexkit/level.h"
 
 namespace torvel09 {
 

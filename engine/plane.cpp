@@ -1,4 +1,4 @@
-#include "engine/plane.h"
+#include "modexkit/plane.h"
 
 #include <array>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/level.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
+#include "modexkit/level.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
 // rows into a scratch row, composites the four and splits the result into the four VGA planes'

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/level.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
+#include "modexkit/level.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
 
 namespace torvel09::reference {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/level.h"
-#include "video/video_state.h"
+#include "modexkit/level.h"
+#include "modexkit/video_state.h"
 
 namespace torvel09 {
 

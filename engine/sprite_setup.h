@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/sprite.h"
+#include "modexkit/sprite.h"
 
 namespace torvel09 {
 

@@ -1,7 +1,7 @@
-#include "engine/torvel09.h"
+#include "modexkit/torvel09.h"
 
-#include "platform/identify.h"
-#include "platform/runtime.h"
+#include "platform/runtime/identify.h"
+#include "platform/runtime/runtime.h"
 
 namespace torvel09 {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
-#include "platform/random.h"
+#include "platform/runtime/random.h"
 
 namespace fsys {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
-#include "platform/bios_data.h"
-#include "platform/clock.h"
-#include "platform/random.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/random.h"
 
 namespace fsys {
 

@@ -1,12 +1,12 @@
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "files/fsys_internal.h"
-#include "platform/heap.h"
-#include "platform/identify.h"
-#include "platform/runtime.h"
+#include "platform/runtime/heap.h"
+#include "platform/runtime/identify.h"
+#include "platform/runtime/runtime.h"
 
 namespace fsys {
 

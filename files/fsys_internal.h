@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 
 namespace fsys::detail {
 

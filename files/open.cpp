@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
 
 namespace fsys {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/fsys.h"
+#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "host/gif_capture.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/vga.h"
+#include "platform/vga/vga.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/png.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 struct GifFileType;
 

@@ -1,7 +1,7 @@
 #include "host/headless_host.h"
 
 #include "host/capture.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace host {
 

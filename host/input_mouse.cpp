@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "host/input_mouse.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/mouse.h"
 
 namespace host {
 

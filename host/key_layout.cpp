@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

@@ -7,8 +7,8 @@
 #include "host/input_mouse.h"
 #include "host/key_input.h"
 #include "host/key_layout.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/mouse.h"
 
 namespace host {
 

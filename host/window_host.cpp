@@ -11,9 +11,9 @@
 #include "host/capture.h"
 #include "host/png.h"
 #include "host/quit.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
-#include "platform/video_bios.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
+#include "platform/vga/video_bios.h"
 
 namespace host {
 

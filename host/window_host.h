@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host/sdl_input.h"
-#include "platform/clock.h"
-#include "platform/scanout.h"
+#include "platform/pc/clock.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

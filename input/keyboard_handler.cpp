@@ -2,9 +2,9 @@
 // 16 raw bytes and the Pause key, with the BIOS handler still chained behind it.
 #include <cstring>
 
-#include "input/zfbios.h"
+#include "modexkit/zfbios.h"
 #include "input/zfbios_private.h"
-#include "platform/ports.h"
+#include "platform/pc/ports.h"
 
 namespace zfbios {
 

@@ -1,8 +1,8 @@
-#include "input/zfbios.h"
+#include "modexkit/zfbios.h"
 
 #include "input/zfbios_private.h"
-#include "platform/identify.h"
-#include "platform/runtime.h"
+#include "platform/runtime/identify.h"
+#include "platform/runtime/runtime.h"
 
 namespace zfbios {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "modexkit/pc/memory.h"
 
 namespace zfbios::detail {
 

@@ -1,14 +1,14 @@
-#include "memory/zfmem1.h"
+#include "modexkit/zfmem1.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "platform/bios_data.h"
-#include "platform/heap.h"
-#include "platform/identify.h"
-#include "platform/interrupts.h"
-#include "platform/runtime.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/heap.h"
+#include "platform/runtime/identify.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/runtime/runtime.h"
 
 namespace zfmem1 {
 

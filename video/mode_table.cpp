@@ -1,6 +1,6 @@
 // The table of screen modes and the queries on it.
-#include "video/video_state.h"
-#include "video/zfmx2.h"
+#include "modexkit/video_state.h"
+#include "modexkit/zfmx2.h"
 
 namespace zfmx2 {
 

@@ -1,7 +1,7 @@
 // The 256 colours through the video BIOS's DAC block services, 8-bit tables on the caller's side.
-#include "platform/interrupts.h"
-#include "platform/memory.h"
-#include "video/zfmx2.h"
+#include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/memory.h"
+#include "modexkit/zfmx2.h"
 
 namespace zfmx2 {
 

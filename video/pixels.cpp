@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/ports.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
-#include "video/zfmx2.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
+#include "modexkit/zfmx2.h"
 
 namespace zfmx2 {
 

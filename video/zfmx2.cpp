@@ -1,9 +1,9 @@
-#include "video/zfmx2.h"
+#include "modexkit/zfmx2.h"
 
-#include "platform/bios_data.h"
-#include "platform/identify.h"
-#include "platform/runtime.h"
-#include "video/video_state.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/identify.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/video_state.h"
 
 namespace zfmx2 {
 

@@ -11,10 +11,10 @@
 #include "host/capture.h"
 #include "host/gif_capture.h"
 #include "host/headless_host.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
 #include "scripted_run.h"
 
 namespace {

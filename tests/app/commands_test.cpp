@@ -9,13 +9,13 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "input/zfbios.h"
-#include "memory/zfmem1.h"
-#include "platform/bios_data.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfbios.h"
+#include "modexkit/zfmem1.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

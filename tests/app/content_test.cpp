@@ -5,14 +5,14 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "memory/zfmem1.h"
-#include "platform/bios_data.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/real6.h"
-#include "platform/runtime.h"
-#include "video/zfmx2.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfmem1.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/heap.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/real6.h"
+#include "platform/runtime/runtime.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "app/content.h"
 #include "app/q7.h"
-#include "engine/torvel09.h"
-#include "memory/zfmem1.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "modexkit/torvel09.h"
+#include "modexkit/zfmem1.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
 #include "scripted_run.h"
 
 namespace {

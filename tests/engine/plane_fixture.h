@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/level.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/real6.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
+#include "modexkit/level.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
+#include "modexkit/pc/real6.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
 
 namespace plane_test {
 

@@ -1,8 +1,8 @@
 // Plane renderers on small hand-built levels: pass order, cell geometry, parallax, shading.
 #include <gtest/gtest.h>
 
-#include "engine/level.h"
-#include "engine/plane.h"
+#include "modexkit/level.h"
+#include "modexkit/plane.h"
 #include "plane_fixture.h"
 
 namespace {

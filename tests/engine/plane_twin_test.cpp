@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "engine/plane_reference.h"
-#include "engine/level.h"
-#include "engine/plane.h"
+#include "modexkit/level.h"
+#include "modexkit/plane.h"
 #include "plane_fixture.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <random>
 
-#include "engine/level.h"
-#include "engine/sprite.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
+#include "modexkit/level.h"
+#include "modexkit/sprite.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
 
 namespace sprite_test {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/bios_data.h"
-#include "platform/random.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/random.h"
 
 using namespace fsys;
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fsys.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "modexkit/fsys.h"
+#include "platform/runtime/heap.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

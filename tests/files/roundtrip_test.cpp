@@ -4,8 +4,8 @@
 #include <random>
 
 #include "fixture.h"
-#include "platform/bios_data.h"
-#include "platform/random.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/random.h"
 
 using namespace fsys;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/typed_file.h"
+#include "modexkit/pc/typed_file.h"
 
 using namespace platform;
 

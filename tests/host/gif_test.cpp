@@ -17,13 +17,13 @@
 #include "quadrants.h"
 #include "host/gif_capture.h"
 #include "host/headless_host.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
-#include "platform/video_bios.h"
-#include "video/zfmx2.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/ports.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
+#include "platform/vga/vga.h"
+#include "platform/vga/video_bios.h"
+#include "modexkit/zfmx2.h"
 
 namespace {
 

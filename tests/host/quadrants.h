@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "video/zfmx2.h"
+#include "modexkit/zfmx2.h"
 
 inline void DrawQuadrants(uint16_t mode) {
   using namespace zfmx2;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "host/key_input.h"
-#include "input/zfbios.h"
-#include "platform/bios_data.h"
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "modexkit/zfbios.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/runtime/runtime.h"
 
 class InputTest : public ::testing::Test {
  protected:

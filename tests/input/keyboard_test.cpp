@@ -1,9 +1,9 @@
 // Scan codes through port 60h and IRQ 1: the BIOS handler's buffer words and flags, and the
 // unit's own keyboard interrupt in front of it.
 #include "input_fixture.h"
-#include "platform/interrupts.h"
-#include "platform/keyboard.h"
-#include "platform/ports.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/ports.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "host/input_mouse.h"
 #include "host/sdl_input.h"
 #include "input_fixture.h"
-#include "platform/interrupts.h"
-#include "platform/mouse.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/pc/mouse.h"
 
 namespace {
 

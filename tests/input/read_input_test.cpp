@@ -2,7 +2,7 @@
 #include <string>
 
 #include "input_fixture.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 
 namespace {
 

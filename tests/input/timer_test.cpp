@@ -1,9 +1,9 @@
 // The timer handler, the BIOS clock behind it, and the speaker, on emulated time.
 #include "input_fixture.h"
-#include "platform/interrupts.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/speaker.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/pc/pit.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/speaker.h"
 
 namespace {
 

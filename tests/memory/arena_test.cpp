@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "memory/zfmem1.h"
-#include "platform/bios_data.h"
-#include "platform/heap.h"
-#include "platform/interrupts.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/runtime.h"
+#include "modexkit/zfmem1.h"
+#include "platform/pc/bios_data.h"
+#include "platform/runtime/heap.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/runtime/runtime.h"
 
 using platform::FarPtr;
 using namespace zfmem1;

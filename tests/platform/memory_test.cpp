@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/bios_data.h"
-#include "platform/interrupts.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/pc/bios_data.h"
+#include "modexkit/pc/interrupts.h"
+#include "platform/pc/machine.h"
+#include "modexkit/pc/memory.h"
+#include "platform/pc/ports.h"
 
 using platform::FarPtr;
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/random.h"
-#include "platform/runtime.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/heap.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/vga.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
 
 namespace vga = platform::vga;
 

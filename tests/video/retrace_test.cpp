@@ -1,5 +1,5 @@
 // The input status register follows emulated time through the programmed timing.
-#include "platform/ports.h"
+#include "platform/pc/ports.h"
 #include "video_fixture.h"
 
 namespace {

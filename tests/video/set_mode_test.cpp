@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/bios_data.h"
+#include "platform/pc/bios_data.h"
 #include "video_fixture.h"
 
 namespace {

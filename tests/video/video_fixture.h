@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
-#include "video/video_state.h"
-#include "video/zfmx2.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/scanout.h"
+#include "platform/vga/vga.h"
+#include "modexkit/video_state.h"
+#include "modexkit/zfmx2.h"
 
 class VideoTest : public ::testing::Test {
  protected:

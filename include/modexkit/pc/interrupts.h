@@ -1,0 +1,57 @@
+// Software and hardware interrupts of the emulated PC: the vector table at 0000:0000 holds
+// far addresses; firmware and module handlers are native functions reached through entry
+// points in the ROM segment, so vectors can be read, replaced and chained like real ones.
+#pragma once
+#include <cstdint>
+
+#include "modexkit/pc/memory.h"
+
+namespace platform {
+
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = kDataSeg, es = 0;
+  uint16_t flags = 0;
+  uint8_t al() const { return uint8_t(ax); }
+  uint8_t ah() const { return uint8_t(ax >> 8); }
+  uint8_t bl() const { return uint8_t(bx); }
+  uint8_t bh() const { return uint8_t(bx >> 8); }
+  uint8_t cl() const { return uint8_t(cx); }
+  uint8_t ch() const { return uint8_t(cx >> 8); }
+  uint8_t dl() const { return uint8_t(dx); }
+  uint8_t dh() const { return uint8_t(dx >> 8); }
+  void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
+  void set_ah(uint8_t v) { ax = uint16_t((ax & 0x00FF) | (v << 8)); }
+  void set_bl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
+  void set_bh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | (v << 8)); }
+  void set_cl(uint8_t v) { cx = uint16_t((cx & 0xFF00) | v); }
+  void set_ch(uint8_t v) { cx = uint16_t((cx & 0x00FF) | (v << 8)); }
+  void set_dl(uint8_t v) { dx = uint16_t((dx & 0xFF00) | v); }
+  void set_dh(uint8_t v) { dx = uint16_t((dx & 0x00FF) | (v << 8)); }
+};
+
+using InterruptHandler = void (*)(Regs&);
+
+// A far entry point for a native handler; the same function always gets the same address.
+FarPtr EntryPoint(InterruptHandler h);
+// The native handler behind an entry point, nullptr when there is none.
+InterruptHandler HandlerAt(FarPtr entry);
+
+// Vector n as stored at 0000:4·n (offset word, then segment word).
+FarPtr GetVector(uint8_t n);
+void SetVector(uint8_t n, FarPtr entry);
+
+// Calls the code at a far address as an interrupt routine; an address with no handler
+// behind it acts as a bare IRET.
+void CallFar(FarPtr entry, Regs& r);
+// INT n: calls through the vector table.
+void Intr(uint8_t n, Regs& r);
+
+// Interrupt flag: hardware interrupts are held back while it is clear.
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsEnabled();
+
+// Fills the vector table with the firmware's handlers (power-on).
+void ResetInterrupts();
+
+}  // namespace platform

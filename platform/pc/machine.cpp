@@ -1,0 +1,21 @@
+#include "platform/pc/machine.h"
+
+#include "platform/pc/bios_data.h"
+#include "platform/pc/dos.h"
+#include "platform/runtime/heap.h"
+#include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/memory.h"
+
+namespace platform {
+
+void PowerOn() {
+  ClearMemory();
+  ResetHeap();
+  ResetInterrupts();
+  InitBiosData();
+  InstallDos();
+  ResetVideoHardware();
+  ResetInputHardware();
+}
+
+}  // namespace platform

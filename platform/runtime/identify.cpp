@@ -1,0 +1,13 @@
+#include "platform/runtime/identify.h"
+
+#include "platform/runtime/runtime.h"
+
+namespace platform {
+
+void IdentifyUnit(std::string_view idString, bool ioChecked) {
+  if (ParamCount() != 1) return;
+  if (ParamStr(1) != ":IDU:") return;
+  WriteLineCrLf(idString, ioChecked);
+}
+
+}  // namespace platform

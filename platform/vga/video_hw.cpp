@@ -1,0 +1,14 @@
+#include "platform/pc/machine.h"
+#include "platform/vga/vga.h"
+#include "platform/vga/video_bios.h"
+
+namespace platform {
+
+// The card comes up the way the BIOS leaves it after the power-on self test: text mode 3.
+void ResetVideoHardware() {
+  vga::Reset();
+  video_bios::Install();
+  video_bios::SetMode(0x03);
+}
+
+}  // namespace platform
