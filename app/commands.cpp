@@ -3,12 +3,12 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/bios_data.h"
 #include "platform/runtime/random.h"
-#include "modexkit/pc/real6.h"
-#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/q7.h"
-#include "modexkit/torvel09.h"
 #include "modexkit/fsys.h"
+#include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
-#include "platform/runtime/runtime.h"
 #include "modexkit/zfmx2.h"
+#include "platform/runtime/runtime.h"
 
 namespace q7 {
 

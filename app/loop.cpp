@@ -6,10 +6,10 @@
 #include "app/q7.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"
 #include "platform/runtime/random.h"
-#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -6,23 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/host_options.h"
 #include "app/q7.h"
-#include "app/record.h"
-#include "app/run_control.h"
-#include "host/capture.h"
-#include "host/headless_host.h"
-#include "host/png.h"
+#include "host/host_options.h"
+#include "host/program.h"
 #include "host/quit.h"
-#include "host/window_host.h"
+#include "host/run_control.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
-#include "modexkit/zfmx2.h"
 
 namespace {
 
-constexpr int kExitOutputFailed = 3;
 constexpr const char* kVersion = "q7 0.8 (engine kit test program)";
 
 // Standard output that cannot be written (a full disk, a closed pipe) is said on standard
@@ -78,6 +73,12 @@ int ListModes() {
   return FinishOutput("the mode list");
 }
 
+// The program with the seed that the host fixes (--seed, a script, a recording).
+void StartProgram() {
+  q7::SeedFixed = q7::RunSeed(q7::FixedSeed);
+  q7::Program();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,48 +94,14 @@ int main(int argc, char** argv) {
     return FinishOutput("the version");
   }
   // Headless runs and the benchmark keep to the virtual clock; otherwise the window.
-  static host::HeadlessHost headless;
-  static host::WindowHost* window = nullptr;
-  if (options.headless || options.bench) {
-    platform::SetHostLink(&headless);
-  } else {
-    window = new host::WindowHost();
-    platform::SetHostLink(window);
-  }
+  host::ChooseHost(options);
   if (options.modes) return ListModes();
-  host::CatchQuitSignals();
   if (options.bench) {
+    host::CatchQuitSignals();
     const int code = q7::RunBench();
     return code != 0 ? code : FinishOutput("the benchmark figures");
   }
-  if (!options.script.empty()) {
-    std::string scriptError;
-    if (!q7::LoadScript(options.script, scriptError)) {
-      std::fprintf(stderr, "q7: %s\n", scriptError.c_str());
-      return 2;
-    }
-  }
-  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) headless.SetStartTimeOfDay(clock);
-  if (!options.record.empty()) {
-    std::string recordError;
-    if (!q7::StartRecording(options.record, recordError)) {
-      std::fprintf(stderr, "q7: %s\n", recordError.c_str());
-      return 2;
-    }
-  }
-  if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
-  // A capture that cannot be written ends like a picture that cannot: the run goes on.
-  if (!options.capture.empty() &&
-      !host::StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
-    std::fprintf(stderr, "q7: could not write the capture %s: %s\n", options.capture.c_str(), std::strerror(errno));
-    host::NoteFailedWrite();
-  }
-  q7::ConfigureRun(options);
-  platform::SetCommandLine(options.programArgs);
-  platform::PowerOn();
-  const int code = platform::RunProgram(q7::Program);
-  q7::FinishRecording();
-  host::StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
-  // The run ended normally, but a picture it was asked for is missing.
-  return code == 0 && host::FailedWrites() > 0 ? kExitOutputFailed : code;
+  q7::FrameHook = q7::CountFrame;
+  q7::EndHook = q7::EndOfRun;
+  return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
 }

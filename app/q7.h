@@ -78,6 +78,9 @@ extern bool SeedFixed;
 extern uint32_t FixedSeed;
 // Lets emulated time pass while the program spins waiting for input.
 void IdleWait();
+// Runs the demo in each of the ten F1..F10 modes with the retrace wait off and prints one line
+// per mode ("WxH <fps> fps") and the peak memory. Returns the exit code.
+int RunBench();
 
 // ---- commands ----
 void RunCommand();

@@ -8,9 +8,9 @@
 #include "app/q7.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
-#include "modexkit/zfmx2.h"
 
 namespace q7 {
 

@@ -7,15 +7,15 @@
 #include <chrono>
 #include <thread>
 
-#include "demo_start.h"
 #include "app/q7.h"
+#include "demo_start.h"
 #include "host/gif_capture.h"
 #include "modexkit/zfmem1.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "tests/host/quadrants.h"
-#include "modexkit/zfmx2.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // flip) with the retrace wait off, in the first and the largest of the F1..F10 modes.
 #include <benchmark/benchmark.h>
 
-#include "demo_start.h"
 #include "app/q7.h"
+#include "demo_start.h"
 #include "modexkit/zfmem1.h"
-#include "platform/runtime/runtime.h"
 #include "modexkit/zfmx2.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <random>
 
-#include "modexkit/level.h"
-#include "modexkit/sprite.h"
 #include "engine/sprite_reference.h"
-#include "platform/pc/machine.h"
+#include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/ports.h"
+#include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/ports.h"
 
 namespace {
 

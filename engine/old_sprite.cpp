@@ -1,13 +1,13 @@
 // DrawSpriteOld: carries the texture coordinates along the sprite's upper outline, interpolated
 // between the corners' coordinates, and draws every column from there down to the bottom of
 // the clip rectangle; the texture test ends each column at the lower outline.
-#include "modexkit/level.h"
-#include "modexkit/sprite.h"
 #include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
+#include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/ports.h"
+#include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
+#include "platform/pc/ports.h"
 
 namespace torvel09 {
 

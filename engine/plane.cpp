@@ -10,9 +10,9 @@
 
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/video_state.h"
 #include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
-#include "modexkit/video_state.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
 // rows into a scratch row, composites the four and splits the result into the four VGA planes'

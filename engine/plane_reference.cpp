@@ -4,9 +4,9 @@
 
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/video_state.h"
 #include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
-#include "modexkit/video_state.h"
 
 namespace torvel09::reference {
 

@@ -1,12 +1,12 @@
 // DrawSpriteNew: fills the transformed sprite plane by plane, column by column, each column a
 // span between the upper and the lower outline, each pixel's texel found by inverse mapping.
-#include "modexkit/level.h"
-#include "modexkit/sprite.h"
 #include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
+#include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/ports.h"
+#include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
+#include "platform/pc/ports.h"
 
 namespace torvel09 {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "modexkit/level.h"
-#include "modexkit/sprite.h"
 #include "modexkit/pc/memory.h"
-#include "platform/vga/vga.h"
+#include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
+#include "platform/vga/vga.h"
 
 namespace torvel09::raster {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "modexkit/level.h"
 #include "engine/sprite_setup.h"
+#include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/video_state.h"
 #include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
-#include "modexkit/video_state.h"
 
 namespace torvel09 {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
+#include "modexkit/fsys.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"
 #include "platform/runtime/random.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
+#include "modexkit/fsys.h"
 
 namespace fsys {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "modexkit/fsys.h"
 #include "files/fsys_internal.h"
+#include "modexkit/fsys.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/script.h"
+#include "host/script.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/gif_capture.h"
+#include "host/program_name.h"
 #include "platform/vga/scanout.h"
 
 namespace host {
@@ -16,7 +17,7 @@ std::unique_ptr<GifCapture> capture;
 std::string capturePath;
 
 void Failed() {
-  std::fprintf(stderr, "q7: could not write the capture %s: %s\n", capturePath.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), capturePath.c_str(), std::strerror(errno));
   NoteFailedWrite();
   capture.reset();
 }

@@ -10,6 +10,7 @@
 
 #include "host/capture.h"
 #include "host/png.h"
+#include "host/program_name.h"
 #include "host/quit.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
@@ -131,7 +132,7 @@ bool WindowHost::Open(std::string* error) {
       return fail(nobody);
     }
   }
-  window_ = SDL_CreateWindow("q7", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+  window_ = SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return fail(std::string("no window (") + SDL_GetError() + ")");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
@@ -150,7 +151,7 @@ void WindowHost::EnsureOpen() {
   if (window_) return;
   std::string why;
   if (Open(&why)) return;
-  std::fprintf(stderr, "q7: cannot open the window: %s; run with --headless\n", why.c_str());
+  std::fprintf(stderr, "%s: cannot open the window: %s; run with --headless\n", ProgramName(), why.c_str());
   platform::Halt(1);
 }
 
@@ -177,7 +178,7 @@ void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
     title_ = title;
-    SDL_SetWindowTitle(window_, ("q7 - " + title).c_str());
+    SDL_SetWindowTitle(window_, (std::string(ProgramName()) + " - " + title).c_str());
   }
   if (!texture_ || texW_ != pic.width || texH_ != pic.height) {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -209,8 +210,9 @@ void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
 
 std::string WindowHost::Screenshot() {
   for (int n = 0; n < 1000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "q7-shot-%03d.png", n);
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", n);
+    const std::string name = std::string(ProgramName()) + "-shot-" + number + ".png";
     if (WriteScreenshot(name, WriteMode::CreateNew)) return name;
     if (errno != EEXIST) return "";
   }
@@ -221,22 +223,23 @@ std::string WindowHost::Screenshot() {
 void WindowHost::ToggleCapture() {
   if (Capturing()) {
     const std::string name = CapturePath();
-    if (StopCapture(now_)) std::fprintf(stderr, "q7: capture %s written\n", name.c_str());
+    if (StopCapture(now_)) std::fprintf(stderr, "%s: capture %s written\n", ProgramName(), name.c_str());
     Present();
     return;
   }
   for (int n = 0; n < 1000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "q7-capture-%03d.gif", n);
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", n);
+    const std::string name = std::string(ProgramName()) + "-capture-" + number + ".gif";
     if (StartCapture(name, captureW_, captureH_, WriteMode::CreateNew)) {
-      std::fprintf(stderr, "q7: capturing into %s (Shift+F12 stops)\n", name);
+      std::fprintf(stderr, "%s: capturing into %s (Shift+F12 stops)\n", ProgramName(), name.c_str());
       CaptureFrame(now_);  // what is on the screen now is the first frame
       Present();
       return;
     }
     if (errno != EEXIST) break;
   }
-  std::fprintf(stderr, "q7: could not start a capture: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "%s: could not start a capture: %s\n", ProgramName(), std::strerror(errno));
   NoteFailedWrite();
 }
 
@@ -261,10 +264,10 @@ void WindowHost::PumpEvents() {
         } else {
           const std::string name = Screenshot();
           if (name.empty()) {
-            std::fprintf(stderr, "q7: could not write a screenshot: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "%s: could not write a screenshot: %s\n", ProgramName(), std::strerror(errno));
             NoteFailedWrite();
           } else {
-            std::fprintf(stderr, "q7: screenshot %s\n", name.c_str());
+            std::fprintf(stderr, "%s: screenshot %s\n", ProgramName(), name.c_str());
           }
         }
       }

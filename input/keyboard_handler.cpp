@@ -2,8 +2,8 @@
 // 16 raw bytes and the Pause key, with the BIOS handler still chained behind it.
 #include <cstring>
 
-#include "modexkit/zfbios.h"
 #include "input/zfbios_private.h"
+#include "modexkit/zfbios.h"
 #include "platform/pc/ports.h"
 
 namespace zfbios {

@@ -1,7 +1,7 @@
 // The mouse: an event handler in the driver that sums mickeys into a clamped position of the
 // caller's units, with buttons and the wheel.
-#include "modexkit/zfbios.h"
 #include "input/zfbios_private.h"
+#include "modexkit/zfbios.h"
 
 namespace zfbios {
 

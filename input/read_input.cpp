@@ -1,7 +1,7 @@
 // ReadInput: the per-frame input record from the BIOS keyboard flags and buffer, with key
 // codes folded to the key caps of a German keyboard.
-#include "modexkit/zfbios.h"
 #include "input/zfbios_private.h"
+#include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"
 

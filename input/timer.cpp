@@ -1,7 +1,7 @@
 // The timer interrupt at a rate of the user's choice, with the BIOS clock kept at its own
 // rate, and the PC speaker switch.
-#include "modexkit/zfbios.h"
 #include "input/zfbios_private.h"
+#include "modexkit/zfbios.h"
 #include "platform/pc/ports.h"
 
 namespace zfbios {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "modexkit/pc/interrupts.h"
 #include "platform/pc/bios_data.h"
 #include "platform/runtime/heap.h"
 #include "platform/runtime/identify.h"
-#include "modexkit/pc/interrupts.h"
 #include "platform/runtime/runtime.h"
 
 namespace zfmem1 {

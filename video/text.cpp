@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/ports.h"
-#include "platform/vga/vga.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
 
 namespace zfmx2 {
 

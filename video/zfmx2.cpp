@@ -1,9 +1,9 @@
 #include "modexkit/zfmx2.h"
 
+#include "modexkit/video_state.h"
 #include "platform/pc/bios_data.h"
 #include "platform/runtime/identify.h"
 #include "platform/runtime/runtime.h"
-#include "modexkit/video_state.h"
 
 namespace zfmx2 {
 

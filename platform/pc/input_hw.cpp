@@ -1,9 +1,9 @@
 // Timer, interrupt controller, keyboard, speaker and mouse driver of the emulated PC, and the
 // BIOS clock at vector 8.
+#include "modexkit/pc/interrupts.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/clock.h"
-#include "modexkit/pc/interrupts.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/pc/bios_data.h"
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
+#include "platform/pc/bios_data.h"
 #include "platform/vga/vga.h"
 
 namespace platform::video_bios {

@@ -12,10 +12,10 @@
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
-#include "modexkit/zfmx2.h"
 
 namespace {
 

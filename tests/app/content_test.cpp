@@ -5,14 +5,14 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
-#include "platform/pc/bios_data.h"
-#include "platform/runtime/heap.h"
-#include "platform/pc/machine.h"
-#include "modexkit/pc/real6.h"
-#include "platform/runtime/runtime.h"
 #include "modexkit/zfmx2.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/heap.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <sstream>
 
 #include "app/q7.h"
-#include "modexkit/torvel09.h"
 #include "modexkit/fsys.h"
+#include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "run_program.h"
-#include "modexkit/zfmx2.h"
 
 namespace {
 

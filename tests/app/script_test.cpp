@@ -1,8 +1,8 @@
 // The host options and the input script language.
 #include <gtest/gtest.h>
 
-#include "app/host_options.h"
-#include "app/script.h"
+#include "host/host_options.h"
+#include "host/script.h"
 
 namespace {
 

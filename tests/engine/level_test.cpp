@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "modexkit/torvel09.h"
 #include "modexkit/pc/real6.h"
+#include "modexkit/torvel09.h"
 
 namespace {
 

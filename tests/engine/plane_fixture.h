@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "modexkit/level.h"
-#include "platform/pc/machine.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/ports.h"
 #include "modexkit/pc/real6.h"
-#include "platform/vga/vga.h"
 #include "modexkit/video_state.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/ports.h"
+#include "platform/vga/vga.h"
 
 namespace plane_test {
 

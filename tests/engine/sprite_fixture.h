@@ -9,12 +9,12 @@
 #include <random>
 
 #include "modexkit/level.h"
-#include "modexkit/sprite.h"
-#include "platform/pc/machine.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/sprite.h"
+#include "modexkit/video_state.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
-#include "modexkit/video_state.h"
 
 namespace sprite_test {
 

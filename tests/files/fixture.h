@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "modexkit/fsys.h"
-#include "platform/runtime/heap.h"
 #include "platform/pc/machine.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/runtime.h"
 
 namespace fs = std::filesystem;

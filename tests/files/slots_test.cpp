@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "platform/runtime/heap.h"
 #include "modexkit/pc/typed_file.h"
+#include "platform/runtime/heap.h"
 
 using namespace fsys;
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "quadrants.h"
 #include "host/gif_capture.h"
 #include "host/headless_host.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/ports.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
 #include "platform/vga/video_bios.h"
-#include "modexkit/zfmx2.h"
+#include "quadrants.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <sstream>
 #include <string>
 
-#include "quadrants.h"
-#include "resident.h"
 #include "host/headless_host.h"
 #include "host/png.h"
 #include "host/quit.h"
 #include "host/window_host.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
-#include "modexkit/zfmx2.h"
+#include "quadrants.h"
+#include "resident.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/key_input.h"
+#include "modexkit/pc/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
-#include "modexkit/pc/memory.h"
 #include "platform/runtime/runtime.h"
 
 class InputTest : public ::testing::Test {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/memory.h"
 #include "modexkit/zfmem1.h"
 #include "platform/pc/bios_data.h"
-#include "platform/runtime/heap.h"
-#include "modexkit/pc/interrupts.h"
 #include "platform/pc/machine.h"
-#include "modexkit/pc/memory.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/runtime.h"
 
 using platform::FarPtr;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/pc/bios_data.h"
 #include "modexkit/pc/interrupts.h"
-#include "platform/pc/machine.h"
 #include "modexkit/pc/memory.h"
+#include "platform/pc/bios_data.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/ports.h"
 
 using platform::FarPtr;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/pc/clock.h"
-#include "platform/runtime/heap.h"
 #include "platform/pc/machine.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/random.h"
 #include "platform/runtime/runtime.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "modexkit/video_state.h"
+#include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
-#include "modexkit/video_state.h"
-#include "modexkit/zfmx2.h"
 
 class VideoTest : public ::testing::Test {
  protected:

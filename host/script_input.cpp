@@ -1,4 +1,4 @@
-#include "app/script_input.h"
+#include "host/script_input.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,6 +6,7 @@
 
 #include "host/key_input.h"
 #include "host/png.h"
+#include "host/program_name.h"
 #include "platform/pc/mouse.h"
 #include "platform/vga/scanout.h"
 
@@ -21,7 +22,7 @@ void DeliverEvent(const ScriptEvent& e) {
                                      : e.action == ScriptAction::Down ? host::KeyAction::Down
                                                                       : host::KeyAction::Up;
       if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
-        std::fprintf(stderr, "q7: script line %d: the keyboard has no key \"%s\"\n", e.line, e.key.name.c_str());
+        std::fprintf(stderr, "%s: script line %d: the keyboard has no key \"%s\"\n", host::ProgramName(), e.line, e.key.name.c_str());
       break;
     }
     case ScriptAction::Mouse: {
@@ -40,7 +41,7 @@ void DeliverEvent(const ScriptEvent& e) {
       break;  // the run control ends the run
     case ScriptAction::Shot:
       if (!WriteScreenshot(e.file))
-        std::fprintf(stderr, "q7: script line %d: could not write %s: %s\n", e.line, e.file.c_str(),
+        std::fprintf(stderr, "%s: script line %d: could not write %s: %s\n", host::ProgramName(), e.line, e.file.c_str(),
                      std::strerror(errno));
       break;
   }

@@ -1,4 +1,4 @@
-#include "app/record.h"
+#include "host/record.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,6 +6,7 @@
 
 #include "host/key_layout.h"
 #include "host/png.h"
+#include "host/program_name.h"
 
 namespace q7 {
 
@@ -39,7 +40,7 @@ void Write(const std::string& line) {
   // Flushed line by line: what was recorded before a kill replays.
   if (std::fputs((line + "\n").c_str(), file) < 0 || std::fflush(file) != 0) {
     failed = true;
-    std::fprintf(stderr, "q7: could not write the recording %s: %s\n", filePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the recording %s: %s\n", host::ProgramName(), filePath.c_str(), std::strerror(errno));
     host::NoteFailedWrite();
   }
 }
@@ -98,7 +99,7 @@ bool FinishRecording() {
   if (!file) return true;
   const bool ok = std::fclose(file) == 0 && !failed;
   if (!ok && !failed) {
-    std::fprintf(stderr, "q7: could not write the recording %s: %s\n", filePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the recording %s: %s\n", host::ProgramName(), filePath.c_str(), std::strerror(errno));
     host::NoteFailedWrite();
   }
   file = nullptr;

@@ -1,4 +1,4 @@
-#include "app/script.h"
+#include "host/script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,33 +1,35 @@
-#include "app/run_control.h"
+#include "host/run_control.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "app/q7.h"
-#include "app/record.h"
-#include "app/script.h"
-#include "app/script_input.h"
 #include "host/capture.h"
+#include "host/program_name.h"
 #include "host/quit.h"
+#include "host/record.h"
+#include "host/script.h"
+#include "host/script_input.h"
 #include "host/sdl_input.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
-#include "modexkit/zfmx2.h"
 
 namespace q7 {
 
 namespace {
 
+void (*quitHandler)() = nullptr;
+bool quitAsked = false;
+bool ended = false;
+bool seedFixed = false;
+uint32_t fixedSeed = 0;
 long frameLimit = 0;
 long framesDone = 0;
 std::string finalShot;
@@ -37,22 +39,15 @@ uint32_t scriptSeed = 0, scriptClock = 0;
 std::vector<ScriptEvent> script;
 size_t nextEvent = 0;
 
-void CountFrame() {
-  ++framesDone;
-  if (frameLimit > 0 && framesDone >= frameLimit) HostQuit = true;
-}
-
-void TakeFinalShot() {
-  if (Recording()) RecordEnd(platform::NowMicros());
-  // The last frame stays on the screen until the next refresh would have shown another.
-  host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
-  if (!finalShot.empty() && !WriteScreenshot(finalShot))
-    std::fprintf(stderr, "q7: could not write %s: %s\n", finalShot.c_str(), std::strerror(errno));
+// The host asks the program to end through its normal exit path, as Escape would.
+void AskToQuit() {
+  quitAsked = true;
+  if (quitHandler) quitHandler();
 }
 
 // Ctrl+C, SIGTERM or a closed window: the frame ends, then the normal exit path.
 void PollQuitRequest() {
-  if (host::QuitRequested()) HostQuit = true;
+  if (host::QuitRequested()) AskToQuit();
 }
 
 // A key typed with modifiers keeps them held this long, so that the frame which reads the
@@ -76,7 +71,7 @@ void Act(const ScriptEvent& e, uint64_t now) {
 void Deliver(const ScriptEvent& e, uint64_t now) {
   const ScriptKey& k = e.key;
   if (e.action == ScriptAction::End) {
-    HostQuit = true;
+    AskToQuit();
     return;
   }
   if (e.action == ScriptAction::Key && (k.shift || k.ctrl || k.alt || k.altGr)) {
@@ -107,7 +102,7 @@ void ScriptPoll() {
   // One emulated second after the last event (after the start for a script without events)
   // the run ends.
   const uint64_t last = script.empty() ? 0 : script.back().micros;
-  if (nextEvent == script.size() && !release.active && now >= last + 1000000) HostQuit = true;
+  if (nextEvent == script.size() && !release.active && now >= last + 1000000) AskToQuit();
 }
 
 // Scripts are small text files; anything that is not a regular file, or is this big, is a
@@ -175,67 +170,50 @@ bool LoadScript(const std::string& path, std::string& error) {
   return true;
 }
 
-void ConfigureRun(const HostOptions& o) {
+void ConfigureRun(const HostOptions& o, void (*quit)()) {
+  quitHandler = quit;
+  quitAsked = false;
+  ended = false;
   frameLimit = o.frames;
   framesDone = 0;
-  FrameHook = CountFrame;
   finalShot = o.screenshot;
-  EndHook = TakeFinalShot;
-  SeedFixed = o.seedSet || scriptSeedSet;
-  FixedSeed = o.seedSet ? o.seed : scriptSeed;
+  seedFixed = o.seedSet || scriptSeedSet;
+  fixedSeed = o.seedSet ? o.seed : scriptSeed;
   if (Recording()) {
     // The seed that the time of day would give at the start, fixed and written down.
     const uint32_t tod = platform::Host().StartTimeOfDay();
-    if (!SeedFixed) {
+    if (!seedFixed) {
       const uint32_t h = tod / 360000, m = tod / 6000 % 60, sec = tod / 100 % 60, c = tod % 100;
-      SeedFixed = true;
-      FixedSeed = (h << 24) | (m << 16) | (sec << 8) | c;
+      seedFixed = true;
+      fixedSeed = (h << 24) | (m << 16) | (sec << 8) | c;
     }
-    RecordStart(FixedSeed, tod);
+    RecordStart(fixedSeed, tod);
     host::SetInputRecorder([](const std::string& action) { RecordAction(action, platform::NowMicros()); });
   }
   platform::AddSafePointHook(PollQuitRequest);
   if (scriptLoaded) platform::AddSafePointHook(ScriptPoll);
 }
 
-namespace {
+bool QuitAsked() { return quitAsked; }
 
-constexpr int kBenchFrames = 2000;
-int benchMode = -1;
-int benchCount = 0;
-std::chrono::steady_clock::time_point benchStart;
-
-void BenchFrame() {
-  if (benchMode >= 0 && ++benchCount < kBenchFrames) return;
-  if (benchMode >= 0) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
-    std::printf("%ux%u %.0f fps\n", unsigned(zfmx2::VideoState.ScreenWidth),
-                unsigned(zfmx2::VideoState.ScreenHeight), kBenchFrames / seconds);
-    std::fflush(stdout);
-  }
-  if (++benchMode == 10) {
-    HostQuit = true;
-    return;
-  }
-  RetraceWait = false;
-  SelectPreset(benchMode);
-  benchCount = 0;
-  benchStart = std::chrono::steady_clock::now();
+bool RunSeed(uint32_t& seed) {
+  seed = fixedSeed;
+  return seedFixed;
 }
 
-}  // namespace
+void CountFrame() {
+  ++framesDone;
+  if (frameLimit > 0 && framesDone >= frameLimit) AskToQuit();
+}
 
-int RunBench() {
-  benchMode = -1;
-  FrameHook = BenchFrame;
-  platform::AddSafePointHook(PollQuitRequest);
-  platform::SetCommandLine({});
-  platform::PowerOn();
-  const int code = platform::RunProgram(Program);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak memory %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
-  return code;
+void EndOfRun() {
+  if (ended) return;
+  ended = true;
+  if (Recording()) RecordEnd(platform::NowMicros());
+  // The last frame stays on the screen until the next refresh would have shown another.
+  host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
+  if (!finalShot.empty() && !WriteScreenshot(finalShot))
+    std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(), finalShot.c_str(), std::strerror(errno));
 }
 
 }  // namespace q7

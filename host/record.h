@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/script.h"
+#include "host/script.h"
 
 namespace q7 {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/script.h"
+#include "host/script.h"
 
 namespace q7 {
 

@@ -1,4 +1,4 @@
-#include "app/host_options.h"
+#include "host/host_options.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,0 +1,151 @@
+#include "host/program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/capture.h"
+#include "host/headless_host.h"
+#include "host/png.h"
+#include "host/program_name.h"
+#include "host/quit.h"
+#include "host/record.h"
+#include "host/run_control.h"
+#include "host/window_host.h"
+#include "modexkit/program.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/runtime.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kExitOutputFailed = 3;
+
+HeadlessHost headless;
+WindowHost* window = nullptr;  // lives until the process ends: SDL is shut down at exit
+
+}  // namespace
+
+void ChooseHost(const q7::HostOptions& options) {
+  if (options.headless || options.bench) {
+    platform::SetHostLink(&headless);
+  } else {
+    if (!window) window = new WindowHost();
+    platform::SetHostLink(window);
+  }
+}
+
+int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
+  CatchQuitSignals();
+  if (!options.script.empty()) {
+    std::string error;
+    if (!q7::LoadScript(options.script, error)) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
+      return 2;
+    }
+  }
+  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) headless.SetStartTimeOfDay(clock);
+  if (!options.record.empty()) {
+    std::string error;
+    if (!q7::StartRecording(options.record, error)) {
+      std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
+      return 2;
+    }
+  }
+  if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
+  // A capture that cannot be written ends like a picture that cannot: the run goes on.
+  if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
+    std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), options.capture.c_str(),
+                 std::strerror(errno));
+    NoteFailedWrite();
+  }
+  q7::ConfigureRun(options, quit);
+  platform::SetCommandLine(options.programArgs);
+  platform::PowerOn();
+  const int code = platform::RunProgram(program);
+  q7::FinishRecording();
+  StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
+  // The run ended normally, but a picture it was asked for is missing.
+  return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
+}
+
+}  // namespace host
+
+namespace modexkit {
+
+namespace {
+
+void (*body)() = nullptr;
+
+// The program's own function, with the end of the run taken while its last frame is still on
+// the screen even when it did not say so itself.
+void RunBody() {
+  body();
+  EndOfRun();
+}
+
+std::string Usage(const char* name) {
+  return std::string("usage: ") + name +
+         " [host options] [program arguments]\n"
+         "\n"
+         "Host options:\n"
+         "  --headless         run without a window, on a virtual clock\n"
+         "  --frames N         end through the normal exit path after N frames\n"
+         "  --screenshot FILE  write a PNG of the last frame shown before the program ends\n"
+         "  --script FILE      timed input: lines of \"<ms> <action> [arguments]\", # comments\n"
+         "  --seed N           fixed seed of the random generator\n"
+         "  --record FILE      write the run's input as a script that replays it headless\n"
+         "  --capture FILE     write every frame shown as an animated GIF\n"
+         "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
+         "  --help             show this text\n"
+         "\n"
+         "Exit codes: 0 done, 1 no display, 2 bad options or script, 3 a screenshot, capture or\n"
+         "recording could not be written (the run itself ended normally).\n";
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, void (*program)(), const char* name) {
+  host::SetProgramName(name && *name ? name : "program");
+  q7::HostOptions options;
+  std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (error.empty() && (options.modes || options.bench || options.version))
+    error = "--modes, --bench and --version belong to q7 (try --help)";
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", host::ProgramName(), error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(Usage(host::ProgramName()).c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  host::ChooseHost(options);
+  body = program;
+  return host::RunWithOptions(options, RunBody, nullptr);
+}
+
+bool FrameDone() {
+  q7::CountFrame();
+  return q7::QuitAsked();
+}
+
+bool QuitRequested() { return q7::QuitAsked(); }
+
+void EndOfRun() { q7::EndOfRun(); }
+
+void Randomize() {
+  uint32_t seed = 0;
+  if (q7::RunSeed(seed))
+    platform::RandSeed = seed;
+  else
+    platform::Randomize();
+}
+
+uint16_t Random(uint16_t range) { return platform::Random(range); }
+
+}  // namespace modexkit

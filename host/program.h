@@ -1,0 +1,17 @@
+// Running a program under the host options: the same for q7 and for any program on the kit.
+#pragma once
+
+#include "host/host_options.h"
+
+namespace host {
+
+// Links the emulated PC to the host the options ask for: headless (also for the benchmark) or
+// the window. Before anything touches the emulated PC.
+void ChooseHost(const q7::HostOptions& options);
+// Runs `program` on a freshly powered-on PC with the options' script, recording, capture, frame
+// limit, final screenshot and seed; `quit` is called each time the host asks the program to end.
+// Bad scripts and recordings are said on standard error first (exit code 2). The exit code is
+// the program's, or 3 when it ended normally but an output it was asked for is missing.
+int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)());
+
+}  // namespace host
