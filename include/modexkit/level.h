@@ -56,7 +56,6 @@ constexpr uint16_t ShadeTableOffset(uint8_t value, uint8_t threshold) {
 /// like every position. `plane` must be 0..3.
 uint16_t ScaledScroll(uint16_t scroll, int plane);
 
-// A plane's level position for the composited renderers: the scaled scroll plus the origin.
 /// A plane's horizontal level position for the composited renderers: ScaledScroll plus LevelOriginX.
 uint16_t PlanePositionX(uint16_t scrollX, int plane);
 /// A plane's vertical level position for the composited renderers: ScaledScroll plus LevelOriginY.

@@ -10,22 +10,20 @@
 
 namespace torvel09 {
 
-// Arguments: inclusive window x1, y1, x2, y2; scroll position; a reserved word (unused); the
-// plane to draw (DrawPlane* only, low byte).
-/// Draws all four planes composited, in 16x16 cells, into the window x1..x2, y1..y2 at the scroll
-/// position; `reserved` and `plane` are not used.
+/// Draws all four planes composited, in 16x16 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY); `reserved` and `plane` are unused.
 void DrawLevelOld(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
-/// Copies plane `plane` (low byte) unscaled, in 16x16 cells, into the window at the scroll
-/// position, every byte as a colour; `reserved` is not used.
+/// Copies plane `plane` (low byte), in 16x16 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY) without parallax, every byte as a colour; `reserved` is unused.
 void DrawPlaneOld(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
-/// Draws all four planes composited, in 32x32 cells, into the window x1..x2, y1..y2 at the scroll
-/// position; `reserved` and `plane` are not used.
+/// Draws all four planes composited, in 32x32 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY); `reserved` and `plane` are unused.
 void DrawLevelNew(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
-/// Copies plane `plane` (low byte) unscaled, in 32x32 cells, into the window at the scroll
-/// position, every byte as a colour; `reserved` is not used.
+/// Copies plane `plane` (low byte), in 32x32 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY) without parallax, every byte as a colour; `reserved` is unused.
 void DrawPlaneNew(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
 

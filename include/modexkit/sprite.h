@@ -65,7 +65,7 @@ extern SpriteClipRec SpriteClip;  ///< starts as the single pixel (0, 0): the ca
 // Memory variables: owners of memory blocks, so they live in emulated memory.
 constexpr int kImageBanks = 16;  ///< entries of ImageBanks
 extern platform::MemFarVar ShapeTable;                  ///< far pointer to the shape records
-extern platform::MemVar<uint16_t> ImageBanks[kImageBanks];  ///< segments of sprite image memory; bank 0 = image sheet
+extern platform::MemVar<uint16_t> ImageBanks[kImageBanks];  ///< image segments; bank 0 = image sheet
 extern platform::MemVar<uint16_t> RemapTables;          ///< 256-byte tables, table k at 256k
 extern platform::MemVar<uint16_t> NibblePalettes;       ///< 16-byte palettes, palette k at 16k
 

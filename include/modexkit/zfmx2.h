@@ -22,17 +22,28 @@ void DriverInit();
 void DriverExit();
 
 // Constant tables.
-inline constexpr uint8_t WidthList[10] = {80, 90, 64, 100, 32, 40, 45, 110, 128, 96};  ///< widths ÷ 4 in table order
-inline constexpr uint8_t DoubleScanList[2] = {1, 0};  ///< line-doubling order of the table
-inline constexpr uint8_t LineIndexOrder[7] = {2, 1, 3, 4, 5, 6, 7};  ///< scan-line order of the table
-inline constexpr uint8_t PlanarList[2] = {1, 0};  ///< layout order of the table: planar first
-inline constexpr uint16_t ScanLines[8] = {0, 400, 350, 480, 512, 300, 600, 384};  ///< scan lines of a LineIndex
-inline constexpr uint8_t SyncPolarity[8] = {0, 1, 2, 3, 3, 2, 3, 1};  ///< sync polarity code of a LineIndex
-inline constexpr uint8_t ReserveMode13 = 1;  ///< entry 13 is kept for BIOS mode 13h's layout (320×200 linear)
-inline constexpr uint8_t PlaneMasks[4] = {0x01, 0x02, 0x04, 0x08};  ///< map mask of plane 0..3
-inline constexpr uint8_t LeftEdgeMasks[4] = {0x0F, 0x0E, 0x0C, 0x08};  ///< map mask from pixel x mod 4 to the right
-inline constexpr uint8_t RightEdgeMasks[4] = {0x01, 0x03, 0x07, 0x0F};  ///< map mask up to pixel x mod 4
-inline constexpr uint8_t BitMasks[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};  ///< glyph bit of column 0..7
+/// Screen widths ÷ 4, in the order the mode table is built.
+inline constexpr uint8_t WidthList[10] = {80, 90, 64, 100, 32, 40, 45, 110, 128, 96};
+/// Line doubling, in the order the mode table is built.
+inline constexpr uint8_t DoubleScanList[2] = {1, 0};
+/// Scan-line indices, in the order the mode table is built.
+inline constexpr uint8_t LineIndexOrder[7] = {2, 1, 3, 4, 5, 6, 7};
+/// Layouts, in the order the mode table is built: planar first.
+inline constexpr uint8_t PlanarList[2] = {1, 0};
+/// Scan lines of a LineIndex.
+inline constexpr uint16_t ScanLines[8] = {0, 400, 350, 480, 512, 300, 600, 384};
+/// Sync polarity code of a LineIndex (bits 7..6 of the miscellaneous output).
+inline constexpr uint8_t SyncPolarity[8] = {0, 1, 2, 3, 3, 2, 3, 1};
+/// Entry 13 is kept for the layout of BIOS mode 13h (320×200 linear).
+inline constexpr uint8_t ReserveMode13 = 1;
+/// Map mask that selects plane 0..3.
+inline constexpr uint8_t PlaneMasks[4] = {0x01, 0x02, 0x04, 0x08};
+/// Map mask of the planes from pixel x mod 4 to the right end of its group of four.
+inline constexpr uint8_t LeftEdgeMasks[4] = {0x0F, 0x0E, 0x0C, 0x08};
+/// Map mask of the planes from the left end of its group of four up to pixel x mod 4.
+inline constexpr uint8_t RightEdgeMasks[4] = {0x01, 0x03, 0x07, 0x0F};
+/// Mask of glyph column 0..7 in a font byte.
+inline constexpr uint8_t BitMasks[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
 // Mode table.
 /// Rebuilds the table and ModeCount: with `standardOnly` only the standard sizes, with `sizeLimit`
@@ -59,7 +70,7 @@ uint16_t ModePageCount(uint16_t index);
 void SetActivePage(uint16_t page);
 /// Hands `page` to the CRT controller as the start address, without waiting for the retrace.
 void ShowPage(uint16_t page);
-/// Returns when the vertical retrace is in progress (at once during one).
+/// Returns when the vertical retrace is in progress; called during one, it returns at once.
 void WaitRetrace();
 /// Fills the whole of page `page` with `colour`; an invalid page does nothing.
 void ClearPage(uint8_t page, uint8_t colour);
@@ -96,11 +107,10 @@ void GetPalette(uint8_t* palette);
 /// GetPalette into a table at a far address in emulated memory.
 void GetPalette(platform::FarPtr palette);
 
-// Internal to the driver: the state update of a mode change and the layout's pixel operations.
-/// Sets VideoState for mode `index` (sizes, pages, line offsets, clip window, plane cache) without
-/// touching the VGA; used by SetMode.
+/// Internal to the driver: the state update of a mode change. Sets VideoState for mode `index`
+/// (sizes, pages, line offsets, clip window, plane cache) without touching the VGA.
 void ApplyModeState(uint16_t index);
-/// Points the pixel operations of VideoState at the planar or the linear versions.
+/// Internal to the driver: points the pixel operations of VideoState at the planar or the linear versions.
 void SelectPixelOperations(bool planar);
 
 }  // namespace zfmx2

@@ -53,10 +53,9 @@ void CallFar(FarPtr entry, Regs& r);
 /// INT n: calls through the vector table.
 void Intr(uint8_t n, Regs& r);
 
-// Interrupt flag: hardware interrupts are held back while it is clear.
-/// Clears the interrupt flag (CLI).
+/// Clears the interrupt flag (CLI): hardware interrupts are held back while it is clear.
 void DisableInterrupts();
-/// Sets the interrupt flag (STI).
+/// Sets the interrupt flag (STI): held-back hardware interrupts may be delivered again.
 void EnableInterrupts();
 /// True while the interrupt flag is set.
 bool InterruptsEnabled();
