@@ -1,22 +1,29 @@
-// The plane renderers: draw the level into a window of the active Mode X page for a scroll
-// position. The old design shows blocks 1:1 in 16x16 cells, the new one spreads each block
-// byte over four pixels of a row in 32x32 cells. DrawLevel* composite all four planes with
-// parallax, colour codes and shading; DrawPlane* copy one plane's bytes unscaled.
-// Afterwards the map mask selects all planes and read map select plane 0; the driver's plane
-// cache in VideoState is left as it was.
+/// \file
+/// The plane renderers: draw the level into a window of the active Mode X page for a scroll
+/// position. The old design shows blocks 1:1 in 16x16 cells, the new one spreads each block
+/// byte over four pixels of a row in 32x32 cells. DrawLevel* composite all four planes with
+/// parallax, colour codes and shading; DrawPlane* copy one plane's bytes unscaled.
+/// Afterwards the map mask selects all planes and read map select plane 0; the driver's plane
+/// cache in VideoState is left as it was.
 #pragma once
 #include <cstdint>
 
 namespace torvel09 {
 
-// Arguments: inclusive window x1, y1, x2, y2; scroll position; a reserved word (unused); the
-// plane to draw (DrawPlane* only, low byte).
+/// Draws all four planes composited, in 16x16 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY); `reserved` and `plane` are unused.
 void DrawLevelOld(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
+/// Copies plane `plane` (low byte), in 16x16 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY) without parallax, every byte as a colour; `reserved` is unused.
 void DrawPlaneOld(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
+/// Draws all four planes composited, in 32x32 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY); `reserved` and `plane` are unused.
 void DrawLevelNew(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
+/// Copies plane `plane` (low byte), in 32x32 cells, into the inclusive window x1..x2, y1..y2 at
+/// scroll position (scrollX, scrollY) without parallax, every byte as a colour; `reserved` is unused.
 void DrawPlaneNew(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t scrollX, uint16_t scrollY,
                   uint16_t reserved, uint16_t plane);
 

@@ -1,6 +1,7 @@
-// The engine's sprites: shape records, image banks, the sprite settings and the two sprite
-// routines that draw a scaled, turned, mirrored, optionally interpolated sprite into the
-// active Mode X page.
+/// \file
+/// The engine's sprites: shape records, image banks, the sprite settings and the two sprite
+/// routines that draw a scaled, turned, mirrored, optionally interpolated sprite into the
+/// active Mode X page.
 #pragma once
 #include <cstdint>
 
@@ -8,65 +9,73 @@
 
 namespace torvel09 {
 
-// One shape record: seven bytes, records back to back from ShapeTable.
+/// One shape record: seven bytes, records back to back from ShapeTable.
 struct SpriteShape {
-  uint16_t Image;   // paragraphs from the start of the image bank (see ImageBankBits)
-  uint8_t Width;    // 0 = empty shape
-  uint8_t Height;   // 0 = empty shape
-  uint8_t HotX;     // image column placed at the anchor; signed when SignedHotSpots
-  uint8_t HotY;
-  uint8_t Flags;    // shape flags below
+  uint16_t Image;   ///< paragraphs from the start of the image bank (see ImageBankBits)
+  uint8_t Width;    ///< width in pixels; 0 = empty shape
+  uint8_t Height;   ///< height in pixels; 0 = empty shape
+  uint8_t HotX;     ///< image column placed at the anchor; signed when SignedHotSpots
+  uint8_t HotY;     ///< image row placed at the anchor; signed when SignedHotSpots
+  uint8_t Flags;    ///< shape flags below
 };
-constexpr uint16_t kShapeRecordBytes = 7;
+constexpr uint16_t kShapeRecordBytes = 7;  ///< bytes of one shape record in memory
 
-// Reads and writes record `n` of the table at `table` in its seven-byte layout.
+/// Reads record `n` of the table at `table` in its seven-byte layout.
 SpriteShape ReadShape(platform::FarPtr table, uint16_t n);
+/// Writes record `n` of the table at `table` in its seven-byte layout.
 void WriteShape(platform::FarPtr table, uint16_t n, const SpriteShape& shape);
 
 // Shape flags.
-constexpr uint8_t kNibblePixels = 0x01;  // two 4-bit pixels a byte, low nibble first
-constexpr uint8_t kNoShade = 0x08;       // shade codes drawn as colours (plain 8-bit mode only)
-constexpr uint8_t kShapeMirrorY = 0x10;
-constexpr uint8_t kShapeMirrorX = 0x20;
-constexpr uint8_t kQuarterTurn = 0x40;   // drawn a quarter turn anticlockwise (angle - 64)
-constexpr uint8_t kOwnPalette = 0x80;    // 4-bit image: palette in the 16 bytes 256 before it
+constexpr uint8_t kNibblePixels = 0x01;  ///< two 4-bit pixels a byte, low nibble first
+constexpr uint8_t kNoShade = 0x08;       ///< shade codes drawn as colours (plain 8-bit mode only)
+constexpr uint8_t kShapeMirrorY = 0x10;  ///< mirrored top to bottom, on top of the call's kMirrorY
+constexpr uint8_t kShapeMirrorX = 0x20;  ///< mirrored left to right, on top of the call's kMirrorX
+constexpr uint8_t kQuarterTurn = 0x40;   ///< drawn a quarter turn anticlockwise (angle - 64)
+constexpr uint8_t kOwnPalette = 0x80;    ///< 4-bit image: palette in the 16 bytes 256 before it
 
 // Sprite call flags (sixth argument of the sprite routines).
-constexpr uint8_t kMirrorY = 0x10;
-constexpr uint8_t kMirrorX = 0x20;
-constexpr uint8_t kUseTable = 0x40;     // remap table / palette number TableIndex
-constexpr uint8_t kBlockSprite = 0x80;  // shape number is a level block, drawn 16x16
+constexpr uint8_t kMirrorY = 0x10;      ///< mirror top to bottom
+constexpr uint8_t kMirrorX = 0x20;      ///< mirror left to right
+constexpr uint8_t kUseTable = 0x40;     ///< remap table / palette number TableIndex
+constexpr uint8_t kBlockSprite = 0x80;  ///< shape number is a level block, drawn 16x16
 
 // SpriteOptions bits.
-constexpr uint8_t kInterpolate = 0x01;
-constexpr uint8_t kRawDraw = 0x80;
+constexpr uint8_t kInterpolate = 0x01;  ///< ordered-dither interpolation of the texture
+constexpr uint8_t kRawDraw = 0x80;      ///< every texel written as stored: no transparency, shading or tables
 
-// Clip rectangle of the sprite routines, inclusive. The values are unsigned; screen positions
-// are signed, and the two are compared by value (a position left of 0 is left of every clip).
+/// Clip rectangle of the sprite routines, inclusive. The values are unsigned; screen positions
+/// are signed, and the two are compared by value (a position left of 0 is left of every clip).
 struct SpriteClipRec {
+  ///@{
+  /// Inclusive bounds, independent of the driver's ClipWindow.
   uint16_t x1, y1, x2, y2;
+  ///@}
 };
 
 // Settings.
-extern uint8_t ImageBankBits;    // top bits of Image that pick the bank, 0..4 (more count as 4)
-extern uint8_t SpriteOptions;    // kInterpolate, kRawDraw
-extern uint16_t VerticalScale;   // 256 = 1:1; 0 = sprites are not drawn
-extern uint8_t DitherByPage;     // shift the dither pattern with the active page
-extern uint8_t EdgeBias;         // start-of-edge adjustment of DrawSpriteOld
-extern uint8_t MagnifiedOnly;    // interpolate only sprites larger than natural size
-extern uint8_t SignedHotSpots;   // HotX/HotY are signed bytes
-extern SpriteClipRec SpriteClip;  // starts as the single pixel (0, 0): the caller sets it
+extern uint8_t ImageBankBits;    ///< top bits of Image that pick the bank, 0..4 (more count as 4)
+extern uint8_t SpriteOptions;    ///< option bits kInterpolate and kRawDraw
+extern uint16_t VerticalScale;   ///< vertical stretch of all sprites: 256 = 1:1; 0 = sprites are not drawn
+extern uint8_t DitherByPage;     ///< shift the dither pattern with the active page
+extern uint8_t EdgeBias;         ///< start-of-edge adjustment of DrawSpriteOld
+extern uint8_t MagnifiedOnly;    ///< interpolate only sprites larger than natural size
+extern uint8_t SignedHotSpots;   ///< HotX/HotY are signed bytes
+extern SpriteClipRec SpriteClip;  ///< starts as the single pixel (0, 0): the caller sets it
 
 // Memory variables: owners of memory blocks, so they live in emulated memory.
-constexpr int kImageBanks = 16;
-extern platform::MemFarVar ShapeTable;                  // far pointer to the shape records
-extern platform::MemVar<uint16_t> ImageBanks[kImageBanks];  // segments; bank 0 = image sheet
-extern platform::MemVar<uint16_t> RemapTables;          // 256-byte tables, table k at 256k
-extern platform::MemVar<uint16_t> NibblePalettes;       // 16-byte palettes, palette k at 16k
+constexpr int kImageBanks = 16;  ///< entries of ImageBanks
+extern platform::MemFarVar ShapeTable;                  ///< far pointer to the shape records
+extern platform::MemVar<uint16_t> ImageBanks[kImageBanks];  ///< image segments; bank 0 = image sheet
+extern platform::MemVar<uint16_t> RemapTables;          ///< 256-byte tables, table k at 256k
+extern platform::MemVar<uint16_t> NibblePalettes;       ///< 16-byte palettes, palette k at 16k
 
-// The sprite routines. Result 0: rejected during setup, nothing touched; 1: the rasteriser ran.
+/// Draws shape `shape` with its hot spot at (x, y), `size` 256 = natural, turned by `angle`
+/// (256 a full turn, clockwise), with the sprite call `flags`, clipped to SpriteClip; walks texture
+/// steps per column and row. 0: rejected during setup, nothing touched; 1: the rasteriser ran.
 uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
                       uint8_t flags, uint16_t TableIndex);
+/// DrawSpriteNew's picture found the older way: texture coordinates carried along the upper
+/// outline from the corners, honouring EdgeBias. Same arguments and result.
 uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
                       uint8_t flags, uint16_t TableIndex);
 

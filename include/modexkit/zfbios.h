@@ -1,5 +1,6 @@
-// ZFBIOS: the per-frame keyboard input record, an optional own keyboard interrupt, the timer
-// interrupt and PC speaker, and the mouse with its own pointer position.
+/// \file
+/// ZFBIOS: the per-frame keyboard input record, an optional own keyboard interrupt, the timer
+/// interrupt and PC speaker, and the mouse with its own pointer position.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,140 +9,187 @@
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
 
+/// ZFBIOS, the input, timer and sound unit.
 namespace zfbios {
 
 using platform::FarPtr;
 using platform::Regs;
 
+/// The unit's identification string.
 constexpr const char* kUnitId = "*U:ZFBIOS__/v01.06:input_output_utils";
 
-// A procedure without arguments that the unit calls from an interrupt; nullptr is nil.
+/// A procedure without arguments that the unit calls from an interrupt; nullptr is nil.
 using FarProc = void (*)();
 
-// A length-prefixed string of at most N characters.
+/// A length-prefixed string of at most N characters.
 template <size_t N>
 struct PString {
-  uint8_t Length = 0;
-  char Chars[N] = {};
+  uint8_t Length = 0;  ///< characters in use
+  char Chars[N] = {};  ///< the characters, Length of them valid
+  /// The characters in use.
   std::string_view View() const { return {Chars, Length}; }
+  /// Replaces the contents with `s` cut to N characters.
   void Assign(std::string_view s) {
     Length = uint8_t(s.size() < N ? s.size() : N);
     for (size_t i = 0; i < Length; ++i) Chars[i] = s[i];
   }
-  // Appends and cuts the result to N characters.
+  /// Appends and cuts the result to N characters.
   void Append(char c) {
     if (Length < N) Chars[Length++] = c;
   }
+  /// Removes the first character, if any.
   void DeleteFirst() {
     if (Length == 0) return;
     for (size_t i = 1; i < Length; ++i) Chars[i - 1] = Chars[i];
     --Length;
   }
+  /// True when no character is in use.
   bool Empty() const { return Length == 0; }
 };
 
 // ---- Keyboard interrupt handler state -------------------------------------------------
 
+/// What the unit's keyboard interrupt knows, by key index: the scan code, plus 128 after an E0h
+/// prefix; 127 is Pause.
 struct KeyboardStateRec {
-  uint8_t KeyDown[256];
-  uint8_t LastMake;
-  uint8_t HeldKey;
-  uint8_t LastBreak;
-  uint8_t ScanHistory[16];
-  uint8_t PauseSeen;
+  uint8_t KeyDown[256];    ///< 1 while key index i is held
+  uint8_t LastMake;        ///< key index of the last key pressed
+  uint8_t HeldKey;         ///< key index of the last key pressed; 0 after any release
+  uint8_t LastBreak;       ///< key index of the last key released
+  uint8_t ScanHistory[16]; ///< the last 16 bytes read from port 60h, newest first
+  uint8_t PauseSeen;       ///< 1 once the Pause sequence has arrived; installing clears it
 };
+/// Kept by KeyboardInterrupt while the unit's keyboard handler is installed.
 extern KeyboardStateRec KeyboardState;
 
 // ---- Input record ----------------------------------------------------------------------
 
+/// The input record of one ReadInput: modifier and lock flags (0 or 1) and the keystroke taken.
 struct InputStateRec {
-  uint8_t Shift;
-  uint8_t Ctrl;
-  uint8_t Alt;
-  uint8_t LeftShift;
-  uint8_t RightShift;
-  uint8_t AnyShift;
-  uint8_t CapsLock;
-  uint8_t ScrollLock;
-  uint8_t NumLock;
-  uint8_t Gray;
-  uint8_t LeftCtrl;
-  uint8_t RightCtrl;
-  uint8_t LeftAlt;
-  uint8_t RightAlt;
-  uint8_t KeyCode;
-  uint8_t KeyChar;
-  PString<4> KeyName;
+  uint8_t Shift;       ///< AnyShift or CapsLock, or the character needs its key's shift level
+  uint8_t Ctrl;        ///< a Ctrl key held, or a control character or Ctrl-only key arrived
+  uint8_t Alt;         ///< an Alt key held, or an Alt key code or AltGr character arrived
+  uint8_t LeftShift;   ///< left shift key held
+  uint8_t RightShift;  ///< right shift key held
+  uint8_t AnyShift;    ///< LeftShift or RightShift
+  uint8_t CapsLock;    ///< Caps Lock on
+  uint8_t ScrollLock;  ///< Scroll Lock on
+  uint8_t NumLock;     ///< Num Lock on
+  uint8_t Gray;        ///< the key belongs to the numeric keypad or the gray block
+  uint8_t LeftCtrl;    ///< left Ctrl held
+  uint8_t RightCtrl;   ///< right Ctrl held
+  uint8_t LeftAlt;     ///< left Alt held
+  uint8_t RightAlt;    ///< right Alt (AltGr) held
+  uint8_t KeyCode;     ///< key code of the keystroke taken: key cap, cursor 1..10, F1..F10 14..23; 0 none
+  uint8_t KeyChar;     ///< raw byte of the keystroke taken: its character, or its scan code if it has none
+  PString<4> KeyName;  ///< the KeyCode character followed by "g", "a", "c", "s" for Gray, Alt, Ctrl, Shift
 };
+/// The input record that ReadInput refreshes, once per frame.
 extern InputStateRec InputState;
 
 // Settings.
-extern uint8_t StarShiftPlus;  // Shift + asterisk gives the plus key's code
-extern uint8_t KeyChain;       // the keyboard handler calls the previous vector-9 handler
-extern uint8_t KeyCallbackOn;  // the keyboard handler calls the key callback
-extern uint8_t KeyOwnScan;     // the keyboard handler does its own scan-code processing
+extern uint8_t StarShiftPlus;  ///< Shift + asterisk gives the plus key's code
+extern uint8_t KeyChain;       ///< the keyboard handler calls the previous vector-9 handler
+extern uint8_t KeyCallbackOn;  ///< the keyboard handler calls the key callback
+extern uint8_t KeyOwnScan;     ///< the keyboard handler does its own scan-code processing
 
-// Synthetic keystrokes that ReadInput hands out before it reads the keyboard again.
+/// Synthetic keystrokes that ReadInput hands out before it reads the keyboard again.
 extern PString<255> KeyCommands;
 
 // Constant tables.
-extern const char AltLetterKeys[35];
-extern const uint8_t AltDigitKeys[12];
-extern const uint8_t CtrlCursorKeys[5];
-extern const char ShiftDigitKeys[9];
-extern const uint8_t PadKeys[13];
-extern const uint8_t AccentedVowels[10];
-extern const char PlainVowels[10];
+extern const char AltLetterKeys[35];       ///< key code of Alt with scan codes 10h..32h (letter positions)
+extern const uint8_t AltDigitKeys[12];     ///< key code of Alt with scan codes 78h..83h (digit row)
+extern const uint8_t CtrlCursorKeys[5];    ///< key code of Ctrl with scan codes 73h..77h (cursor keys)
+extern const char ShiftDigitKeys[9];       ///< key cap of characters 33..41 (shifted digit row)
+extern const uint8_t PadKeys[13];          ///< key code of scan codes 47h..53h (keypad and cursor block)
+extern const uint8_t AccentedVowels[10];   ///< accented vowels that ReadInput folds to PlainVowels
+extern const char PlainVowels[10];         ///< the plain capital of each AccentedVowels entry
 
-// Takes at most one keystroke into InputState; returns the new KeyCode. A safe point.
+/// Takes at most one keystroke into InputState; returns the new KeyCode. A safe point.
 uint8_t ReadInput();
 
+/// Unit start-up: answers the identification protocol and chains the exit hook.
 void InputInit();
+/// Unchains the exit hook, removes the timer and keyboard handlers, switches the speaker off
+/// and gives the mouse driver its previous event handler back.
 void InputExit();
 
 // ---- Timer and speaker -----------------------------------------------------------------
 
-extern uint8_t TimerChain;   // the timer handler calls the previous vector-8 handler
-extern uint16_t TimerCount;  // countdown to the previous handler's next turn
-extern uint32_t TimerStep;   // PIT divisor in use; 0x10000 for the standard rate
-extern uint8_t SpeakerOn;
+extern uint8_t TimerChain;   ///< the timer handler calls the previous vector-8 handler
+extern uint16_t TimerCount;  ///< countdown to the previous handler's next turn
+extern uint32_t TimerStep;   ///< PIT divisor in use; 0x10000 for the standard rate
+extern uint8_t SpeakerOn;    ///< the speaker was last switched on
 
+/// Installs TimerInterrupt at vector 8 with `Tick` called at 1193182 / `Divisor` Hz (0 = 65536);
+/// Mode 2 sets the vector directly, other non-zero modes through DOS, Mode 0 removes it.
 void SetTimerHandler(FarProc Tick, uint16_t Divisor, uint8_t Mode);
+/// Programs PIT channel 0 as a rate generator with `Divisor` (0 = 65536), interrupts held off.
 void SetTimerRate(uint16_t Divisor);
+/// Switches the speaker gate and data bits of port 61h on or off and sets the mode of PIT channel 2.
 void SpeakerSwitch(bool On);
+/// The vector-8 handler: calls the tick procedure and the previous handler at the standard rate.
 void TimerInterrupt(Regs& r);
 
 // ---- Mouse -----------------------------------------------------------------------------
 
-extern uint8_t MouseFound;
-extern uint8_t MouseWheel;
+extern uint8_t MouseFound;  ///< a mouse driver answered the reset
+extern uint8_t MouseWheel;  ///< the driver has the wheel extension
+///@{
+/// Lower limits of the accumulators, in mickeys.
 extern int16_t MouseMinX, MouseMinY, MouseMinZ;
+///@}
+///@{
+/// Upper limits of the accumulators, in mickeys.
 extern int16_t MouseMaxX, MouseMaxY, MouseMaxZ;
+///@}
+///@{
+/// Position in the caller's units: accumulator divided by its divisor (Z: the wheel).
 extern uint16_t MouseX, MouseY, MouseZ;
+///@}
+///@{
+/// Motion summed up in mickeys, clamped to the limits.
 extern int32_t MouseAccX, MouseAccY, MouseAccZ;
+///@}
+///@{
+/// Button held at the last event.
 extern uint8_t MouseLeft, MouseRight, MouseMiddle;
-extern uint8_t MouseWheelSeen;
-extern uint8_t MouseAnyButton;
-extern uint8_t MouseChanged;
-extern uint16_t MouseUserMask;
-extern uint16_t MouseEvents;
-extern FarProc MouseUserHook;
+///@}
+extern uint8_t MouseWheelSeen;  ///< an event has reported wheel movement
+extern uint8_t MouseAnyButton;  ///< any button held at the last event
+extern uint8_t MouseChanged;    ///< set by every accepted event; only the program clears it
+extern uint16_t MouseUserMask;  ///< event condition bits that call MouseUserHook
+extern uint16_t MouseEvents;    ///< condition bits of all accepted events, or-ed; only the program clears it
+extern FarProc MouseUserHook;   ///< called after an event whose bits meet MouseUserMask
+///@{
+/// Mickeys per unit of position (0 counts as 1).
 extern uint16_t MouseDivX, MouseDivY, MouseDivZ;
+///@}
 
+/// Resets the mouse driver, detects the wheel extension and installs MouseHandler; returns MouseFound.
 bool MouseInit();
+/// Sets the X and Y limits to the range X1..X2, Y1..Y2 in the caller's units; an accumulator
+/// outside its new range moves to the middle.
 void SetMouseRange(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
-// Handler is the far address of an event handler (kNil for none).
+/// Gives the driver the event handler at far address `Handler` for the events in `Mask`; kNil or
+/// Mask 0 gives back the handler that the first swap replaced.
 void SwapMouseHandler(FarPtr Handler, uint8_t Mask);
+/// The driver's event handler: takes buttons, wheel and motion into the mouse state.
 void MouseHandler(Regs& r);
 
 // ---- Keyboard interrupt ----------------------------------------------------------------
 
+/// Installs KeyboardInterrupt at vector 9 with `Callback` for every key event (nil switches
+/// KeyCallbackOn off); Mode 2 sets the vector directly, others through DOS, Mode 0 removes it.
 void SetKeyboardHandler(FarProc Callback, uint8_t Mode);
+/// Reads vector `Vector` straight from the vector table.
 void GetVectorDirect(uint8_t Vector, FarPtr& Handler);
+/// Writes vector `Vector` straight into the vector table, interrupts held off.
 void SetVectorDirect(uint8_t Vector, FarPtr Handler);
+/// The vector-9 handler: keeps KeyboardState from port 60h and chains the previous handler.
 void KeyboardInterrupt(Regs& r);
 
-// Back to the values of program start (tests run several programs in one process).
+/// Back to the values of program start (tests run several programs in one process).
 void ResetInputUnit();
 
 }  // namespace zfbios

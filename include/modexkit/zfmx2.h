@@ -1,6 +1,7 @@
-// ZFMX2: the Mode X video driver. A table of 172 screen modes built at start-up, the VGA
-// register programming that sets them, pages and page flipping, clipping, pixels, filled
-// rectangles, scaled 8×8 text and the palette. Its public state is VideoState (video_state.h).
+/// \file
+/// ZFMX2: the Mode X video driver. A table of 172 screen modes built at start-up, the VGA
+/// register programming that sets them, pages and page flipping, clipping, pixels, filled
+/// rectangles, scaled 8×8 text and the palette. Its public state is VideoState (video_state.h).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -8,69 +9,108 @@
 #include "modexkit/pc/memory.h"
 #include "modexkit/video_state.h"
 
+/// ZFMX2, the Mode X video driver.
 namespace zfmx2 {
 
+/// The driver's identification string.
 constexpr const char* kUnitId = "*U:ZFMX2___/v00.25:mode_x_work";
 
-// Driver start-up: identification, status port, linear pixel operations, the mode table and
-// the exit hook. DriverExit only unchains the hook: the text mode is the program's business.
+/// Driver start-up: identification, status port, linear pixel operations, the mode table and
+/// the exit hook.
 void DriverInit();
+/// Only unchains the exit hook: the text mode is the program's business.
 void DriverExit();
 
 // Constant tables.
+/// Screen widths ÷ 4, in the order the mode table is built.
 inline constexpr uint8_t WidthList[10] = {80, 90, 64, 100, 32, 40, 45, 110, 128, 96};
+/// Line doubling, in the order the mode table is built.
 inline constexpr uint8_t DoubleScanList[2] = {1, 0};
+/// Scan-line indices, in the order the mode table is built.
 inline constexpr uint8_t LineIndexOrder[7] = {2, 1, 3, 4, 5, 6, 7};
+/// Layouts, in the order the mode table is built: planar first.
 inline constexpr uint8_t PlanarList[2] = {1, 0};
+/// Scan lines of a LineIndex.
 inline constexpr uint16_t ScanLines[8] = {0, 400, 350, 480, 512, 300, 600, 384};
+/// Sync polarity code of a LineIndex (bits 7..6 of the miscellaneous output).
 inline constexpr uint8_t SyncPolarity[8] = {0, 1, 2, 3, 3, 2, 3, 1};
+/// Entry 13 is kept for the layout of BIOS mode 13h (320×200 linear).
 inline constexpr uint8_t ReserveMode13 = 1;
+/// Map mask that selects plane 0..3.
 inline constexpr uint8_t PlaneMasks[4] = {0x01, 0x02, 0x04, 0x08};
+/// Map mask of the planes from pixel x mod 4 to the right end of its group of four.
 inline constexpr uint8_t LeftEdgeMasks[4] = {0x0F, 0x0E, 0x0C, 0x08};
+/// Map mask of the planes from the left end of its group of four up to pixel x mod 4.
 inline constexpr uint8_t RightEdgeMasks[4] = {0x01, 0x03, 0x07, 0x0F};
+/// Mask of glyph column 0..7 in a font byte.
 inline constexpr uint8_t BitMasks[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
 // Mode table.
+/// Rebuilds the table and ModeCount: with `standardOnly` only the standard sizes, with `sizeLimit`
+/// nothing wider than 400 or taller than 512.
 void BuildModeTable(bool standardOnly, bool sizeLimit);
+/// Sets mode `index` of the table: BIOS mode 13h, then the registers its layout and size need,
+/// and the state of VideoState; 0 or an index above ModeCount does nothing.
 void SetMode(uint16_t index);
+/// The first index whose width, height and planar flag (0 or 1) match, else 0.
 uint8_t FindMode(uint16_t width, uint16_t height, uint16_t planar);
+/// SetMode(FindMode(...)): a size not in the table leaves the current mode in place.
 void SetModeBySize(uint16_t width, uint16_t height, uint16_t planar);
+/// Width in pixels of mode `index`, 0 for an invalid index.
 uint16_t ModeWidth(uint16_t index);
+/// Height in pixels of mode `index`, 0 for an invalid index.
 uint16_t ModeHeight(uint16_t index);
+/// Planar flag of mode `index`, -1 for an invalid index.
 int16_t ModePlanar(uint16_t index);
+/// Whole pages of mode `index` that fit in video memory, 0 for an invalid index.
 uint16_t ModePageCount(uint16_t index);
 
 // Pages and clipping.
+/// Makes `page` the one drawing goes to and forgets the plane cache; an invalid page does nothing.
 void SetActivePage(uint16_t page);
+/// Hands `page` to the CRT controller as the start address, without waiting for the retrace.
 void ShowPage(uint16_t page);
+/// Returns when the vertical retrace is in progress; called during one, it returns at once.
 void WaitRetrace();
+/// Fills the whole of page `page` with `colour`; an invalid page does nothing.
 void ClearPage(uint8_t page, uint8_t colour);
+/// Sets ClipWindow limited to the screen; a window wholly off screen becomes empty (x1 255, x2 0).
 void SetClipWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
 // Drawing. The pixel operations are reached through VideoState.PutPixel and its siblings.
+/// Fills the rectangle between the two corners (either order), clipped to ClipWindow, on the
+/// active page.
 void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 
 // Text flags.
-constexpr uint16_t kTextGlyph = 1;       // draw glyph pixels in the colour
-constexpr uint16_t kTextBackground = 2;  // draw background pixels in the background colour
-constexpr uint16_t kTextNinthRow = 4;    // a ninth row below the glyph; the box grows by height div 8
-constexpr uint16_t kTextUnderline = 8;   // with kTextNinthRow: the ninth row is a glyph row
+constexpr uint16_t kTextGlyph = 1;       ///< draw glyph pixels in the colour
+constexpr uint16_t kTextBackground = 2;  ///< draw background pixels in the background colour
+constexpr uint16_t kTextNinthRow = 4;    ///< a ninth row below the glyph; the box grows by height div 8
+constexpr uint16_t kTextUnderline = 8;   ///< with kTextNinthRow: the ninth row is a glyph row
 
-// `font` is a Font8x8: 256 glyphs of 8 bytes, one byte per row, bit 7 leftmost. The text is cut
-// to 255 characters.
+/// Draws `text` stretched or shrunk to the `width` × `height` box at (x, y) of the active page,
+/// clipped to ClipWindow, with the kText* `flags`. `font` is a Font8x8: 256 glyphs of 8 bytes,
+/// one byte per row, bit 7 leftmost. The text is cut to 255 characters.
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text);
+/// DrawText with the font at a far address in emulated memory.
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               platform::FarPtr font, uint16_t colour, uint16_t background, std::string_view text);
 
 // Palette tables: 768 bytes, red, green, blue of colours 0..255, components 0..255.
+/// Loads all 256 DAC colours from a 768-byte table (components 0..255, kept to their top 6 bits).
 void SetPalette(const uint8_t* palette);
+/// SetPalette with the table at a far address in emulated memory.
 void SetPalette(platform::FarPtr palette);
+/// Reads all 256 DAC colours into a 768-byte table, 6-bit components widened to 0..255.
 void GetPalette(uint8_t* palette);
+/// GetPalette into a table at a far address in emulated memory.
 void GetPalette(platform::FarPtr palette);
 
-// Internal to the driver: the state update of a mode change and the layout's pixel operations.
+/// Internal to the driver: the state update of a mode change. Sets VideoState for mode `index`
+/// (sizes, pages, line offsets, clip window, plane cache) without touching the VGA.
 void ApplyModeState(uint16_t index);
+/// Internal to the driver: points the pixel operations of VideoState at the planar or the linear versions.
 void SelectPixelOperations(bool planar);
 
 }  // namespace zfmx2

@@ -1,26 +1,29 @@
-// The 6-byte real number: exponent byte biased by 129 (0 = zero), 39 fraction bits below an
-// implicit leading 1 stored least significant byte first, sign in bit 7 of byte 5.
+/// \file
+/// The 6-byte real number: exponent byte biased by 129 (0 = zero), 39 fraction bits below an
+/// implicit leading 1 stored least significant byte first, sign in bit 7 of byte 5.
 #pragma once
 #include <array>
 #include <cstdint>
 
 namespace platform {
 
+/// A 6-byte real as it lies in memory; all bytes 0 is the value 0.
 struct Real6 {
-  std::array<uint8_t, 6> bytes{};
+  std::array<uint8_t, 6> bytes{};  ///< exponent byte, then the fraction bytes with the sign in byte 5
+  /// Same six bytes.
   friend bool operator==(const Real6& a, const Real6& b) { return a.bytes == b.bytes; }
 };
 
-// Converts by keeping the 40 most significant bits of the 64-bit significand and adding the
-// next lower bit (round to nearest, halves up). Values too small become 0; too large saturate.
+/// Converts by keeping the 40 most significant bits of the 64-bit significand and adding the
+/// next lower bit (round to nearest, halves up). Values too small become 0; too large saturate.
 Real6 ToReal6(long double v);
-// num / den formed with a 64-bit significand (rounded to nearest), then converted as above.
+/// num / den formed with a 64-bit significand (rounded to nearest), then converted as above.
 Real6 Real6FromRatio(int64_t num, int64_t den);
-// The exact value.
+/// The exact value.
 long double FromReal6(const Real6& r);
-// trunc(r × n), computed exactly.
+/// trunc(r × n), computed exactly.
 int64_t TruncMul(const Real6& r, int64_t n);
-// a + b formed with a 64-bit significand, converted back by the rounding rule.
+/// a + b formed with a 64-bit significand, converted back by the rounding rule.
 Real6 Real6Add(const Real6& a, const Real6& b);
 
 }  // namespace platform

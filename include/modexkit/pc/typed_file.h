@@ -1,6 +1,7 @@
-// The runtime's untyped files on the host's real files: a file record is assigned a name,
-// opened with a record size, moved through by records, and closed. Operations raise nothing:
-// a failure leaves its code for IOResult, which reading clears.
+/// \file
+/// The runtime's untyped files on the host's real files: a file record is assigned a name,
+/// opened with a record size, moved through by records, and closed. Operations raise nothing:
+/// a failure leaves its code for IOResult, which reading clears.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,61 +9,71 @@
 
 namespace platform {
 
-// I/O result codes, the runtime's usual numbers.
+/// I/O result codes, the runtime's usual numbers.
 namespace io {
-constexpr uint16_t kOk = 0;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kTooManyOpenFiles = 4;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kSeekError = 25;
-constexpr uint16_t kDiskReadError = 100;
-constexpr uint16_t kDiskWriteError = 101;
-constexpr uint16_t kFileNotAssigned = 102;
-constexpr uint16_t kFileNotOpen = 103;
+constexpr uint16_t kOk = 0;                 ///< no error
+constexpr uint16_t kFileNotFound = 2;       ///< the file does not exist
+constexpr uint16_t kPathNotFound = 3;       ///< the folder of the file does not exist
+constexpr uint16_t kTooManyOpenFiles = 4;   ///< no file handle left
+constexpr uint16_t kAccessDenied = 5;       ///< not permitted, or the name is a folder
+constexpr uint16_t kSeekError = 25;         ///< a negative or unreachable position
+constexpr uint16_t kDiskReadError = 100;    ///< a read failed or, without a count, came back short
+constexpr uint16_t kDiskWriteError = 101;   ///< a write failed or, without a count, stored less (disk full)
+constexpr uint16_t kFileNotAssigned = 102;  ///< opening a record that has no name
+constexpr uint16_t kFileNotOpen = 103;      ///< an operation on a record that is not open
 }  // namespace io
 
-// How Reset opens an existing file.
-enum class OpenAccess : uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+/// How Reset opens an existing file.
+enum class OpenAccess : uint8_t {
+  kRead = 0,      ///< reading only
+  kWrite = 1,     ///< writing only
+  kReadWrite = 2  ///< reading and writing
+};
 
+/// A file record: the name a file is assigned and, while open, its host descriptor and record size.
 struct FileRec {
-  int Handle = -1;  // host descriptor while open
-  bool Assigned = false;
-  uint16_t RecSize = 128;
-  std::string Name;
+  int Handle = -1;  ///< host descriptor while open
+  bool Assigned = false;  ///< a name has been given by Assign
+  uint16_t RecSize = 128;  ///< bytes per record, set at opening (0 counts as 1)
+  std::string Name;  ///< the host file name
 
+  /// True while the record has a host descriptor.
   bool IsOpen() const { return Handle >= 0; }
+  /// An unassigned, closed record.
   FileRec() = default;
-  FileRec(const FileRec&) = delete;
-  FileRec& operator=(const FileRec&) = delete;
+  FileRec(const FileRec&) = delete;             ///< One descriptor per record: not copied.
+  FileRec& operator=(const FileRec&) = delete;  ///< One descriptor per record: not copied.
+  /// Closes the host descriptor, if open, without reporting anything.
   ~FileRec();
 };
 
-// The pending result; the first failure is kept until IOResult reads it.
+/// The pending result; the first failure is kept until IOResult reads it.
 extern uint16_t InOutRes;
 
-// Returns the pending result and clears it.
+/// Returns the pending result and clears it.
 uint16_t IOResult();
 
-// Gives the record a name (an open record is not closed by this, as in the runtime).
+/// Gives the record a name (an open record is not closed by this, as in the runtime).
 void Assign(FileRec& f, std::string_view name);
-// Opens the existing file; an open record is closed first.
+/// Opens the existing file; an open record is closed first.
 void Reset(FileRec& f, uint16_t recSize = 128, OpenAccess access = OpenAccess::kReadWrite);
-// Creates the file, or empties an existing one, for reading and writing.
+/// Creates the file, or empties an existing one, for reading and writing.
 void Rewrite(FileRec& f, uint16_t recSize = 128);
-// Writes `count` records. With `written`, a short write is reported there (a full disk);
-// without it, a short write is I/O error 101.
+/// Writes `count` records. With `written`, a short write is reported there (a full disk);
+/// without it, a short write is I/O error 101.
 void BlockWrite(FileRec& f, const void* buf, uint32_t count, uint32_t* written = nullptr);
-// Reads up to `count` records. With `got`, fewer at the end of the file is no error; without
-// it, a short read is I/O error 100.
+/// Reads up to `count` records. With `got`, fewer at the end of the file is no error; without
+/// it, a short read is I/O error 100.
 void BlockRead(FileRec& f, void* buf, uint32_t count, uint32_t* got = nullptr);
-// Moves to record `pos`; positions past the end are allowed, the file grows when written there.
+/// Moves to record `pos`; positions past the end are allowed, the file grows when written there.
 void Seek(FileRec& f, int32_t pos);
+/// The current position in records.
 int32_t FilePos(FileRec& f);
+/// The size in whole records (0 for a device).
 int32_t FileSize(FileRec& f);
-// Cuts the file at the current position (a device has nothing to cut and reports success).
+/// Cuts the file at the current position (a device has nothing to cut and reports success).
 void Truncate(FileRec& f);
-// Closing a record that is not open is I/O error 103.
+/// Closes the file; closing a record that is not open is I/O error 103.
 void Close(FileRec& f);
 
 }  // namespace platform
