@@ -10,6 +10,7 @@
 #include "app/q7.h"
 #include "app/record.h"
 #include "app/run_control.h"
+#include "host/audio.h"
 #include "host/capture.h"
 #include "host/headless_host.h"
 #include "host/png.h"
@@ -52,13 +53,14 @@ int PrintHelp() {
       "  --record FILE      write the run's input as a script that replays it headless\n"
       "  --capture FILE     write every frame shown as an animated GIF\n"
       "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
+      "  --audio FILE       write the PC speaker as a WAV (mono, 16-bit, 48000 Hz)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
       "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
-      "3 a screenshot, capture or recording could not be written (the run itself ended normally).");
+      "3 a screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
   return FinishOutput("the help text");
 }
 
@@ -129,12 +131,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "q7: could not write the capture %s: %s\n", options.capture.c_str(), std::strerror(errno));
     host::NoteFailedWrite();
   }
+  if (!options.audio.empty() && !host::StartAudioFile(options.audio)) {
+    std::fprintf(stderr, "q7: could not write the audio %s: %s\n", options.audio.c_str(), std::strerror(errno));
+    host::NoteFailedWrite();
+  }
+  if (window) host::UseAudioDevice();
   q7::ConfigureRun(options);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   const int code = platform::RunProgram(q7::Program);
   q7::FinishRecording();
   host::StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
+  host::FinishAudio(platform::NowMicros());
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && host::FailedWrites() > 0 ? kExitOutputFailed : code;
 }
