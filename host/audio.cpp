@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,14 @@ std::string EnvText(const char* name) {
   return v ? v : "";
 }
 
+// ALSA without a sound card prints a page of complaints of its own on standard error.
+bool HasSoundCard() {
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", error))
+    if (e.path().filename().string().rfind("pcmC", 0) == 0) return true;
+  return false;
+}
+
 // Only the sound servers and ALSA unless SDL_AUDIODRIVER names others: SDL's fallbacks
 // ("disk" writes a file into the current folder, "dummy" plays nothing) are no sound device.
 void OpenDevice() {
@@ -94,7 +103,8 @@ void OpenDevice() {
   auto silent = [](const std::string& why) {
     std::fprintf(stderr, "q7: no sound (%s); the speaker stays silent\n", why.c_str());
   };
-  if (EnvText("SDL_AUDIODRIVER").empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio,alsa");
+  if (EnvText("SDL_AUDIODRIVER").empty())
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, HasSoundCard() ? "pipewire,pulseaudio,alsa" : "pipewire,pulseaudio");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     silent(SDL_GetError());
     return;
@@ -190,6 +200,7 @@ bool StartAudioFile(const std::string& path, WriteMode mode) {
 std::string AudioFilePath() { return file.f ? file.path : std::string(); }
 
 void UseAudioDevice() {
+  if (!device.id) device = Device{};
   device.wanted = true;
   Start();
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -274,6 +276,47 @@ TEST_F(Speaker, PhaseFollowsTheCounterAcrossSwitching) {
   EXPECT_LT(offGrid(fourth[0], restart), 1.0) << "the half-cycle under way was cut short";
   for (size_t i = 1; i < fourth.size(); ++i)
     EXPECT_NEAR(fourth[i] - fourth[i - 1], samples(kNewCount) / 2, 1.0) << i;
+}
+
+// The window's sound device: the driver SDL_AUDIODRIVER names (SDL's "dummy" plays the queue
+// silently), one that does not exist, and whatever this machine has. None of them fails the run,
+// changes the file, writes a file of its own into the current folder, or says more than one line.
+TEST_F(Speaker, TheSoundDeviceNeverFailsTheRunNorLeavesFiles) {
+  const std::string folder = ::testing::TempDir() + "q7_speaker_device";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string savedDriver = saved ? saved : "";
+  struct Row {
+    const char* driver;  // nullptr: unset
+    int mostLines, leastLines;
+  };
+  for (const Row& row : {Row{"dummy", 0, 0}, Row{"no-such-driver", 1, 1}, Row{nullptr, 1, 0}}) {
+    SCOPED_TRACE(row.driver ? row.driver : "(unset)");
+    if (row.driver)
+      setenv("SDL_AUDIODRIVER", row.driver, 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
+    Begin();
+    host::UseAudioDevice();
+    ::testing::internal::CaptureStderr();
+    Play({{0, Do::Tone, 1193}, {50.5, Do::Bits, 3}, {250.5, Do::Bits, 0}});
+    const std::vector<int16_t> s = Finish(300);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const long lines = std::count(err.begin(), err.end(), '\n');
+    EXPECT_LE(lines, row.mostLines) << err;
+    EXPECT_GE(lines, row.leastLines) << err;
+    EXPECT_EQ(s.size(), 14400u);
+    EXPECT_NEAR(double(Crossings(s, 0, s.size()).size()), 2 * 200 * kClockHz / 1193 / 1000, 2.0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
+  if (saved)
+    setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  std::filesystem::current_path(before);
 }
 
 }  // namespace
