@@ -47,13 +47,14 @@ int PrintHelp() {
       "  --record FILE      write the run's input as a script that replays it headless\n"
       "  --capture FILE     write every frame shown as an animated GIF\n"
       "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
+      "  --audio FILE       write the PC speaker as a WAV (mono, 16-bit, 48000 Hz)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
       "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
-      "3 a screenshot, capture or recording could not be written (the run itself ended normally).");
+      "3 a screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
   return FinishOutput("the help text");
 }
 

@@ -57,6 +57,8 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       if (!value(o.script) || o.script.empty()) return "--script needs a file name";
     } else if (a == "--capture") {
       if (!value(o.capture) || o.capture.empty()) return "--capture needs a file name";
+    } else if (a == "--audio") {
+      if (!value(o.audio) || o.audio.empty()) return "--audio needs a file name";
     } else if (a == "--capture-size") {
       unsigned long long w = 0, h = 0;
       const size_t x = value(v) ? v.find('x') : std::string::npos;
@@ -79,6 +81,7 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     if (!o.script.empty()) return what + " takes no --script";
     if (!o.record.empty()) return what + " takes no --record";
     if (!o.capture.empty()) return what + " takes no --capture";
+    if (!o.audio.empty()) return what + " takes no --audio";
     if (o.frames != 0) return what + " takes no --frames";
     if (!o.screenshot.empty()) return what + " takes no --screenshot";
     if (o.seedSet) return what + " takes no --seed";

@@ -17,6 +17,7 @@ struct HostOptions {
   std::string script;
   std::string record;
   std::string capture;
+  std::string audio;
   int captureWidth = 640, captureHeight = 480;
   bool seedSet = false;
   uint32_t seed = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio.h"
 #include "host/capture.h"
 #include "host/headless_host.h"
 #include "host/png.h"
@@ -64,12 +65,19 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
                  std::strerror(errno));
     NoteFailedWrite();
   }
+  if (!options.audio.empty() && !StartAudioFile(options.audio)) {
+    std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), options.audio.c_str(),
+                 std::strerror(errno));
+    NoteFailedWrite();
+  }
+  if (window) UseAudioDevice();
   q7::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   const int code = platform::RunProgram(program);
   q7::FinishRecording();
   StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
+  FinishAudio(platform::NowMicros());
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
 }
@@ -102,6 +110,7 @@ std::string Usage(const char* name) {
          "  --record FILE      write the run's input as a script that replays it headless\n"
          "  --capture FILE     write every frame shown as an animated GIF\n"
          "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
+         "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
          "  --help             show this text\n"
          "\n"
          "Exit codes: 0 done, 1 no display, 2 bad options or script, 3 a screenshot, capture or\n"

@@ -6,7 +6,7 @@
 namespace modexkit {
 
 // Runs `program` on the emulated PC; argv's host options (--headless, --frames, --script,
-// --screenshot, --seed, --record, --capture, --capture-size, --help) are taken here and the
+// --screenshot, --seed, --record, --capture, --capture-size, --audio, --help) are taken here and the
 // rest is the program's command line. `name` names it in messages, the window title and the
 // window's screenshot files. Returns the exit code for main.
 int Run(int argc, char** argv, void (*program)(), const char* name);

@@ -3,6 +3,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/ports.h"
+#include "platform/pc/speaker_sound.h"
 
 namespace platform::pit {
 
@@ -44,6 +45,7 @@ uint16_t CurrentCount(uint8_t ch) {
 
 void Load(uint8_t ch, uint16_t value) {
   channels[ch].divisor = value == 0 ? 0x10000 : value;
+  if (ch == 2) speaker::Sound().Count(speaker::ClocksAt(NowMicros()), channels[ch].divisor);
   if (ch == 0) {
     // The new count starts its period now.
     lastReload = ClocksNow();
@@ -67,6 +69,7 @@ void WriteControl(uint8_t v) {
   if (c.mode > 5) c.mode = uint8_t(c.mode - 4);  // modes 6 and 7 are 2 and 3
   c.highNext = false;
   c.readHighNext = false;
+  if (ch == 2) speaker::Sound().Control(speaker::ClocksAt(NowMicros()), c.mode);
 }
 
 void WriteData(uint8_t ch, uint8_t v) {

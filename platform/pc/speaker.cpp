@@ -1,7 +1,9 @@
 #include "platform/pc/speaker.h"
 
+#include "platform/pc/clock.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/ports.h"
+#include "platform/pc/speaker_sound.h"
 
 namespace platform::speaker {
 
@@ -20,7 +22,10 @@ uint8_t ReadPort(uint16_t) {
   return v;
 }
 
-void WritePort(uint16_t, uint8_t v) { control = v; }
+void WritePort(uint16_t, uint8_t v) {
+  control = v;
+  Sound().Gates(ClocksAt(NowMicros()), v);
+}
 
 }  // namespace
 
@@ -31,6 +36,7 @@ uint32_t FrequencyHz() { return Sounding() ? pit::kInputHz / pit::Divisor(2) : 0
 void Reset() {
   control = 0;
   refresh = false;
+  Sound().PowerOn(ClocksAt(NowMicros()));
   MapPorts(0x61, 0x61, ReadPort, WritePort);
 }
 

@@ -30,6 +30,7 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--modes", "--script", "s.txt"}, {"--modes", "--frames", "5"}, {"--modes", "--screenshot", "a.png"},
       {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
       {"--bench", "--record", "r.txt"}, {"--headless", "--record"},
+      {"--bench", "--audio", "a.wav"},  {"--modes", "--audio", "a.wav"}, {"--headless", "--audio"},
   };
   for (const auto& args : bad) {
     q7::HostOptions o;

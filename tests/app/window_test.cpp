@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -182,3 +183,28 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
 }
 
 }  // namespace
+
+// The window's emulated clock moves as the headless one, so the same frames give the same
+// --audio file; a run that never sounds opens no sound device and leaves nothing else behind.
+TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window_audio";
+  const WindowProgram program = StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"});
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const int status = WaitForChild(program.pid, 30);
+  ASSERT_NE(status, -1) << "the window run did not end after its frames";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"run.wav", "stderr.txt"}));
+  EXPECT_EQ(fs::file_size(dir / "stderr.txt"), 0u);
+
+  const std::string headless = (dir / "headless.wav").string();
+  const ProgramRun run = RunQ7({"--headless", "--frames", "70", "--seed", "1", "--audio", headless});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_GT(fs::file_size(dir / "run.wav"), 44u + 2 * 48000 / 2);
+  EXPECT_EQ(fs::file_size(dir / "run.wav"), fs::file_size(headless));
+}

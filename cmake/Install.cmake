@@ -1,0 +1,29 @@
+# `cmake --install`: the kit as a library of its own, "modexkit": one static library per module
+# with the emulated PC and the host layer they need, the public headers, a CMake package with
+# ModeXKit:: targets, a pkg-config file, the README and q7 itself.
+include(CMakePackageConfigHelpers)
+
+set(kit_modules platform memory files video engine input host)
+set(kit_targets)
+foreach(m IN LISTS kit_modules)
+  set_target_properties(q7_${m} PROPERTIES EXPORT_NAME ${m} OUTPUT_NAME modexkit_${m})
+  list(APPEND kit_targets q7_${m})
+endforeach()
+
+install(TARGETS ${kit_targets} EXPORT ModeXKitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(kit_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ModeXKit)
+install(EXPORT ModeXKitTargets NAMESPACE ModeXKit:: DESTINATION ${kit_cmake_dir})
+configure_package_config_file(cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
+                              INSTALL_DESTINATION ${kit_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
+        DESTINATION ${kit_cmake_dir})
+
+# Static libraries: a program links them all, users first, the emulated PC last.
+configure_file(cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,252 @@
+#include "host/audio.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/clock.h"
+#include "platform/pc/speaker_sound.h"
+
+namespace host {
+
+namespace {
+
+namespace speaker = platform::speaker;
+
+constexpr uint32_t kBytesPerSecond = speaker::kSampleRate * 2;
+// Unknown length, as a stream's header says; a regular file gets its true sizes at the end.
+constexpr uint32_t kStreamLength = 0xFFFFFFFF;
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, uint16_t(v));
+  Put16(p + 2, uint16_t(v >> 16));
+}
+
+struct AudioFile {
+  FILE* f = nullptr;
+  bool regular = false;
+  std::string path;
+  uint64_t dataBytes = 0;
+};
+AudioFile file;
+
+struct Device {
+  bool wanted = false;
+  bool tried = false;
+  SDL_AudioDeviceID id = 0;
+};
+Device device;
+
+uint64_t pumpedAt = 0;
+bool started = false;
+std::vector<int16_t> samples;
+std::vector<uint8_t> bytes;
+
+void Start() {
+  if (started) return;
+  started = true;
+  pumpedAt = 0;
+  speaker::StartSound();
+  platform::AddSafePointHook(PumpAudio);
+}
+
+// The file is given up at its first failure: said once, counted for the exit code, and a
+// regular file is not left half-written.
+void FileFailed(int error) {
+  std::fprintf(stderr, "q7: could not write the audio %s: %s\n", file.path.c_str(), std::strerror(error));
+  NoteFailedWrite();
+  if (file.f) std::fclose(file.f);
+  if (file.regular) ::unlink(file.path.c_str());
+  file = AudioFile{};
+}
+
+void WriteSamples() {
+  if (!file.f || samples.empty()) return;
+  bytes.resize(samples.size() * 2);
+  for (size_t i = 0; i < samples.size(); ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size()) {
+    FileFailed(errno != 0 ? errno : EIO);
+    return;
+  }
+  file.dataBytes += bytes.size();
+}
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// ALSA without a sound card prints a page of complaints of its own on standard error.
+bool HasSoundCard() {
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", error))
+    if (e.path().filename().string().rfind("pcmC", 0) == 0) return true;
+  return false;
+}
+
+// Only the sound servers and ALSA unless SDL_AUDIODRIVER names others: SDL's fallbacks
+// ("disk" writes a file into the current folder, "dummy" plays nothing) are no sound device.
+void OpenDevice() {
+  device.tried = true;
+  auto silent = [](const std::string& why) {
+    std::fprintf(stderr, "q7: no sound (%s); the speaker stays silent\n", why.c_str());
+  };
+  if (EnvText("SDL_AUDIODRIVER").empty())
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, HasSoundCard() ? "pipewire,pulseaudio,alsa" : "pipewire,pulseaudio");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    silent(SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = int(speaker::kSampleRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  device.id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device.id == 0) {
+    silent(SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(device.id, 0);
+}
+
+// The device plays what the emulated clock has rendered, a little behind it: the window paces
+// emulated time by real time, so each frame brings about as much as the device has played.
+// An empty queue (the start, or the window fell behind) is given the lead again in silence;
+// one that grew too long (a stall caught up) starts over from the newest samples.
+void FeedDevice() {
+  if (!device.id || samples.empty()) return;
+  constexpr uint32_t kLeadBytes = kBytesPerSecond / 20;  // 50 ms
+  constexpr uint32_t kMostBytes = kBytesPerSecond / 4;   // 250 ms
+  const uint32_t queued = SDL_GetQueuedAudioSize(device.id);
+  const uint32_t fresh = uint32_t(samples.size() * 2);
+  const int16_t* from = samples.data();
+  uint32_t count = fresh;
+  if (queued + fresh > kMostBytes) {
+    SDL_ClearQueuedAudio(device.id);
+    count = std::min(fresh, kLeadBytes) & ~1u;
+    from += (fresh - count) / 2;
+  }
+  if (SDL_GetQueuedAudioSize(device.id) == 0 && count < kLeadBytes) {
+    const std::vector<uint8_t> lead(kLeadBytes - count, 0);
+    SDL_QueueAudio(device.id, lead.data(), uint32_t(lead.size()));
+  }
+  SDL_QueueAudio(device.id, from, count);
+}
+
+void Render(uint64_t micros) {
+  samples.clear();
+  speaker::RenderSound(micros, samples);
+  if (device.wanted && !device.tried && speaker::Sound().Sounded()) OpenDevice();
+  WriteSamples();
+  FeedDevice();
+}
+
+}  // namespace
+
+void WavHeader(uint32_t dataBytes, uint8_t out[44]) {
+  std::memcpy(out, "RIFF", 4);
+  Put32(out + 4, dataBytes == kStreamLength ? kStreamLength : dataBytes + 36);
+  std::memcpy(out + 8, "WAVEfmt ", 8);
+  Put32(out + 16, 16);  // fmt chunk size
+  Put16(out + 20, 1);   // PCM
+  Put16(out + 22, 1);   // mono
+  Put32(out + 24, speaker::kSampleRate);
+  Put32(out + 28, kBytesPerSecond);
+  Put16(out + 32, 2);   // bytes per sample frame
+  Put16(out + 34, 16);  // bits per sample
+  std::memcpy(out + 36, "data", 4);
+  Put32(out + 40, dataBytes);
+}
+
+bool StartAudioFile(const std::string& path, WriteMode mode) {
+  if (file.f) {
+    errno = EBUSY;
+    return false;
+  }
+  bool regular = false;
+  FILE* f = OpenOutput(path, mode, regular);
+  if (!f) return false;
+  uint8_t header[44];
+  WavHeader(kStreamLength, header);
+  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
+    const int saved = errno != 0 ? errno : EIO;
+    std::fclose(f);
+    if (regular) ::unlink(path.c_str());
+    errno = saved;
+    return false;
+  }
+  file.f = f;
+  file.regular = regular;
+  file.path = path;
+  file.dataBytes = 0;
+  Start();
+  return true;
+}
+
+std::string AudioFilePath() { return file.f ? file.path : std::string(); }
+
+void UseAudioDevice() {
+  if (!device.id) device = Device{};
+  device.wanted = true;
+  Start();
+}
+
+void PumpAudio() {
+  if (!started) return;
+  const uint64_t now = platform::NowMicros();
+  if (now == pumpedAt) return;
+  pumpedAt = now;
+  Render(now);
+}
+
+bool FinishAudio(uint64_t micros) {
+  if (!started) return true;
+  Render(micros);
+  started = false;
+  speaker::StopSound();
+  if (device.id) {
+    // The last samples are played out rather than cut off, for a moment at most.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (SDL_GetQueuedAudioSize(device.id) > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SDL_CloseAudioDevice(device.id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device.id = 0;
+  }
+  if (!file.f) return true;
+  if (file.regular) {
+    // A file too long for its header keeps the stream's "unknown length".
+    const uint32_t length = file.dataBytes > 0xFFFFFFFFull - 36 ? kStreamLength : uint32_t(file.dataBytes);
+    uint8_t header[44];
+    WavHeader(length, header);
+    if (std::fflush(file.f) != 0 || std::fseek(file.f, 0, SEEK_SET) != 0 ||
+        std::fwrite(header, 1, sizeof header, file.f) != sizeof header || std::fflush(file.f) != 0) {
+      FileFailed(errno != 0 ? errno : EIO);
+      return false;
+    }
+  }
+  FILE* f = file.f;
+  file.f = nullptr;
+  if (std::fclose(f) != 0) {
+    FileFailed(errno != 0 ? errno : EIO);
+    return false;
+  }
+  file = AudioFile{};
+  return true;
+}
+
+}  // namespace host
