@@ -9,6 +9,7 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "block_designs.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
@@ -255,15 +256,15 @@ TEST_F(Program, KeyOneShowsTheChangedActualBlockOnEveryPage) {
 TEST_F(Program, BlockDesignKeysWithShiftUseTheDoubledLayout) {
   Key('D');
   EXPECT_EQ(Blocks()[77 * 256 + 5], 77);
-  Key('A', {.shift = true});
-  // Design A block 9 row 3 has the cross at columns 3 and 4; doubled, row 6 and 7 of 8 bytes
-  // take the even columns 0, 2, 4, ...
-  q7::MakeBlockDesign(0);
-  uint8_t design[256];
-  std::memcpy(design, Blocks() + 9 * 256, 256);
-  Key('A', {.shift = true});
-  for (int r = 0; r < 32; ++r)
-    for (int c = 0; c < 8; ++c) ASSERT_EQ(Blocks()[9 * 256 + r * 8 + c], design[(r / 2) * 16 + 2 * c]);
+  // Design A block 9 doubled: row r of 8 bytes is design row r div 2, its even columns. The
+  // second Shift+A builds the design anew before doubling, so it gives the same image.
+  for (int round = 0; round < 2; ++round) {
+    Key('A', {.shift = true});
+    for (int r = 0; r < 32; ++r)
+      for (int c = 0; c < 8; ++c)
+        ASSERT_EQ(Blocks()[9 * 256 + r * 8 + c], PictureByte(kDesignA9, 2 * c, r / 2))
+            << "round " << round << " row " << r << " byte " << c;
+  }
 }
 
 TEST_F(Program, MouseOnThePanelMovesTheScrollPositionAndTheActualBlock) {

@@ -5,6 +5,7 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "block_designs.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
@@ -167,6 +168,43 @@ TEST_F(Content, BlockDesignsFollowTheirRules) {
   q7::MakeBlockDesign(3);  // D
   EXPECT_EQ(Pixel(77, 6, 9), 77);
   EXPECT_EQ(Pixel(0, 6, 9), 255);
+}
+
+// Whole block images, drawn out by hand from the design rules and tables.
+TEST_F(Content, BlockDesignsDrawnOut) {
+  const char* const templateB[16] = {
+      "..222222222222..", ".21111111111110.", "2111111111111110", "2111111111111110",
+      "2111SSSSSS111110", "2111SSSSSS111110", "2111SSSSSS111110", "2111SSSSSS111110",
+      "2111SSSSSS111110", "2111SSSSSS111110", "2111111111111110", "2111111111111110",
+      "2111111111111110", "2111111111111110", ".21111111111110.", "..000000000000.."};
+  // Block 3Ah of design C: face F, the digits 3 and A and the corner marks D (3Ah xor 0Fh),
+  // the digits' shadow s (39h).
+  const char* const hex3A[16] = {
+      "................", ".DDDFFFFFFFFFDDD", ".DFFFFFFFFFFFFFD", ".DFFFFFFFFFFFFFD",
+      ".FFFFFFFFFFFFFFF", ".FFFFFFFFFFFFFFF", ".FDDDDFFFFFFDFFF", ".FFsssDFFFFDFDFF",
+      ".FFDDDFsFFFDsDsF", ".FFFssDFFFDDDDDF", ".FDDDDFsFFDsssDs", ".FFssssFFFFsFFFs",
+      ".FFFFFFFFFFFFFFF", ".DFFFFFFFFFFFFFD", ".DFFFFFFFFFFFFFD", ".DDDFFFFFFFFFDDD"};
+  // Block 0 of design A: the four shade squares in the bottom-left quarter.
+  const char* const shades0[16] = {
+      "................", "................", "................", "................",
+      "................", "................", "................", "................",
+      "aaaabbbb........", "aaaabbbb........", "aaaabbbb........", "aaaabbbb........",
+      "ccccdddd........", "ccccdddd........", "ccccdddd........", "ccccdddd........"};
+  const BlockPicture pictures[] = {
+      kDesignA9,
+      {0, 0, shades0, {'a', char(251), 'b', char(252), 'c', char(253), 'd', char(254), '.', char(255)}},
+      {1, 1, templateB, {'2', 2, '1', 1, '0', 0, 'S', char(254), '.', char(255)}},
+      // From 128 on the rounded corners are 127 instead of transparent.
+      {1, 128, templateB, {'2', char(129), '1', char(128), '0', char(127), 'S', char(254), '.', char(127)}},
+      {2, 0x3A, hex3A, {'F', 0x3A, 'D', 0x35, 's', 0x39, '.', char(255)}},
+  };
+  for (const BlockPicture& p : pictures) {
+    q7::MakeBlockDesign(uint8_t(p.design));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        ASSERT_EQ(Pixel(p.block, x, y), PictureByte(p, x, y))
+            << "design " << char('A' + p.design) << " block " << p.block << " at " << x << "," << y;
+  }
 }
 
 TEST_F(Content, DoubledLayoutRepeatsRowsAndTakesEveryEvenColumn) {

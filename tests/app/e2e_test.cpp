@@ -57,6 +57,50 @@ const Reference& Ref() {
   return *r;
 }
 
+// The panel's four lines; the last ends with the page's number.
+std::string PanelText(int line, int page) {
+  switch (line) {
+    case 0: return "\x18\x19\x1B\x1A to control speed,  R = \"reverse\"";
+    case 1: return "\xC4\xC4\xBF" "1,2 = toggle 1/2 planes or full 4";
+    case 2: return "  \xB3" "page\x18/page\x19 = change screen size";
+    default: return "  \xB3" "ESC = quit,  HOME = home       page#" + std::string(1, char('0' + page));
+  }
+}
+
+// The help screen's 25 lines, drawn padded with spaces to 40 characters.
+std::string HelpText(int line) {
+  static const char* const lines[25] = {
+      "TORVEL09 TEST PROGRAM - KEYBOARD HELP: ",
+      "",
+      "F1..F10=try modes  M=random mode",
+      "0=smallest mode  9=biggest mode",
+      "X/Y=mirror sprite  S=toggle interpolation",
+      "F=fix sprite  ,/.=change sprite spinning",
+      "G/H=change sprite size",
+      "BACKSPACE=toggle sprites ON/OFF",
+      "ABCD=select block design",
+      "CURSOR=change moving direction",
+      "PAGE UP/DOWN=change screen size",
+      "POS1=stop at upper left level position",
+      "END=stop level moving at this position",
+      "V=vertical retrace timing ON/OFF",
+      "",
+      "MOUSE:",
+      "click at block=inc/dec actual block",
+      "leftclick into level=set actual block",
+      "rightclick into level=get block",
+      " (SHIFT/CTRL/ALT while clicking into",
+      "  LEVEL for plane #2,#3 and #4)",
+      "+/- inc/dec actual block",
+      "",
+      "ESC=QUIT,              ^ =this help",
+      "",
+  };
+  std::string s = lines[line];
+  if (s.size() < 40) s.resize(40, ' ');
+  return s;
+}
+
 // Checks the four help lines of the panel (left of x = 16 the actual block may cover them).
 // With page -1 the page is the one the picture names.
 void ExpectPanel(const RgbImage& img, int page, const std::string& where) {
@@ -67,7 +111,7 @@ void ExpectPanel(const RgbImage& img, int page, const std::string& where) {
     page = digit[0] - '0';
   }
   for (int line = 0; line < 4; ++line) {
-    const std::string text = q7::PanelLine(line, page);
+    const std::string text = PanelText(line, page);
     const int y = h - 31 + 8 * line;
     int bad = 0;
     for (int py = y; py < y + 8 && py < h; ++py)
@@ -263,7 +307,7 @@ TEST(Session, HelpScreenStripesAndReturnToTheModeBefore) {
   ASSERT_EQ(help.width, 320);
   ASSERT_EQ(help.height, 200);
   for (int line = 0; line < 25; ++line) {
-    const std::string text = q7::HelpLine(line);
+    const std::string text = HelpText(line);
     EXPECT_EQ(TextMismatches(help, text, 0, 8 * line, int(8 * text.size()), 8, DefaultColour(20),
                              DefaultColour(24 + line % 2)),
               0)

@@ -1,6 +1,7 @@
 // The real window: the program starts, a key sent to it changes the mode (its own F12
 // screenshot shows the new size), and closing the window ends it through its exit path with
-// exit code 0.
+// exit code 0. The tests wait for what they can see (a file, its end, a recorded event), never
+// for a fixed time.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr int kFirstShot = 0;
+using Clock = std::chrono::steady_clock;
 
 std::string Command(const std::string& cmd) {
   std::string out;
@@ -37,27 +40,86 @@ std::string Command(const std::string& cmd) {
   return out;
 }
 
-// Waits for the window's next screenshot file and reads it.
-RgbImage NextShot(const fs::path& dir, int& count) {
-  char file[32];
-  std::snprintf(file, sizeof file, "q7-shot-%03d.png", count + kFirstShot);
-  const fs::path name = dir / file;
-  for (int i = 0; i < 100 && !fs::exists(name); ++i) std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(200ms);  // let the writer finish
-  ++count;
-  return ReadPng(name.string());
+// Polls `done` until it holds or `limit` has passed; the limit is generous, the poll quick.
+template <class Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit = 20s) {
+  for (const auto end = Clock::now() + limit;;) {
+    if (done()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
-// q7 started with `args` in a fresh folder `dir` (standard error into stderr.txt), and its
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uintmax_t FileSize(const fs::path& p) {
+  std::error_code ec;
+  const uintmax_t n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+// A PNG file is whole once it ends with its IEND chunk.
+bool WholePng(const fs::path& p) {
+  static const std::string kEnd("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+  const std::string bytes = ReadText(p);
+  return bytes.size() > 8 + kEnd.size() && bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+}
+
+// A fresh folder of its own for each run, so that runs side by side do not meet.
+fs::path UniqueDir(const std::string& stem) {
+  std::string name = (fs::path(::testing::TempDir()) / (stem + "_XXXXXX")).string();
+  return mkdtemp(name.data()) ? fs::path(name) : fs::path();
+}
+
+// Presses F12 and returns the screenshot it writes, once the file is whole. The window saves
+// into the first free q7-shot-NNN.png; a press that no file answers within two seconds is
+// repeated, for a window that does not take keys yet.
+RgbImage Screenshot(const fs::path& dir, const std::string& key) {
+  auto shot = [&](int n) {
+    char file[32];
+    std::snprintf(file, sizeof file, "q7-shot-%03d.png", n);
+    return dir / file;
+  };
+  int next = 0;
+  while (fs::exists(shot(next))) ++next;
+  for (const auto end = Clock::now() + 30s; Clock::now() < end;) {
+    Command(key + "F12");
+    if (WaitFor([&] { return WholePng(shot(next)); }, 2s)) return ReadPng(shot(next).string());
+  }
+  return RgbImage();
+}
+
+// The recorded events of a --record file (complete lines that are not comments) and the
+// emulated time in milliseconds of the newest.
+struct Recorded {
+  size_t events = 0;
+  double lastMs = 0;
+};
+Recorded ReadRecording(const fs::path& p) {
+  std::string text = ReadText(p);
+  text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  Recorded r;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    ++r.events;
+    r.lastMs = std::strtod(line.c_str(), nullptr);
+  }
+  return r;
+}
+
+// q7 started with `args` in the fresh folder `dir` (standard error into stderr.txt), and its
 // window; window 0 when none appeared, and the program is then ended.
 struct WindowProgram {
   pid_t pid = -1;
   unsigned long window = 0;
 };
 WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   WindowProgram p;
+  if (dir.empty()) return p;
   p.pid = fork();
   if (p.pid < 0) return p;
   if (p.pid == 0) {
@@ -72,28 +134,31 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
     execv(Q7_EXE_PATH, argv.data());
     _exit(127);
   }
-  const std::string ids = Command("timeout 20 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null");
-  p.window = std::strtoul(ids.c_str(), nullptr, 10);
+  // The search stops with an X error when a window of the starting program (a short-lived
+  // helper window) vanishes under it, so it is asked again while the program runs.
+  const std::string search = "timeout 10 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null";
+  WaitFor([&] {
+    p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
+    siginfo_t info{};
+    const bool ended = waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
+    return p.window != 0 || ended;
+  });
   if (p.window == 0) WaitForChild(p.pid, 0);
   return p;
 }
 
 TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window";
+  const fs::path dir = UniqueDir("q7_window");
   const WindowProgram program = StartWindowProgram(dir, {"--screenshot", "last.png"});
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const pid_t pid = program.pid;
   const unsigned long window = program.window;
-  const std::string w = std::to_string(window);
-  std::this_thread::sleep_for(1s);
   // Keys go to the window itself, so another window taking the focus cannot steal them.
-  const std::string key = "xdotool key --window " + w + " ";
+  const std::string key = "xdotool key --window " + std::to_string(window) + " ";
 
-  int shots = 0;
-  Command(key + "F12");
-  const RgbImage first = NextShot(dir, shots);
+  const RgbImage first = Screenshot(dir, key);
   EXPECT_EQ(first.width, 320);
   EXPECT_EQ(first.height, 200);
 
@@ -101,16 +166,15 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   // F12 acts as soon as the window sees it, F10 only at the program's next frame: on a busy
   // machine both may arrive in one batch, so a picture of the old mode asks for another look.
   RgbImage second;
-  for (int tries = 0; tries < 10 && second.width != 400; ++tries) {
-    std::this_thread::sleep_for(1s);
-    Command(key + "F12");
-    second = NextShot(dir, shots);
-  }
+  WaitFor([&] {
+    second = Screenshot(dir, key);
+    return second.width == 400;
+  });
   EXPECT_EQ(second.width, 400);
   EXPECT_EQ(second.height, 300);
 
   ASSERT_TRUE(SendWindowClose(window));
-  const int status = WaitForChild(pid, 10);
+  const int status = WaitForChild(pid, 20);
   if (status == -1) FAIL() << "the program did not end when its window was closed";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -118,50 +182,78 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   const RgbImage last = ReadPng((dir / "last.png").string());
   EXPECT_EQ(last.width, 400);
   EXPECT_EQ(last.height, 300);
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window_record";
+  const fs::path dir = UniqueDir("q7_window_record");
   const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"});
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const pid_t pid = program.pid;
-  const unsigned long window = program.window;
-  const std::string w = std::to_string(window);
-  std::this_thread::sleep_for(1s);
-  auto send = [&](const std::string& what) {
+  const std::string w = std::to_string(program.window);
+  const fs::path session = dir / "session.txt";
+  // Once a screenshot has come back, the window takes keys.
+  ASSERT_TRUE(Screenshot(dir, "xdotool key --window " + w + " ").Valid());
+
+  // Sends one action and waits until the window has handed it to the program, which the
+  // recording shows as `lines` new events (a key: its press and its release).
+  auto send = [&](const std::string& what, size_t lines) {
+    const size_t before = ReadRecording(session).events;
     Command("xdotool " + what);
-    std::this_thread::sleep_for(300ms);
+    return WaitFor([&] { return ReadRecording(session).events >= before + lines; });
   };
+  // Lets emulated time run `ms` past the newest recorded event, so that whole frames see the
+  // state it left (a modifier held, a button down). Only the recording tells emulated time: a
+  // pointer nudged back and forth over the view (in the cell that the click below hits, never
+  // onto the click's own spot) is recorded with the time it arrived.
+  auto hold = [&](double ms) {
+    const double from = ReadRecording(session).lastMs;
+    for (int k = 0; ReadRecording(session).lastMs < from + ms; ++k)
+      if (k == 500 || !send("mousemove --window " + w + (k % 2 ? " 296 240" : " 298 240"), 1)) return false;
+    return true;
+  };
+  auto stderrSays = [&](const std::string& text) {
+    return WaitFor([&] { return ReadText(dir / "stderr.txt").find(text) != std::string::npos; });
+  };
+  constexpr double kFrames = 60;  // emulated milliseconds: three frames at the slowest refresh
+
   // A mode change, Page Down, a sprite flag, a block click with Ctrl held (plane 2), a sprite
   // size change, then Escape. The window is 960x720 for a 400x300 picture after F10.
-  send("key --window " + w + " F10");
-  send("key --window " + w + " Next");
+  ASSERT_TRUE(send("key --window " + w + " F10", 2));
+  ASSERT_TRUE(send("key --window " + w + " Next", 2));
   // Held apart, so that the frame reading F3 still finds Shift down (xdotool's own shift+F3
   // lets go of Shift at once).
-  send("keydown --window " + w + " shift");
-  send("key --window " + w + " F3");
-  send("keyup --window " + w + " shift");
-  send("mousemove --window " + w + " 300 240");
-  send("keydown --window " + w + " ctrl");
-  send("mousedown --window " + w + " 1");
-  send("mouseup --window " + w + " 1");
-  send("keyup --window " + w + " ctrl");
-  send("key --window " + w + " h");
-  // Shift+F12 starts a capture into the next free q7-capture-NNN.gif and stops it again.
-  send("key --window " + w + " shift+F12");
-  std::this_thread::sleep_for(500ms);
-  send("key --window " + w + " shift+F12");
-  send("key --window " + w + " Escape");
-  const int status = WaitForChild(pid, 10);
+  ASSERT_TRUE(send("keydown --window " + w + " shift", 1));
+  ASSERT_TRUE(send("key --window " + w + " F3", 2));
+  ASSERT_TRUE(hold(kFrames));
+  ASSERT_TRUE(send("keyup --window " + w + " shift", 1));
+  ASSERT_TRUE(send("mousemove --window " + w + " 300 240", 1));
+  ASSERT_TRUE(send("keydown --window " + w + " ctrl", 1));
+  ASSERT_TRUE(send("mousedown --window " + w + " 1", 1));
+  ASSERT_TRUE(hold(kFrames));
+  ASSERT_TRUE(send("mouseup --window " + w + " 1", 1));
+  ASSERT_TRUE(send("keyup --window " + w + " ctrl", 1));
+  ASSERT_TRUE(send("key --window " + w + " h", 2));
+  // Shift+F12 starts a capture into the next free q7-capture-NNN.gif and stops it again; in
+  // between, two frames of spinning sprites reach the file (it grows twice).
+  const fs::path gifPath = dir / "q7-capture-000.gif";
+  Command("xdotool key --window " + w + " shift+F12");
+  ASSERT_TRUE(stderrSays("capturing into q7-capture-000.gif"));
+  uintmax_t grown = 0;
+  ASSERT_TRUE(WaitFor([&] { return (grown = FileSize(gifPath)) > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return FileSize(gifPath) > grown; }));
+  Command("xdotool key --window " + w + " shift+F12");
+  ASSERT_TRUE(stderrSays("capture q7-capture-000.gif written"));
+  Command("xdotool key --window " + w + " Escape");
+  const int status = WaitForChild(pid, 20);
   ASSERT_NE(status, -1) << "Escape did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const std::string session = (dir / "session.txt").string();
   const ProgramRun replay =
-      RunQ7({"--headless", "--script", session, "--screenshot", (dir / "replay.png").string()}, "2>/dev/null");
+      RunQ7({"--headless", "--script", session.string(), "--screenshot", (dir / "replay.png").string()}, "2>/dev/null");
   EXPECT_EQ(replay.exitCode, 0);
   const RgbImage live = ReadPng((dir / "window.png").string());
   const RgbImage again = ReadPng((dir / "replay.png").string());
@@ -174,12 +266,13 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   EXPECT_EQ(differ, 0) << "the headless replay shows another picture than the window";
 
   int error = 0;
-  GifFileType* gif = DGifOpenFileName((dir / "q7-capture-000.gif").c_str(), &error);
+  GifFileType* gif = DGifOpenFileName(gifPath.c_str(), &error);
   ASSERT_NE(gif, nullptr) << "no capture from Shift+F12";
   EXPECT_EQ(DGifSlurp(gif), GIF_OK);
   EXPECT_EQ(gif->SWidth, 640);
-  EXPECT_GE(gif->ImageCount, 2) << "half a second of spinning sprites";
+  EXPECT_GE(gif->ImageCount, 2) << "frames of spinning sprites";
   DGifCloseFile(gif, &error);
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // dithered interpolation, read back from the planes.
 #include <gtest/gtest.h>
 
-#include "engine/sprite_setup.h"
 #include "sprite_fixture.h"
 
 namespace sprite_test {
 namespace {
 
 constexpr uint8_t kUnder = 7;  // the screen colour under the sprite
+
+// The interpolation's threshold matrices, row by row; V is the transpose of U.
+constexpr uint8_t kDitherU[16] = {0xF0, 0x30, 0xC0, 0x00, 0x70, 0xB0, 0x40, 0x80,
+                                  0xD0, 0x10, 0xE0, 0x20, 0x50, 0x90, 0x60, 0xA0};
+constexpr uint8_t kDitherV[16] = {0xF0, 0x70, 0xD0, 0x50, 0x30, 0xB0, 0x10, 0x90,
+                                  0xC0, 0x40, 0xE0, 0x60, 0x00, 0x80, 0x20, 0xA0};
 
 // Two texels side by side, drawn at natural size with the hot spot (0, 0) at (40, 30): the
 // screen pixels (40, 30) and (41, 30) show texel 0 and texel 1 after the pixel rule.
@@ -129,8 +134,8 @@ TEST(SpritePixels, InterpolationDithersBetweenNeighbours) {
             if (j >= 0 && j < h && k >= 0 && k < w) expect = 1 + k + 16 * j;
           } else if (j >= 1 && j <= h && k >= 1 && k <= w) {
             const unsigned i = ((((4 * (y & 3) + (col & 3)) ^ pg.phase) + 4 * j) & 15);
-            const int uu = k - 1 + (k - 1 < w - 1 && DitherU[i] < 0x80);
-            const int vv = j - 1 + (j - 1 < h - 1 && DitherV[i] < 0x80);
+            const int uu = k - 1 + (k - 1 < w - 1 && kDitherU[i] < 0x80);
+            const int vv = j - 1 + (j - 1 < h - 1 && kDitherV[i] < 0x80);
             expect = 1 + uu + 16 * vv;
           }
           ASSERT_EQ(ScreenPixel(col, row), expect) << "column " << col << " row " << row;
@@ -139,8 +144,39 @@ TEST(SpritePixels, InterpolationDithersBetweenNeighbours) {
   }
   // Eight of the sixteen pattern positions move to the right neighbour.
   int moved = 0;
-  for (uint8_t t : DitherU) moved += t < 0x80;
+  for (uint8_t t : kDitherU) moved += t < 0x80;
   EXPECT_EQ(moved, 8);
+}
+
+// Slightly below natural size the texel fractions sweep through every sixteenth at each of
+// the sixteen pattern positions, so each threshold is compared with fractions just below and
+// just above it: a pixel takes the next texel exactly where the threshold is below the upper
+// byte of its fraction. New routine, angle 0: U = -8000h + dx * du/dx, V likewise with dy.
+TEST(SpritePixels, InterpolationComparesEachThresholdOfTheMatrices) {
+  const int w = 100, h = 100, size = 253;
+  const int16_t x = 40, y = 20;
+  ResetEngine();
+  FillScreen(0);
+  SpriteOptions = kInterpolate;
+  PutShape(0, SpriteShape{0x20, w, h, 0, 0, 0});
+  // Neighbouring texels differ in both directions, and no texel is transparent.
+  auto texel = [](int u, int v) { return 1 + (u & 7) + 8 * (v & 7); };
+  PutImage(0x20, w, h, texel);
+  ASSERT_EQ(DrawSpriteNew(x, y, 0, size, 0, 0, 0), 1);
+  const int32_t step = (256 * 65536) / size;  // du/dx and dv/dy
+  int checked = 0;
+  for (int row = y; row < y + h; ++row)
+    for (int col = x; col < x + w; ++col) {
+      const int32_t U = -32768 + (col - x) * step, V = -32768 + (row - y) * step;
+      const int u = U >> 16, v = V >> 16;
+      if (u < 1 || u > w - 3 || v < 1 || v > h - 3) continue;  // clear of the outline
+      const int i = 4 * (row & 3) + (col & 3);
+      const int uu = u + (kDitherU[i] < ((U >> 8) & 0xFF));
+      const int vv = v + (kDitherV[i] < ((V >> 8) & 0xFF));
+      ASSERT_EQ(ScreenPixel(col, row), texel(uu, vv)) << "column " << col << " row " << row;
+      ++checked;
+    }
+  EXPECT_GT(checked, 90 * 90);
 }
 
 // 4-bit images with interpolation (own palette, palette TableIndex, no palette) are drawn by

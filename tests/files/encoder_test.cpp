@@ -12,6 +12,26 @@ class Encoder : public FilesTest {};
 
 Bytes Repeat(size_t n, uint8_t v) { return Bytes(n, v); }
 
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// 0x40..0x47 twice: sixteen bytes that agree in their upper five bits.
+Bytes LowBitsVary() {
+  Bytes b;
+  for (int k = 0; k < 16; ++k) b.push_back(uint8_t(0x40 + k % 8));
+  return b;
+}
+
+// Method 24 below index 256 is the byte xor its index.
+Bytes XorIndex(size_t n, uint8_t v) {
+  Bytes b;
+  for (size_t i = 0; i < n; ++i) b.push_back(uint8_t(v ^ i));
+  return b;
+}
+
 // Whole streams as they are stored (flushed at close).
 TEST_F(Encoder, StoredBytesOfEachMethod) {
   struct Case {
@@ -30,17 +50,32 @@ TEST_F(Encoder, StoredBytesOfEachMethod) {
       {"m1 run longer than a buffer", 1, Repeat(300, 5), {0x00, 254, 5, 0x00, 44, 5}},
       {"m5 flagged byte alone", 5, {0xF3}, {0xF1, 0xF3}},
       {"m5 run over the limit", 5, Repeat(20, 0x10), {0xFF, 0x10, 0xF5, 0x10}},
+      {"m6 below and at the flag, a run over the limit", 6, Join({{0xDF, 0xE0}, Repeat(40, 0x10)}),
+       {0xDF, 0xE1, 0xE0, 0xFF, 0x10, 0xE9, 0x10}},
+      {"m7 below and at the flag, a pair, a run over the limit", 7, Join({{0xBF, 0xC0, 5, 5}, Repeat(70, 0x22)}),
+       {0xBF, 0xC1, 0xC0, 0xC2, 5, 0xFF, 0x22, 0xC7, 0x22}},
       {"m8 byte below the flag", 8, {0x7F, 0x80}, {0x7F, 0x81, 0x80}},
       {"m9 literal then run", 9, {1, 2, 3, 3, 3}, {1, 1, 2, 130, 3}},
       {"m9 long run", 9, Repeat(130, 4), {255, 4, 0, 4, 0, 4}},
       {"m10 two characters", 10, {'A', 'B'}, {0x42, 0x88}},
+      // Codes 21h, 21h (lower case folded), 3Fh, 10h: 100001 100001 111111 010000.
+      {"m11 six bits a character", 11, {'A', 'a', '_', '0'}, {0x86, 0x1F, 0xD0}},
       {"m12 alphabet codes", 12, {' ', 'A', '.', '9'}, {0x00, 0x1F, 0xFE}},
       {"m13 escape as literal", 13, {0x00, 1}, {0x00, 0x00, 1}},
       {"m13 bytes that share bits", 13, Repeat(8, 0x80), {0x00, 8, 0xFF, 0x80}},
+      // A packet of all sixteen (mask F8h, three packed bits each: 0..7 twice), then the
+      // escape alone as a literal.
+      {"m14 packet with packed bits, escape literal", 14, Join({LowBitsVary(), {0xC2}}),
+       {0xC2, 16, 0xF8, 0x40, 0x05, 0x39, 0x77, 0x05, 0x39, 0x77, 0xC2, 0x00}},
+      {"m15 packet, escape literal", 15, Join({Repeat(8, 0x80), {0xE4}}), {0xE4, 8, 0xFF, 0x80, 0xE4, 0x00}},
+      {"m16 packet of escapes, literal", 16, Join({Repeat(8, 0xFF), {0x01}}), {0xFF, 8, 0xFF, 0xFF, 0x01}},
       {"m20 running sum", 20, {5, 5, 5}, {5, 10, 15}},
       {"m21", 21, {5, 5, 5}, {5, uint8_t(5 - 10), uint8_t(5 - 2 * uint8_t(5 - 10))}},
       {"m22", 22, {5, 5, 5}, {5, uint8_t(5 ^ 5), uint8_t(5 ^ uint8_t(0 * 2))}},
+      // Previous outputs 200, 200, 144: xor with the low bytes of 200, 400 and 432.
+      {"m22 previous byte times the index", 22, {200, 0, 0, 8}, {200, 200, 144, 184}},
       {"m24", 24, {0, 0, 0}, {0, 1, 2}},
+      {"m24 from index 256 on, minus the high byte", 24, Repeat(258, 0x0F), Join({XorIndex(256, 0x0F), {0x0E, 0x0D}})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeBare(c.method, c.in), c.out) << c.what;

@@ -106,6 +106,48 @@ TEST_F(ReadInputTest, ModifierFlagsComeFromTheThreeFlagBytes) {
   EXPECT_EQ(InputState.RightCtrl, 0);
 }
 
+// One flag bit per case, so that a field read from a neighbouring bit shows. The expected
+// fields are letters: s Shift, C Ctrl, A Alt, l LeftShift, r RightShift, a AnyShift, K CapsLock,
+// S ScrollLock, N NumLock, c LeftCtrl, k RightCtrl, t LeftAlt, g RightAlt.
+TEST_F(ReadInputTest, EachFlagBitSetsOnlyItsOwnFields) {
+  struct Case {
+    uint8_t f17, f18, f96;
+    const char* fields;
+  };
+  const Case cases[] = {
+      {0x01, 0, 0, "sra"},  {0x02, 0, 0, "sla"}, {0x04, 0, 0, "C"},   {0x08, 0, 0, "A"},
+      {0x10, 0, 0, "S"},    {0x20, 0, 0, "N"},   {0x40, 0, 0, "sK"},  {0x80, 0, 0, ""},
+      {0, 0x01, 0, ""},     {0, 0x02, 0, ""},    {0x04, 0x01, 0, "Cc"}, {0x08, 0x02, 0, "At"},
+      {0x04, 0x02, 0, "C"}, {0x08, 0x01, 0, "A"},
+      {0, 0, 0x01, ""},     {0, 0, 0x02, ""},    {0, 0, 0x04, "k"},   {0, 0, 0x08, "g"},
+      {0, 0, 0x10, ""},     {0, 0, 0x20, ""},    {0, 0, 0x40, ""},    {0, 0, 0x80, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "17h=" << int(c.f17) << " 18h=" << int(c.f18)
+                                      << " 96h=" << int(c.f96));
+    Flags(c.f17, c.f18, c.f96);
+    EXPECT_EQ(zfbios::ReadInput(), 0);
+    const std::string want = c.fields;
+    auto expect = [&](const char* name, uint8_t field, char letter) {
+      EXPECT_EQ(field, want.find(letter) != std::string::npos ? 1 : 0) << name;
+    };
+    expect("Shift", InputState.Shift, 's');
+    expect("Ctrl", InputState.Ctrl, 'C');
+    expect("Alt", InputState.Alt, 'A');
+    expect("LeftShift", InputState.LeftShift, 'l');
+    expect("RightShift", InputState.RightShift, 'r');
+    expect("AnyShift", InputState.AnyShift, 'a');
+    expect("CapsLock", InputState.CapsLock, 'K');
+    expect("ScrollLock", InputState.ScrollLock, 'S');
+    expect("NumLock", InputState.NumLock, 'N');
+    expect("LeftCtrl", InputState.LeftCtrl, 'c');
+    expect("RightCtrl", InputState.RightCtrl, 'k');
+    expect("LeftAlt", InputState.LeftAlt, 't');
+    expect("RightAlt", InputState.RightAlt, 'g');
+    expect("Gray", InputState.Gray, '-');
+  }
+}
+
 TEST_F(ReadInputTest, EmptyBufferKeepsCharAndNameButRefreshesFlags) {
   platform::bios_keyboard::StoreKey(0x1E41);
   Flags(0x02);

@@ -73,8 +73,13 @@ TEST(Interrupts, VectorsCanBeReadReplacedAndCalled) {
 }
 
 TEST(Ports, EmptyBusReadsAllOnes) {
+  platform::PowerOn();
   EXPECT_EQ(platform::InB(0x2F8), 0xFF);
+  // Nothing answers there: a write is lost and does not show in the next read.
   platform::OutB(0x2F8, 1);
+  EXPECT_EQ(platform::InB(0x2F8), 0xFF);
+  platform::OutW(0x2F8, 0x1234);
+  EXPECT_EQ(platform::InW(0x2F8), 0xFFFF);
 }
 
 }  // namespace

@@ -90,18 +90,26 @@ TEST_F(TextTest, NothingWithoutGlyphOrBackgroundFlags) {
 }
 
 TEST_F(TextTest, PlanarPassesAndPlaneCache) {
+  // Box from column 13, 2 wide: passes for planes 1, 2, 3, 0 in this order, the last two with
+  // no column to draw; the plane cache then names plane 0, which the card must hold.
   std::vector<vga::PortAccess> log;
   vga::TracePorts(&log);
   DrawText(13, 0, 2, 8, kTextGlyph | kTextBackground, font_.data(), 7, 3, "A");
   vga::TracePorts(nullptr);
-  size_t maskWrites = 0;
+  std::vector<uint8_t> masks;
   uint8_t index = 0;
   for (const auto& a : log) {
     if (a.port == 0x3C4) index = a.value;
-    maskWrites += a.port == 0x3C5 && index == 2;
+    if (a.port == 0x3C5 && index == 2) masks.push_back(a.value);
   }
-  EXPECT_EQ(maskWrites, 4u);
+  EXPECT_EQ(masks, (std::vector<uint8_t>{0x02, 0x04, 0x08, 0x01}));
   EXPECT_EQ(VideoState.WritePlane, (13 + 3) % 4);
+  EXPECT_EQ(vga::State().seq[2], 1 << VideoState.WritePlane);
+  // A pixel drawn next trusts the cache: column 16 is in plane 0.
+  VideoState.PutPixel(16, 20, 9);
+  const scanout::Picture pic = scanout::ScanOut();
+  EXPECT_EQ(pic.IndexAt(16, 20), 9);
+  EXPECT_EQ(pic.IndexAt(13, 20), 1);
 }
 
 // The same stretched strings in the planar and the linear 320 × 200 layout look the same.
@@ -124,8 +132,13 @@ TEST_F(TextTest, PlanarAndLinearDrawTheSame) {
 }
 
 TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
-  std::vector<uint8_t> pal(768);
+  // Before any mode: whatever the DAC holds, widened from 6 bits (0EEh is no widened value).
+  std::vector<uint8_t> pal(768, 0xEE);
   GetPalette(pal.data());
+  for (int i = 0; i < 768; ++i) {
+    const uint8_t v = vga::State().dac[i / 3][i % 3];
+    ASSERT_EQ(pal[size_t(i)], uint8_t(v * 4 | v / 16)) << i;
+  }
   SetMode(2);
   GetPalette(pal.data());
   const std::pair<int, std::array<uint8_t, 3>> defaults[] = {
