@@ -53,6 +53,7 @@ int PrintHelp() {
       "  --capture FILE     write every frame shown as an animated GIF\n"
       "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
+      "  --bench all        the same in all 172 modes, with nanoseconds per screen pixel\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   if (options.modes) return ListModes();
   host::CatchQuitSignals();
   if (options.bench) {
-    const int code = q7::RunBench();
+    const int code = q7::RunBench(options.benchAll);
     return code != 0 ? code : FinishOutput("the benchmark figures");
   }
   if (!options.script.empty()) {

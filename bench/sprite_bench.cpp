@@ -1,6 +1,7 @@
 // Sprite routines against their slow twins: the demo's middle sprite (64 x 24 at size 512,
 // spinning) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
-// counter "per_pixel" is the time per sprite pixel (a pixel whose texel lies on the image).
+// counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
+// "x_memset" that time over a memset's per pixel of the demo's 320x160 view, timed in turn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "engine/level.h"
 #include "engine/sprite.h"
 #include "engine/sprite_reference.h"
+#include "memset_floor.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -84,14 +86,14 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
   SpriteOptions = state.range(0) ? kInterpolate : 0;
   const uint64_t perTurn = PixelsPerTurn(scene, old);
   uint64_t calls = 0;
-  for (auto _ : state) {
+  const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, 320, 160, [&] {
     benchmark::DoNotOptimize(draw(scene.x, scene.y, scene.shape, scene.size, uint8_t(calls), scene.flags, 0));
     ++calls;
-  }
-  const double pixels = double(perTurn) * double(calls) / 256.0;
-  state.counters["per_pixel"] =
-      benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["pixels_per_call"] = double(perTurn) / 256.0;
+  });
+  const double pixelsPerCall = double(perTurn) / 256.0;
+  state.counters["ns/pixel"] = t.workNs / pixelsPerCall;
+  state.counters["x_memset"] = (t.workNs / pixelsPerCall) / (t.memsetNs / (320.0 * 160.0));
+  state.counters["pixels_per_call"] = pixelsPerCall;
 }
 
 void BM_MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }

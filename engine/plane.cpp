@@ -29,7 +29,8 @@ using zfmx2::VideoState;
 using plane_kernels::RowSplit;
 
 // Whole-cell copies and the kernels' vector groups run past a row's end.
-constexpr uint32_t kRowPad = plane_kernels::kRowReadAhead;
+// A row starts up to a cell before the window's left edge.
+constexpr uint32_t kRowPad = 32 + plane_kernels::kRowReadAhead + plane_kernels::kRowWriteAhead;
 
 // One level plane's walk over the window: its map, the cell under the window's left edge in the
 // current row, and the block images of the cells across the window in the current map row
@@ -92,38 +93,13 @@ void FindCells(PlaneCursor& c) {
   c.cellsValid = true;
 }
 
-// The plane's block rows for the current level row, from the cell under the window's left edge:
-// the old design's 16 bytes per cell starting at the in-cell column, the new design's 8 bytes per
-// cell whole. Writes up to a cell past the window.
+// The plane's block rows for the current level row, whole cells from the one under the window's
+// left edge: 16 bytes per cell in the old design, 8 in the new.
 template <uint32_t D>
-void BuildRow(PlaneCursor& c, uint8_t* out) {
+void BuildRow(PlaneCursor& c, uint8_t* out, const plane_kernels::Kernels& kernels) {
   if (!c.cellsValid) FindCells(c);
-  const uint8_t* const* cell = c.cells.data();
-  const uint32_t count = c.cellCount;  // kept local: the byte stores below may alias the cursor
-  const uint8_t* const* const end = cell + count;
-  if constexpr (D == 16) {
-    const uint32_t rowInBlock = c.v * 16;
-    std::memcpy(out, cell[0] + rowInBlock + c.firstU, 16);
-    out += D - c.firstU;
-    const uint8_t* const* p = cell + 1;
-    for (; end - p >= 4; p += 4, out += 4 * D) {
-      std::memcpy(out, p[0] + rowInBlock, 16);
-      std::memcpy(out + D, p[1] + rowInBlock, 16);
-      std::memcpy(out + 2 * D, p[2] + rowInBlock, 16);
-      std::memcpy(out + 3 * D, p[3] + rowInBlock, 16);
-    }
-    for (; p < end; ++p, out += D) std::memcpy(out, p[0] + rowInBlock, 16);
-  } else {
-    const uint32_t rowInBlock = c.v * 8;
-    const uint8_t* const* p = cell;
-    for (; end - p >= 4; p += 4, out += 32) {
-      std::memcpy(out, p[0] + rowInBlock, 8);
-      std::memcpy(out + 8, p[1] + rowInBlock, 8);
-      std::memcpy(out + 16, p[2] + rowInBlock, 8);
-      std::memcpy(out + 24, p[3] + rowInBlock, 8);
-    }
-    for (; p < end; ++p, out += 8) std::memcpy(out, p[0] + rowInBlock, 8);
-  }
+  constexpr uint32_t kBytes = D == 16 ? 16 : 8;
+  kernels.gatherRow(c.cells.data(), c.cellCount, c.v * kBytes, kBytes, out);
 }
 
 // The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
@@ -248,7 +224,10 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   for (int i = 0; i < 4; ++i) {
     for (int k = 0; k < 4; ++k) passRow[i][k] = rows[k] + (D == 32 ? (firstU[k] + uint32_t(i)) / 4 : 0);
   }
-  const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : 0;
+  // The old design's rows of the window's pixels start at each plane's in-cell column.
+  const uint8_t* pixels[4];
+  for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
+  const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
   const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
   uint8_t* line[4];
@@ -271,19 +250,19 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
     }
 
     bool behind = false;
-    if (drawn[0]) BuildRow<D>(cursor[0], rows[0]);
+    if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
     if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, t)) {
       // Some front pixel is see-through or shaded: the planes behind it are needed.
       behind = true;
       for (int k = 1; k < kLevelPlanes; ++k) {
-        if (drawn[k]) BuildRow<D>(cursor[k], rows[k]);
+        if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
       }
     }
     if constexpr (D == 16) {
       if (behind) {
-        kernels.compositeSplit(rows, w, split, line, shading, work);
+        kernels.compositeSplit(pixels, w, split, line, shading, work);
       } else {
-        kernels.split(rows[0], w, split, line);
+        kernels.split(pixels[0], w, split, line);
       }
     } else {
       for (int i = 0; i < 4; ++i) {

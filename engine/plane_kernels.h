@@ -9,6 +9,8 @@
 namespace torvel09::plane_kernels {
 
 constexpr uint32_t kRowReadAhead = 128;
+// Rows gathered from cells may be written this far past their last cell.
+constexpr uint32_t kRowWriteAhead = 64;
 
 // The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
 struct RowSplit {
@@ -36,6 +38,8 @@ struct Shading {
 };
 
 struct Kernels {
+  // Row `offset` of `count` cells' block images, `bytes` (8 or 16) each, one after the other.
+  void (*gatherRow)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out);
   // True when some of the n bytes is not an opaque colour (so planes behind are needed).
   bool (*anyNotOpaque)(const uint8_t* row, uint32_t n, uint8_t t);
   // The composite of n pixels of the four plane rows r[k] (0 in front) into out[0..n).

@@ -46,6 +46,15 @@ inline void ForMarked(const Mark* marks, const Mark* end, Fix fix) {
   }
 }
 
+inline void GatherRowPlain(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes,
+                           uint8_t* out) {
+  if (bytes == 16) {
+    for (uint32_t i = 0; i < count; ++i, out += 16) std::memcpy(out, cells[i] + offset, 16);
+  } else {
+    for (uint32_t i = 0; i < count; ++i, out += 8) std::memcpy(out, cells[i] + offset, 8);
+  }
+}
+
 inline uint64_t LowLanes(uint32_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
 }  // namespace

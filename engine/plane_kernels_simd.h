@@ -16,10 +16,23 @@
 namespace torvel09::plane_kernels {
 namespace {
 
+// An instruction set that can look shade tables up in registers says so with
+// V::ShadedGroup(r0, r1, r2, r3, x, shading) and its table limit V::kMaxShadeTables.
+template <class V>
+concept VectorShades = requires(const uint8_t* p, const Shading& s) {
+  V::ShadedGroup(p, p, p, p, 0u, s);
+  V::kMaxShadeTables;
+};
+
 template <class V>
 struct Consts {
   typename V::R ff = V::Set1(255), bias, edge;
-  explicit Consts(uint8_t t) : bias(V::Set1(uint8_t(128 - t))), edge(V::Set1(uint8_t(int8_t(127 - t)))) {}
+  Shading shading;
+  bool vectorShades = false;
+  explicit Consts(const Shading& s)
+      : bias(V::Set1(uint8_t(128 - s.t))), edge(V::Set1(uint8_t(int8_t(127 - s.t)))), shading(s) {
+    if constexpr (VectorShades<V>) vectorShades = 255u - s.t <= V::kMaxShadeTables;
+  }
 };
 
 template <class V>
@@ -27,6 +40,12 @@ template <class V>
                                                   const uint8_t* r3, uint32_t x, const Consts<V>& c,
                                                   const RowWork& work, uint64_t& lanes) {
   using R = typename V::R;
+  if constexpr (VectorShades<V>) {
+    if (c.vectorShades) {
+      lanes = 0;
+      return V::ShadedGroup(r0, r1, r2, r3, x, c.shading);
+    }
+  }
   R first = V::Load(r3 + x), second = c.ff;
   const R v2 = V::Load(r2 + x);
   auto clear = V::Eq(v2, c.ff);
@@ -47,6 +66,41 @@ template <class V>
   return V::KeepOr0(V::GtS(u, c.edge), first);
 }
 
+// n < N bytes of v to p.
+template <class V>
+inline void StoreN(uint8_t* p, typename V::R v, uint32_t n) {
+  if constexpr (requires { V::MaskedStore(p, v, n); }) {
+    V::MaskedStore(p, v, n);
+  } else {
+    alignas(64) uint8_t tail[V::N];
+    V::Store(tail, v);
+    std::memcpy(p, tail, n);
+  }
+}
+
+// A split block's passes, count[i] - m bytes of each (fewer than a whole block's).
+template <class V>
+inline void SplitStoreN(const typename V::R* g, uint8_t* const dst[4], uint32_t m, const uint32_t* count) {
+  if constexpr (requires { V::MaskedSplitStore(g, dst, m, count); }) {
+    V::MaskedSplitStore(g, dst, m, count);
+  } else {
+    alignas(64) uint8_t tail[4][V::N * V::kSplitGroups / 4];
+    uint8_t* const t[4] = {tail[0], tail[1], tail[2], tail[3]};
+    V::SplitStore(g, t, 0);
+    for (int i = 0; i < 4; ++i) {
+      if (count[i] > m) std::memcpy(dst[i] + m, tail[i], count[i] - m);
+    }
+  }
+}
+
+template <class V>
+void GatherRow(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out) {
+  if constexpr (requires { V::GatherRow16(cells, count, offset, out); }) {
+    if (bytes == 16) return V::GatherRow16(cells, count, offset, out);
+  }
+  GatherRowPlain(cells, count, offset, bytes, out);
+}
+
 template <class V>
 bool AnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
   if (t == 0) return true;
@@ -64,7 +118,7 @@ bool AnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
 
 template <class V>
 void Composite(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork& work) {
-  const Consts<V> c(s.t);
+  const Consts<V> c(s);
   const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
   Mark* mark = work.marks;
   uint64_t lanes;
@@ -76,9 +130,7 @@ void Composite(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shadin
     mark += lanes != 0;
   }
   if (x < n) {
-    alignas(64) uint8_t tail[V::N];
-    V::Store(tail, Group<V>(r0, r1, r2, r3, x, c, work, lanes));
-    std::memcpy(out + x, tail, n - x);
+    StoreN<V>(out + x, Group<V>(r0, r1, r2, r3, x, c, work, lanes), n - x);
     *mark = {lanes & LowLanes(n - x), x};
     mark += (lanes & LowLanes(n - x)) != 0;
   }
@@ -89,7 +141,7 @@ template <class V>
 void CompositeSplit(const uint8_t* const r[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
                     const Shading& s, const RowWork& work) {
   constexpr uint32_t G = V::kSplitGroups, B = V::N * G;
-  const Consts<V> c(s.t);
+  const Consts<V> c(s);
   const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
   uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
   Mark* mark = work.marks;
@@ -112,12 +164,7 @@ void CompositeSplit(const uint8_t* const r[4], uint32_t w, const RowSplit& split
       *mark = {lanes, at};
       mark += lanes != 0;
     }
-    alignas(64) uint8_t tail[4][B / 4];
-    uint8_t* const t[4] = {tail[0], tail[1], tail[2], tail[3]};
-    V::SplitStore(g, t, 0);
-    for (int i = 0; i < 4; ++i) {
-      if (split.count[i] > x / 4) std::memcpy(d[i] + x / 4, tail[i], split.count[i] - x / 4);
-    }
+    SplitStoreN<V>(g, d, x / 4, split.count);
   }
   ForMarked(work.marks, mark,
             [&](uint32_t i) { d[i & 3][i >> 2] = ShadedPixel(r, i, work.first[i], work.second[i], s); });
@@ -135,18 +182,13 @@ void Split(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const
   }
   if (x < w) {
     for (uint32_t j = 0; j < G; ++j) g[j] = V::Load(row + x + j * V::N);
-    alignas(64) uint8_t tail[4][B / 4];
-    uint8_t* const t[4] = {tail[0], tail[1], tail[2], tail[3]};
-    V::SplitStore(g, t, 0);
-    for (int i = 0; i < 4; ++i) {
-      if (split.count[i] > x / 4) std::memcpy(d[i] + x / 4, tail[i], split.count[i] - x / 4);
-    }
+    SplitStoreN<V>(g, d, x / 4, split.count);
   }
 }
 
 template <class V>
 constexpr Kernels MakeKernels() {
-  return Kernels{AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>};
+  return Kernels{GatherRow<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>};
 }
 
 }  // namespace
