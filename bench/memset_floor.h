@@ -4,7 +4,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -13,7 +14,16 @@
 
 namespace bench_floor {
 
-constexpr int kBatch = 8;  // calls per timed batch: the clock's own cost stays negligible
+constexpr int kBatch = 8;          // calls per timed batch ...
+constexpr int kMemsetBatch = 64;   // ... and memsets: the clock's own cost stays negligible
+
+// Processor time of this thread: on a machine shared with other work, wall time would count
+// the moments when the benchmark is not running at all.
+inline double ThreadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 // One memset per plane row of a w x h window at the active page's top left.
 inline void MemsetWindow(uint32_t w, uint32_t h, uint8_t colour) {
@@ -26,27 +36,26 @@ inline void MemsetWindow(uint32_t w, uint32_t h, uint8_t colour) {
   benchmark::ClobberMemory();
 }
 
-// Times `work` (one batch of kBatch calls) and the memset of a w x h window, kBatch times,
-// in turn until the benchmark has enough; returns nanoseconds per call of each.
+// Times `work` (a batch of kBatch calls) and the memset of a w x h window (a batch of
+// kMemsetBatch) in turn until the benchmark has enough; returns nanoseconds per call of each.
 struct Split {
   double workNs = 0, memsetNs = 0;
 };
 template <class Work>
 Split TimeAgainstMemset(benchmark::State& state, uint32_t w, uint32_t h, Work work) {
-  using Clock = std::chrono::steady_clock;
   double workNs = 0, memsetNs = 0;
   uint8_t colour = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadNs();
     for (int i = 0; i < kBatch; ++i) work();
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) MemsetWindow(w, h, colour++);
-    const auto t2 = Clock::now();
-    workNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    memsetNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    const double t1 = ThreadNs();
+    for (int i = 0; i < kMemsetBatch; ++i) MemsetWindow(w, h, colour++);
+    const double t2 = ThreadNs();
+    workNs += t1 - t0;
+    memsetNs += t2 - t1;
   }
-  const double calls = double(state.iterations()) * kBatch;
-  return {workNs / calls, memsetNs / calls};
+  const double iterations = double(state.iterations());
+  return {workNs / (iterations * kBatch), memsetNs / (iterations * kMemsetBatch)};
 }
 
 }  // namespace bench_floor

@@ -1,7 +1,7 @@
 // The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
 // pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
-// positions, the image and the dither tests are per lane; texels and shaded colours are
-// gathered. This file alone is compiled for AVX-512 and only run where the processor has it.
+// positions, the image and the dither tests are per lane; texels are gathered, the few shaded
+// colours fetched lane by lane. This file alone is compiled for AVX-512 and only run where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
@@ -30,11 +30,17 @@ __m128i Lookup(const uint8_t* table, __m128i x) {
   return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lo, hi));
 }
 
+// The bytes at base + index of the lanes in `on` (0 elsewhere). A gather reads a dword per
+// lane, so the caller keeps base + index + 3 inside emulated memory.
+__m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
+  return _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, base, 1));
+}
+
 template <Tex T, bool Interp, Col C, Out P>
 bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
-  // Texel and shade gathers read a dword, so they stay a few bytes inside emulated memory.
+  // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
-  if (s.image + 0x10000 + 4 > s.memoryEnd || s.shade + 0x10000 + 4 > s.memoryEnd) return false;
+  if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
   // Every column's bytes must lie on the same rows: byte (m, y) = K + y * bpl + m.
   const uint32_t bpl = s.bytesPerLine;
   bool any = false;
@@ -108,7 +114,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
         v = _mm512_mask_add_epi32(v, stepV, v, one);
       }
       const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
-      __m128i c = _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, s.image, 1));
+      __m128i c = Fetch(s.image, on, index);
       if constexpr (C == Col::Remap) c = Lookup(s.table, c);
 
       const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
@@ -129,8 +135,14 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
           const R d32 = _mm512_cvtepu8_epi32(d);
           const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
           const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
-          const R shadedColour = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), shaded, at32, s.shade, 1);
-          c = _mm_mask_mov_epi8(c, shaded, _mm512_cvtepi32_epi8(shadedColour));
+          alignas(64) int32_t where[16];
+          alignas(16) uint8_t colour[16];
+          _mm512_store_si512(where, at32);
+          for (uint32_t lanes = shaded; lanes != 0; lanes &= lanes - 1) {
+            const int l = __builtin_ctz(lanes);
+            colour[l] = s.shade[where[l]];
+          }
+          c = _mm_mask_mov_epi8(c, shaded, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)));
           lastRow = _mm512_mask_mov_epi32(lastRow, shaded, vy);
           lastValue = _mm512_mask_mov_epi32(lastValue, shaded, d32);
         }
