@@ -1,5 +1,5 @@
-// q7 --bench: the demo in each of the ten F1..F10 modes with the retrace wait off, frames per
-// second measured on the wall clock.
+// q7 --bench: the demo in each of the ten F1..F10 modes (or, with "all", every mode of the
+// table) with the retrace wait off, frames per second measured on the wall clock.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,32 +17,49 @@ namespace q7 {
 namespace {
 
 constexpr int kBenchFrames = 2000;
+constexpr int kBenchAllFrames = 500;  // per mode of the whole table: 172 modes in reasonable time
 int benchMode = -1;
 int benchCount = 0;
+bool benchAll = false;
 std::chrono::steady_clock::time_point benchStart;
 
 void BenchFrame() {
-  if (benchMode >= 0 && ++benchCount < kBenchFrames) return;
+  const int frames = benchAll ? kBenchAllFrames : kBenchFrames;
+  if (benchMode >= 0 && ++benchCount < frames) return;
   if (benchMode >= 0) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
-    std::printf("%ux%u %.0f fps\n", unsigned(zfmx2::VideoState.ScreenWidth),
-                unsigned(zfmx2::VideoState.ScreenHeight), kBenchFrames / seconds);
+    const unsigned w = zfmx2::VideoState.ScreenWidth, h = zfmx2::VideoState.ScreenHeight;
+    if (benchAll) {
+      const uint16_t mode = zfmx2::VideoState.CurrentMode;
+      std::printf("%ux%u %.0f fps %.3f ns/pixel mode %u %s\n", w, h, frames / seconds,
+                  seconds * 1e9 / frames / (double(w) * h), unsigned(mode),
+                  zfmx2::ModePlanar(mode) ? "planar" : "linear");
+    } else {
+      std::printf("%ux%u %.0f fps\n", w, h, frames / seconds);
+    }
     std::fflush(stdout);
   }
-  if (++benchMode == 10) {
+  ++benchMode;
+  if (benchMode == (benchAll ? int(zfmx2::VideoState.ModeCount) : 10)) {
     HostQuit = true;
     return;
   }
   RetraceWait = false;
-  SelectPreset(benchMode);
+  if (benchAll) {
+    zfmx2::SetMode(uint16_t(benchMode + 1));
+    ModeChanged();
+  } else {
+    SelectPreset(benchMode);
+  }
   benchCount = 0;
   benchStart = std::chrono::steady_clock::now();
 }
 
 }  // namespace
 
-int RunBench() {
+int RunBench(bool all) {
   benchMode = -1;
+  benchAll = all;
   FrameHook = BenchFrame;
   platform::AddSafePointHook([] {
     if (host::QuitRequested()) HostQuit = true;

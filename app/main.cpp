@@ -49,6 +49,7 @@ int PrintHelp() {
       "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
       "  --audio FILE       write the PC speaker as a WAV (mono, 16-bit, 48000 Hz)\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
+      "  --bench all        the same in all 172 modes, with nanoseconds per screen pixel\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   if (options.modes) return ListModes();
   if (options.bench) {
     host::CatchQuitSignals();
-    const int code = q7::RunBench();
+    const int code = q7::RunBench(options.benchAll);
     return code != 0 ? code : FinishOutput("the benchmark figures");
   }
   q7::FrameHook = q7::CountFrame;

@@ -79,8 +79,9 @@ extern uint32_t FixedSeed;
 // Lets emulated time pass while the program spins waiting for input.
 void IdleWait();
 // Runs the demo in each of the ten F1..F10 modes with the retrace wait off and prints one line
-// per mode ("WxH <fps> fps") and the peak memory. Returns the exit code.
-int RunBench();
+// per mode ("WxH <fps> fps") and the peak memory. With `all`, every mode of the table instead,
+// one line each: "WxH <fps> fps <ns> ns/pixel mode <n> planar|linear". Returns the exit code.
+int RunBench(bool all = false);
 
 // ---- commands ----
 void RunCommand();

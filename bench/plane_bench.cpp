@@ -1,12 +1,15 @@
-// Plane renderers per pixel: the fast routines, their per-pixel twins, and a plain memset of
-// the same video bytes as the floor. Windows of 320x160 and 400x260 on a level like the demo's:
-// a sparse front plane over three fuller ones, with some shade codes.
+// Plane renderers per pixel: the fast routines on each vector path, their per-pixel twins, and
+// a plain memset of the same video bytes as the floor. "x_memset" is a routine's time over the
+// memset's, both timed in turn in the same run. Windows of 320x160 and 400x260 on a level like
+// the demo's: a sparse front plane over three fuller ones, with some shade codes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
 
 #include "engine/plane_reference.h"
+#include "engine/simd.h"
+#include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/real6.h"
@@ -61,48 +64,52 @@ void SetUpLevel(uint16_t screenWidth, uint16_t screenHeight) {
   }
 }
 
-void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h) {
+void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, torvel09::SimdPath path) {
+  if (!torvel09::ForceSimdPath(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
   SetUpLevel(w == 320 ? 320 : 400, w == 320 ? 200 : 300);
   uint16_t scroll = 0;
-  for (auto _ : state) {
+  const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, w, h, [&] {
     draw(0, 0, uint16_t(w - 1), uint16_t(h - 1), scroll, uint16_t(scroll / 2), 1, 0);
     scroll = uint16_t(scroll + 3);
     benchmark::ClobberMemory();
-  }
-  state.counters["ns/pixel"] = benchmark::Counter(double(w) * h * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+  });
+  torvel09::ResetSimdPath();
+  state.counters["ns/pixel"] = t.workNs / (double(w) * h);
+  state.counters["x_memset"] = t.workNs / t.memsetNs;
+  state.SetLabel(torvel09::SimdPathName(path));
 }
 
 // The same video bytes, one memset per plane row: the cost of merely storing the window.
 void Memset(benchmark::State& state, uint16_t w, uint16_t h) {
   SetUpLevel(w == 320 ? 320 : 400, w == 320 ? 200 : 300);
-  const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
   uint8_t colour = 0;
-  for (auto _ : state) {
-    for (int p = 0; p < 4; ++p) {
-      uint8_t* plane = platform::vga::State().planes[p];
-      for (uint32_t y = 0; y < h; ++y) std::memset(plane + vs.LineOffsets[y], colour, w / 4);
-    }
-    ++colour;
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) bench_floor::MemsetWindow(w, h, colour++);
   state.counters["ns/pixel"] = benchmark::Counter(double(w) * h * double(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-#define PLANE_BENCH(name, fn)                                                 \
-  BENCHMARK_CAPTURE(Draw, name##_320x160, fn, uint16_t(320), uint16_t(160)); \
-  BENCHMARK_CAPTURE(Draw, name##_400x260, fn, uint16_t(400), uint16_t(260))
+using torvel09::SimdPath;
+#define PLANE_BENCH_ON(name, fn, path, tag)                                                  \
+  BENCHMARK_CAPTURE(Draw, name##_320x160##tag, fn, uint16_t(320), uint16_t(160), path); \
+  BENCHMARK_CAPTURE(Draw, name##_400x260##tag, fn, uint16_t(400), uint16_t(260), path)
+// The path the program would take, then each path by name.
+#define PLANE_BENCH(name, fn)                                \
+  PLANE_BENCH_ON(name, fn, torvel09::ActiveSimdPath(), );    \
+  PLANE_BENCH_ON(name, fn, SimdPath::Plain, _plain);         \
+  PLANE_BENCH_ON(name, fn, SimdPath::Sse2, _sse2);           \
+  PLANE_BENCH_ON(name, fn, SimdPath::Avx2, _avx2)
 
 PLANE_BENCH(DrawLevelOld, torvel09::DrawLevelOld);
 PLANE_BENCH(DrawLevelNew, torvel09::DrawLevelNew);
 PLANE_BENCH(DrawPlaneOld, torvel09::DrawPlaneOld);
 PLANE_BENCH(DrawPlaneNew, torvel09::DrawPlaneNew);
-PLANE_BENCH(TwinLevelOld, torvel09::reference::DrawLevelOld);
-PLANE_BENCH(TwinLevelNew, torvel09::reference::DrawLevelNew);
-PLANE_BENCH(TwinPlaneOld, torvel09::reference::DrawPlaneOld);
-PLANE_BENCH(TwinPlaneNew, torvel09::reference::DrawPlaneNew);
+PLANE_BENCH_ON(TwinLevelOld, torvel09::reference::DrawLevelOld, SimdPath::Plain, );
+PLANE_BENCH_ON(TwinLevelNew, torvel09::reference::DrawLevelNew, SimdPath::Plain, );
+PLANE_BENCH_ON(TwinPlaneOld, torvel09::reference::DrawPlaneOld, SimdPath::Plain, );
+PLANE_BENCH_ON(TwinPlaneNew, torvel09::reference::DrawPlaneNew, SimdPath::Plain, );
 BENCHMARK_CAPTURE(Memset, window_320x160, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(Memset, window_400x260, uint16_t(400), uint16_t(260));
 

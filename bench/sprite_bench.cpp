@@ -1,12 +1,15 @@
 // Sprite routines against their slow twins: the demo's middle sprite (64 x 24 at size 512,
 // spinning) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
-// counter "per_pixel" is the time per sprite pixel (a pixel whose texel lies on the image).
+// counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
+// "x_memset" that time over a memset's per pixel of the demo's 320x160 view, timed in turn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 
+#include "engine/simd.h"
 #include "engine/sprite_reference.h"
+#include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/sprite.h"
@@ -35,6 +38,7 @@ void SetUpWorld() {
   vs.ActivePage = 1;
   vs.ActivePageOffset = 16000;
   platform::OutW(0x3C4, 0x0604);
+  platform::OutW(0x3CE, 0xFF08);  // bit mask as a mode set leaves it: plain write mode 0
 
   std::mt19937 rng(9);
   ShadeThreshold = 250;
@@ -80,18 +84,22 @@ uint64_t PixelsPerTurn(const Scene& s, bool old) {
 }
 
 void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
+  // Second argument: 1 forces the plain span loops instead of the best vector path.
+  if (state.range(1) && !ForceSimdPath(SimdPath::Plain)) return;
   SetUpWorld();
   SpriteOptions = state.range(0) ? kInterpolate : 0;
   const uint64_t perTurn = PixelsPerTurn(scene, old);
   uint64_t calls = 0;
-  for (auto _ : state) {
+  const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, 320, 160, [&] {
     benchmark::DoNotOptimize(draw(scene.x, scene.y, scene.shape, scene.size, uint8_t(calls), scene.flags, 0));
     ++calls;
-  }
-  const double pixels = double(perTurn) * double(calls) / 256.0;
-  state.counters["per_pixel"] =
-      benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["pixels_per_call"] = double(perTurn) / 256.0;
+  });
+  const double pixelsPerCall = double(perTurn) / 256.0;
+  state.counters["ns/pixel"] = t.workNs / pixelsPerCall;
+  state.counters["x_memset"] = (t.workNs / pixelsPerCall) / (t.memsetNs / (320.0 * 160.0));
+  state.counters["pixels_per_call"] = pixelsPerCall;
+  state.SetLabel(SimdPathName(ActiveSimdPath()));
+  ResetSimdPath();
 }
 
 void BM_MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }
@@ -103,14 +111,14 @@ void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false)
 void BM_BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
 void BM_BlockSpriteOldTwin(benchmark::State& s) { Run(s, kBlock, TwinOld, true); }
 
-// Argument: interpolation off (0) or on (1).
-BENCHMARK(BM_MiddleSpriteNew)->Arg(0)->Arg(1);
-BENCHMARK(BM_MiddleSpriteNewTwin)->Arg(0)->Arg(1);
-BENCHMARK(BM_MiddleSpriteOld)->Arg(0)->Arg(1);
-BENCHMARK(BM_MiddleSpriteOldTwin)->Arg(0)->Arg(1);
-BENCHMARK(BM_BlockSpriteNew)->Arg(0)->Arg(1);
-BENCHMARK(BM_BlockSpriteNewTwin)->Arg(0)->Arg(1);
-BENCHMARK(BM_BlockSpriteOld)->Arg(0)->Arg(1);
-BENCHMARK(BM_BlockSpriteOldTwin)->Arg(0)->Arg(1);
+// Arguments: interpolation off (0) or on (1); the best vector path (0) or the plain loops (1).
+BENCHMARK(BM_MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_MiddleSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_BlockSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
 
 }  // namespace

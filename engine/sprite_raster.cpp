@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/sprite.h"
@@ -9,6 +10,10 @@
 #include "platform/vga/vga.h"
 
 namespace torvel09::raster {
+
+#if defined(__x86_64__) || defined(__i386__)
+PassFn FindPassAvx512(uint8_t mode);
+#endif
 
 namespace {
 
@@ -170,6 +175,7 @@ SpanContext MakeSpanContext(const SpriteCall& c, const DrawSetup& d) {
   s.dudy = c.dudy;
   s.dvdy = c.dvdy;
   s.bytesPerLine = zfmx2::VideoState.LineOffsets[1];
+  s.memoryEnd = platform::MemAt(platform::kMemorySize);
   s.stopAfterImage = CanStopAfterImage(c.dudy, c.dvdy, int32_t(SpriteClip.y2) - SpriteClip.y1 + 1);
   return s;
 }
@@ -182,6 +188,15 @@ bool CanStopAfterImage(int32_t dudy, int32_t dvdy, int32_t maxRows) {
 }
 
 SpanFn FindSpan(uint8_t mode, bool direct) { return direct ? Find<Direct>(mode) : Find<Ports>(mode); }
+
+PassFn FindPass(uint8_t mode, bool direct) {
+  if (!direct) return nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  if (ActiveSimdPath() == SimdPath::Avx512) return FindPassAvx512(mode);
+#endif
+  (void)mode;
+  return nullptr;
+}
 
 bool DirectPlanes() {
   const auto& v = platform::vga::State();

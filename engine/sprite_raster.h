@@ -18,6 +18,7 @@ struct SpanContext {
   int32_t dudy, dvdy;
   uint16_t bytesPerLine;
   bool stopAfterImage;    // a span may end once its texels have left the image
+  const uint8_t* memoryEnd;  // the end of emulated memory
   // Direct plane access of the pass (see DirectPlanes below).
   uint8_t* plane;
   bool readThisPass;      // a screen pixel was read in this pass ...
@@ -27,6 +28,24 @@ struct SpanContext {
 
 using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, int32_t V,
                         unsigned dither);
+
+// One column of a pass as the span loop would start it: rows ytop..ybot (none when ytop >
+// ybot), the texture position and dither index at ytop, the byte there.
+struct ColumnSpan {
+  int32_t ytop, ybot;
+  int32_t U, V;
+  uint16_t ofs;
+  uint8_t dither;
+};
+
+// Draws a pass's columns (one per byte, left to right) row by row, many columns at a time,
+// with exactly the pixels and the read-back of the span loops. False, with nothing drawn,
+// when the pass does not suit it; the caller then runs the span loop on every column.
+using PassFn = bool (*)(SpanContext& s, const ColumnSpan* columns, uint32_t count);
+
+// The row-by-row loop for a drawing mode on the active vector path, or nullptr where there is
+// none (the span loops then do all the work). Only for direct plane access.
+PassFn FindPass(uint8_t mode, bool direct);
 
 // The loop for a drawing mode, or nullptr for a mode value that has none. `direct`: the VGA
 // is in plain planar write mode 0 and the pass's single plane can be addressed directly;

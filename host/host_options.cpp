@@ -39,6 +39,10 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       o.modes = true;
     } else if (a == "--bench") {
       o.bench = true;
+      if (i + 1 < args.size() && args[i + 1] == "all") {
+        o.benchAll = true;
+        ++i;
+      }
     } else if (a == "--help") {
       o.help = true;
     } else if (a == "--version") {

@@ -10,6 +10,7 @@ struct HostOptions {
   bool headless = false;
   bool modes = false;
   bool bench = false;
+  bool benchAll = false;  // --bench all: every mode of the table
   bool help = false;
   bool version = false;
   long frames = 0;  // 0: no limit

@@ -21,6 +21,19 @@ TEST(HostOptions, HostOptionsAreTakenAndTheRestIsTheProgramsCommandLine) {
   EXPECT_EQ(o.programArgs, (std::vector<std::string>{":IDU:", "x"}));
 }
 
+TEST(HostOptions, BenchTakesAllAsItsOwnWordOnly) {
+  q7::HostOptions o;
+  EXPECT_EQ(q7::ParseHostOptions({"--bench", "all"}, o), "");
+  EXPECT_TRUE(o.bench && o.benchAll);
+  EXPECT_TRUE(o.programArgs.empty());
+  q7::HostOptions plain;
+  EXPECT_EQ(q7::ParseHostOptions({"--bench"}, plain), "");
+  EXPECT_TRUE(plain.bench && !plain.benchAll);
+  // Anything else after --bench is still a program argument, which the benchmark refuses.
+  q7::HostOptions other;
+  EXPECT_NE(q7::ParseHostOptions({"--bench", "ALL"}, other), "");
+}
+
 TEST(HostOptions, BadOptionsAndValuesAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--seed", "4294967296"},
@@ -31,6 +44,8 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
       {"--bench", "--record", "r.txt"}, {"--headless", "--record"},
       {"--bench", "--audio", "a.wav"},  {"--modes", "--audio", "a.wav"}, {"--headless", "--audio"},
+      {"--bench", "--record", "r.txt"}, {"--headless", "--record"}, {"--bench", "all", "--frames", "5"},
+      {"--bench", "all", "all"},
   };
   for (const auto& args : bad) {
     q7::HostOptions o;

@@ -1,4 +1,5 @@
-// The fast renderers against their per-pixel twins on random levels, windows and screens.
+// The fast renderers against their per-pixel twins on random levels, windows and screens, on
+// every vector path this machine can run (the plain C++ one included).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "engine/plane_reference.h"
+#include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
 #include "plane_fixture.h"
@@ -27,8 +29,13 @@ const RendererPair kRenderers[] = {
     {"DrawPlaneNew", torvel09::DrawPlaneNew, torvel09::reference::DrawPlaneNew},
 };
 
-class Twins : public ::testing::Test {
+class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
  protected:
+  void SetUp() override {
+    if (!torvel09::ForceSimdPath(GetParam())) GTEST_SKIP() << "this processor has no " << torvel09::SimdPathName(GetParam());
+  }
+  void TearDown() override { torvel09::ResetSimdPath(); }
+
   std::mt19937 rng{20240611};
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
   bool Chance(uint32_t percent) { return Rand(100) < percent; }
@@ -92,7 +99,7 @@ bool SameRegisters(const platform::vga::VgaState& a, const platform::vga::VgaSta
          std::memcmp(a.gc, b.gc, sizeof a.gc) == 0 && std::memcmp(a.latch, b.latch, sizeof a.latch) == 0;
 }
 
-TEST_F(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
+TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
   PowerOnLevel();
   auto start = std::make_unique<platform::vga::VgaState>();
   auto afterFast = std::make_unique<platform::vga::VgaState>();
@@ -158,5 +165,8 @@ TEST_F(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
   // The generator must mostly produce windows that draw something.
   EXPECT_GT(drawnCases, 1500);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),
+                         [](const auto& info) { return std::string(torvel09::SimdPathName(info.param)); });
 
 }  // namespace

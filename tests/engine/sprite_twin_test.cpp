@@ -1,9 +1,12 @@
 // Both sprite routines against their slow twins on random calls: every pixel of every plane,
-// the plane registers, the latches, the result and the driver's plane cache must agree.
+// the plane registers, the latches, the result and the driver's plane cache must agree. Run
+// with the plain span loops and with the vector row loops (where this processor has them);
+// SSE2 and AVX2 draw sprites with the plain loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/simd.h"
 #include "engine/sprite_reference.h"
 #include "engine/sprite_setup.h"
 #include "sprite_fixture.h"
@@ -16,14 +19,16 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{320, 200}, {128, 150}, {400, 300}, {360, 480}, {176, 208}};
 
-class SpriteTwin : public ::testing::TestWithParam<bool> {
+class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
  protected:
   void SetUp() override {
+    if (!ForceSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this processor lacks the path";
     ResetEngine();
     // Random image memory, blocks, tables: every colour code occurs.
     std::mt19937 fill(1234);
     for (uint32_t a = 0x20000; a < 0x70000; ++a) *platform::MemAt(a) = uint8_t(fill());
   }
+  void TearDown() override { ResetSimdPath(); }
 };
 
 // A size between 1 and 4096, spread evenly over the octaves, tiny ones less often.
@@ -34,7 +39,7 @@ uint16_t RandomSize(std::mt19937& rng) {
 }
 
 TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
-  const bool oldRoutine = GetParam();
+  const bool oldRoutine = std::get<0>(GetParam());
   const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
   const SpriteFn twin = [](bool old) -> SpriteFn {
     if (old) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
@@ -100,6 +105,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
     if (pick(12) == 0) {
       platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // bit mask
       vga::State().latch[pick(4)] = uint8_t(rng());
+    } else {
+      platform::OutW(0x3CE, 0xFF08);  // plain write mode 0: the planes are written directly
     }
 
     // The anchor around the clip rectangle, now and then far outside it.
@@ -141,8 +148,13 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
   EXPECT_GT(rejected, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Old" : "New"; });
+INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(SimdPath::Plain, SimdPath::Avx512)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
+                                  SimdPathName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace sprite_test

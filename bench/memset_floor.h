@@ -1,0 +1,61 @@
+// The floor that the renderers' costs are stated against: a memset of the same video bytes,
+// timed in the same run, batch for batch beside the routine measured, so that the ratio holds
+// from one machine (and one moment of a busy machine) to the next.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "modexkit/video_state.h"
+#include "platform/vga/vga.h"
+
+namespace bench_floor {
+
+constexpr int kBatch = 8;          // calls per timed batch ...
+constexpr int kMemsetBatch = 64;   // ... and memsets: the clock's own cost stays negligible
+
+// Processor time of this thread: on a machine shared with other work, wall time would count
+// the moments when the benchmark is not running at all.
+inline double ThreadNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// One memset per plane row of a w x h window at the active page's top left.
+inline void MemsetWindow(uint32_t w, uint32_t h, uint8_t colour) {
+  const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* plane = platform::vga::State().planes[p];
+    for (uint32_t y = 0; y < h; ++y)
+      std::memset(plane + uint16_t(vs.ActivePageOffset + vs.LineOffsets[y]), colour, w / 4);
+  }
+  benchmark::ClobberMemory();
+}
+
+// Times `work` (a batch of kBatch calls) and the memset of a w x h window (a batch of
+// kMemsetBatch) in turn until the benchmark has enough; returns nanoseconds per call of each.
+struct Split {
+  double workNs = 0, memsetNs = 0;
+};
+template <class Work>
+Split TimeAgainstMemset(benchmark::State& state, uint32_t w, uint32_t h, Work work) {
+  double workNs = 0, memsetNs = 0;
+  uint8_t colour = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadNs();
+    for (int i = 0; i < kBatch; ++i) work();
+    const double t1 = ThreadNs();
+    for (int i = 0; i < kMemsetBatch; ++i) MemsetWindow(w, h, colour++);
+    const double t2 = ThreadNs();
+    workNs += t1 - t0;
+    memsetNs += t2 - t1;
+  }
+  const double iterations = double(state.iterations());
+  return {workNs / (iterations * kBatch), memsetNs / (iterations * kMemsetBatch)};
+}
+
+}  // namespace bench_floor

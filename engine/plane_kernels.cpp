@@ -1,0 +1,55 @@
+// The plain C++ plane kernels, for processors without a vector path and as the path that
+// tests can force, and the choice among all versions.
+#include "engine/plane_kernels.h"
+
+#include "engine/plane_kernels_common.h"
+
+namespace torvel09::plane_kernels {
+
+#if defined(__x86_64__) || defined(__i386__)
+const Kernels& Sse2Kernels();
+const Kernels& Avx2Kernels();
+const Kernels& Avx512Kernels();
+#endif
+
+namespace {
+
+bool PlainAnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
+  for (uint32_t x = 0; x < n; ++x) {
+    if (row[x] >= t) return true;
+  }
+  return false;
+}
+
+void PlainComposite(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork&) {
+  for (uint32_t x = 0; x < n; ++x) out[x] = CompositePixel(r[0][x], r[1][x], r[2][x], r[3][x], s);
+}
+
+void PlainCompositeSplit(const uint8_t* const r[4], uint32_t w, const RowSplit&, uint8_t* const dst[4],
+                         const Shading& s, const RowWork&) {
+  for (uint32_t x = 0; x < w; ++x) dst[x & 3][x >> 2] = CompositePixel(r[0][x], r[1][x], r[2][x], r[3][x], s);
+}
+
+void PlainSplit(const uint8_t* row, uint32_t w, const RowSplit&, uint8_t* const dst[4]) {
+  for (uint32_t x = 0; x < w; ++x) dst[x & 3][x >> 2] = row[x];
+}
+
+constexpr Kernels kPlain{GatherRowPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit, PlainSplit};
+
+}  // namespace
+
+const Kernels& KernelsFor(SimdPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (path) {
+    case SimdPath::Sse2: return Sse2Kernels();
+    case SimdPath::Avx2: return Avx2Kernels();
+    case SimdPath::Avx512: return Avx512Kernels();
+    case SimdPath::Plain: break;
+  }
+#else
+  (void)path;
+#endif
+  return kPlain;
+}
+
+}  // namespace torvel09::plane_kernels

@@ -1,0 +1,56 @@
+// The per-row work of the composited and single-plane renderers, in one version per vector
+// instruction set (engine/simd.h). Every version writes exactly the bytes it is asked for and
+// may read past the rows it is given, up to kRowReadAhead bytes.
+#pragma once
+#include <cstdint>
+
+#include "engine/simd.h"
+
+namespace torvel09::plane_kernels {
+
+constexpr uint32_t kRowReadAhead = 128;
+// Rows gathered from cells may be written this far past their last cell.
+constexpr uint32_t kRowWriteAhead = 64;
+
+// The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
+struct RowSplit {
+  uint32_t count[4];
+};
+
+// A group of composited pixels with shaded lanes, noted for the scalar pass after the row.
+struct Mark {
+  uint64_t lanes;
+  uint32_t x;
+};
+
+// Scratch of one row: the front-most and the second non-clear code of every pixel, and the
+// marks. `first` and `second` hold a row and kRowReadAhead bytes; `marks` one per 16 pixels
+// and two more.
+struct RowWork {
+  uint8_t* first;
+  uint8_t* second;
+  Mark* marks;
+};
+
+struct Shading {
+  uint8_t t;               // ShadeThreshold
+  const uint8_t* tables;   // shade table 0
+};
+
+struct Kernels {
+  // Row `offset` of `count` cells' block images, `bytes` (8 or 16) each, one after the other.
+  void (*gatherRow)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out);
+  // True when some of the n bytes is not an opaque colour (so planes behind are needed).
+  bool (*anyNotOpaque)(const uint8_t* row, uint32_t n, uint8_t t);
+  // The composite of n pixels of the four plane rows r[k] (0 in front) into out[0..n).
+  void (*composite)(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork& work);
+  // The composite of a row of w pixels, split into its four passes dst[i][0..count[i]).
+  void (*compositeSplit)(const uint8_t* const r[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
+                         const Shading& s, const RowWork& work);
+  // A row of w pixels split into its four passes.
+  void (*split)(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const dst[4]);
+};
+
+const Kernels& KernelsFor(SimdPath path);
+
+}  // namespace torvel09::plane_kernels

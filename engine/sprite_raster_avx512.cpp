@@ -1,0 +1,202 @@
+// The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
+// pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
+// positions, the image and the dither tests are per lane; texels are gathered, the few shaded
+// colours fetched lane by lane. This file alone is compiled for AVX-512 and only run where the processor has it.
+#if defined(__x86_64__) || defined(__i386__)
+// GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
+// uninitialised variable.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "engine/sprite_raster.h"
+
+namespace torvel09::raster {
+namespace {
+
+enum class Tex { Sheet, Block };
+enum class Col { Plain, Remap };
+enum class Out { Shade, Opaque, Raw };
+
+using R = __m512i;
+
+// A 256-byte table looked up for the 16 bytes of x.
+__m128i Lookup(const uint8_t* table, __m128i x) {
+  const R index = _mm512_castsi128_si512(x);
+  const R lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+  const R hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
+  return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lo, hi));
+}
+
+// The bytes at base + index of the lanes in `on` (0 elsewhere). A gather reads a dword per
+// lane, so the caller keeps base + index + 3 inside emulated memory.
+__m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
+  return _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, base, 1));
+}
+
+template <Tex T, bool Interp, Col C, Out P>
+bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
+  // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
+  if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
+  if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
+  // Every column's bytes must lie on the same rows: byte (m, y) = K + y * bpl + m.
+  const uint32_t bpl = s.bytesPerLine;
+  bool any = false;
+  uint16_t k = 0;
+  for (uint32_t m = 0; m < n; ++m) {
+    const ColumnSpan& c = cols[m];
+    if (c.ytop > c.ybot) continue;
+    const uint16_t km = uint16_t(c.ofs - uint32_t(c.ytop) * bpl - m);
+    if (any && km != k) return false;
+    k = km;
+    any = true;
+  }
+  if (!any) return true;
+
+  const uint32_t dudy = uint32_t(s.dudy), dvdy = uint32_t(s.dvdy);
+  const R limitU = _mm512_set1_epi32(Interp ? (s.limitU + 1) << 16 : s.limitU << 16);
+  const R limitV = _mm512_set1_epi32(Interp ? (s.limitV + 1) << 16 : s.limitV << 16);
+  const R lastU = _mm512_set1_epi32(s.limitU), lastV = _mm512_set1_epi32(s.limitV);
+  const R ditherU = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherU)));
+  const R ditherV = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherV)));
+  const R one = _mm512_set1_epi32(1), byte = _mm512_set1_epi32(0xFF), fifteen = _mm512_set1_epi32(15);
+  const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
+  uint8_t* const plane = s.plane;
+
+  int32_t readColumn = -1, readRow = 0;
+  uint8_t readValue = 0;
+  for (uint32_t m0 = 0; m0 < n; m0 += 16) {
+    alignas(64) int32_t top[16], bot[16], ub[16], vb[16], db[16];
+    int32_t ymin = INT_MAX, ymax = INT_MIN;
+    for (uint32_t l = 0; l < 16; ++l) {
+      const uint32_t m = m0 + l;
+      if (m >= n || cols[m].ytop > cols[m].ybot) {
+        top[l] = INT_MAX;
+        bot[l] = INT_MIN;
+        ub[l] = vb[l] = db[l] = 0;
+        continue;
+      }
+      const ColumnSpan& c = cols[m];
+      top[l] = c.ytop;
+      bot[l] = c.ybot;
+      // Texture position and dither index as if the column started at row 0.
+      ub[l] = int32_t(uint32_t(c.U) - uint32_t(c.ytop) * dudy);
+      vb[l] = int32_t(uint32_t(c.V) - uint32_t(c.ytop) * dvdy);
+      db[l] = int32_t(c.dither) - 4 * c.ytop;
+      if (c.ytop < ymin) ymin = c.ytop;
+      if (c.ybot > ymax) ymax = c.ybot;
+    }
+    if (ymin > ymax) continue;
+    const R vtop = _mm512_load_si512(top), vbot = _mm512_load_si512(bot);
+    const R vub = _mm512_load_si512(ub), vvb = _mm512_load_si512(vb), vdb = _mm512_load_si512(db);
+    R lastRow = _mm512_set1_epi32(-1), lastValue = _mm512_setzero_si512();
+
+    for (int32_t y = ymin; y <= ymax; ++y) {
+      const R vy = _mm512_set1_epi32(y);
+      const __mmask16 active = _mm512_cmple_epi32_mask(vtop, vy) & _mm512_cmpge_epi32_mask(vbot, vy);
+      const R U = _mm512_add_epi32(vub, _mm512_set1_epi32(int32_t(uint32_t(y) * dudy)));
+      const R V = _mm512_add_epi32(vvb, _mm512_set1_epi32(int32_t(uint32_t(y) * dvdy)));
+      // Negative positions compare as huge unsigned values: one test per axis.
+      const __mmask16 on = active & _mm512_cmplt_epu32_mask(U, limitU) & _mm512_cmplt_epu32_mask(V, limitV);
+      if (on == 0) continue;
+      R u = _mm512_srai_epi32(U, 16), v = _mm512_srai_epi32(V, 16);
+      if constexpr (Interp) {
+        const R i = _mm512_and_si512(_mm512_add_epi32(vdb, _mm512_slli_epi32(vy, 2)), fifteen);
+        const __mmask16 stepU = _mm512_cmplt_epu32_mask(u, lastU) &
+                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherU),
+                                                        _mm512_and_si512(_mm512_srli_epi32(U, 8), byte));
+        const __mmask16 stepV = _mm512_cmplt_epu32_mask(v, lastV) &
+                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherV),
+                                                        _mm512_and_si512(_mm512_srli_epi32(V, 8), byte));
+        u = _mm512_mask_add_epi32(u, stepU, u, one);
+        v = _mm512_mask_add_epi32(v, stepV, v, one);
+      }
+      const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
+      __m128i c = Fetch(s.image, on, index);
+      if constexpr (C == Col::Remap) c = Lookup(s.table, c);
+
+      const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
+      const bool wraps = at > 0xFFF0;  // the sixteen bytes run past the end of the plane
+      alignas(16) uint8_t wrapped[16];
+      __m128i d;
+      if (wraps) {
+        for (uint32_t l = 0; l < 16; ++l) wrapped[l] = plane[uint16_t(at + l)];
+        d = _mm_load_si128(reinterpret_cast<const __m128i*>(wrapped));
+      } else {
+        d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + at));
+      }
+      __mmask16 write = on;
+      if constexpr (P != Out::Raw) write &= _mm_cmpneq_epi8_mask(c, clear);
+      if constexpr (P == Out::Shade) {
+        const __mmask16 shaded = write & ~_mm_cmplt_epu8_mask(c, threshold);
+        if (shaded != 0) {
+          const R d32 = _mm512_cvtepu8_epi32(d);
+          const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
+          const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
+          alignas(64) int32_t where[16];
+          alignas(16) uint8_t colour[16];
+          _mm512_store_si512(where, at32);
+          for (uint32_t lanes = shaded; lanes != 0; lanes &= lanes - 1) {
+            const int l = __builtin_ctz(lanes);
+            colour[l] = s.shade[where[l]];
+          }
+          c = _mm_mask_mov_epi8(c, shaded, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)));
+          lastRow = _mm512_mask_mov_epi32(lastRow, shaded, vy);
+          lastValue = _mm512_mask_mov_epi32(lastValue, shaded, d32);
+        }
+      }
+      if (wraps) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(wrapped), c);
+        for (uint32_t l = 0; l < 16; ++l) {
+          if (write & (1u << l)) plane[uint16_t(at + l)] = wrapped[l];
+        }
+      } else {
+        _mm_mask_storeu_epi8(plane + at, write, c);
+      }
+    }
+    if constexpr (P == Out::Shade) {
+      // The pass's last screen read is the lowest one of the right-most column that read.
+      alignas(64) int32_t rows[16], values[16];
+      _mm512_store_si512(rows, lastRow);
+      _mm512_store_si512(values, lastValue);
+      for (int l = 15; l >= 0; --l) {
+        if (rows[l] >= 0) {
+          readColumn = int32_t(m0) + l;
+          readRow = rows[l];
+          readValue = uint8_t(values[l]);
+          break;
+        }
+      }
+    }
+  }
+  if (readColumn >= 0) {
+    s.readThisPass = true;
+    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
+    s.lastValue = readValue;
+  }
+  return true;
+}
+
+}  // namespace
+
+PassFn FindPassAvx512(uint8_t mode) {
+  switch (mode) {
+    case 0x00: return Pass<Tex::Sheet, false, Col::Plain, Out::Shade>;
+    case 0x01: case 0x09: return Pass<Tex::Sheet, true, Col::Plain, Out::Shade>;
+    case 0x02: case 0x0A: return Pass<Tex::Sheet, false, Col::Remap, Out::Shade>;
+    case 0x03: case 0x0B: return Pass<Tex::Sheet, true, Col::Remap, Out::Shade>;
+    case 0x08: return Pass<Tex::Sheet, false, Col::Plain, Out::Opaque>;
+    case 0x10: return Pass<Tex::Block, false, Col::Plain, Out::Shade>;
+    case 0x11: return Pass<Tex::Block, true, Col::Plain, Out::Shade>;
+    case 0x12: return Pass<Tex::Block, false, Col::Remap, Out::Shade>;
+    case 0x13: return Pass<Tex::Block, true, Col::Remap, Out::Shade>;
+    case 0x80: return Pass<Tex::Sheet, false, Col::Plain, Out::Raw>;
+    case 0x90: return Pass<Tex::Block, false, Col::Plain, Out::Raw>;
+    default: return nullptr;
+  }
+}
+
+}  // namespace torvel09::raster
+#endif
