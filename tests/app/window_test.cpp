@@ -281,7 +281,7 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
 // --audio file; a run that never sounds opens no sound device and leaves nothing else behind.
 TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
-  const fs::path dir = fs::path(::testing::TempDir()) / "q7_window_audio";
+  const fs::path dir = UniqueDir("q7_window_audio");
   const WindowProgram program = StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"});
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
@@ -300,4 +300,5 @@ TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_GT(fs::file_size(dir / "run.wav"), 44u + 2 * 48000 / 2);
   EXPECT_EQ(fs::file_size(dir / "run.wav"), fs::file_size(headless));
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
