@@ -9,10 +9,10 @@
 #include "engine/sprite_reference.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 
 namespace {
 
