@@ -141,7 +141,7 @@ void Update() {
 
   uint8_t* front = At(torvel09::MapMemory);
   for (const auto& g : kGems) {
-    uint8_t& cell = front[g[0] * kRows + g[1]];
+    uint8_t& cell = front[torvel09::MapOffset[0] + g[0] * kRows + g[1]];
     const int dx = playerX - (g[0] * 16 + 8), dy = playerY - (g[1] * 16 + 8);
     if (cell != kGem || dx <= -kTouch || dx >= kTouch || dy <= -kTouch || dy >= kTouch) continue;
     cell = kEmpty;  // the renderer shows the change from the next frame on
