@@ -6,10 +6,10 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace q7 {

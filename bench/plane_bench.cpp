@@ -12,11 +12,11 @@
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/plane.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "engine/sprite_setup.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
-#include "platform/pc/ports.h"
 
 namespace torvel09 {
 

@@ -8,8 +8,8 @@
 #include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block

@@ -5,8 +5,8 @@
 #include "engine/sprite_setup.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace torvel09 {

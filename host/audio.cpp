@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/program_name.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/speaker_sound.h"
 
@@ -65,7 +66,8 @@ void Start() {
 // The file is given up at its first failure: said once, counted for the exit code, and a
 // regular file is not left half-written.
 void FileFailed(int error) {
-  std::fprintf(stderr, "q7: could not write the audio %s: %s\n", file.path.c_str(), std::strerror(error));
+  std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), file.path.c_str(),
+               std::strerror(error));
   NoteFailedWrite();
   if (file.f) std::fclose(file.f);
   if (file.regular) ::unlink(file.path.c_str());
@@ -101,7 +103,7 @@ bool HasSoundCard() {
 void OpenDevice() {
   device.tried = true;
   auto silent = [](const std::string& why) {
-    std::fprintf(stderr, "q7: no sound (%s); the speaker stays silent\n", why.c_str());
+    std::fprintf(stderr, "%s: no sound (%s); the speaker stays silent\n", ProgramName(), why.c_str());
   };
   if (EnvText("SDL_AUDIODRIVER").empty())
     SDL_SetHint(SDL_HINT_AUDIODRIVER, HasSoundCard() ? "pipewire,pulseaudio,alsa" : "pipewire,pulseaudio");

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "input/zfbios_private.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
-#include "platform/pc/ports.h"
 
 namespace zfbios {
 

@@ -1,8 +1,8 @@
 // The timer interrupt at a rate of the user's choice, with the BIOS clock kept at its own
 // rate, and the PC speaker switch.
 #include "input/zfbios_private.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
-#include "platform/pc/ports.h"
 
 namespace zfbios {
 

@@ -1,9 +1,9 @@
 // The state of a mode change, pages, page flipping, the retrace wait and the clip window.
 #include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
 

@@ -1,8 +1,8 @@
 // Setting a mode: BIOS mode 13h, then only the registers that the width and height need.
 #include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/ports.h"
 
 namespace zfmx2 {
 

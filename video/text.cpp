@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace zfmx2 {

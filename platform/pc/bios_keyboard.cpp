@@ -1,8 +1,8 @@
 #include "platform/pc/bios_keyboard.h"
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/keyboard.h"
-#include "platform/pc/ports.h"
 
 namespace platform::bios_keyboard {
 

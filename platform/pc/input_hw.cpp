@@ -1,6 +1,7 @@
 // Timer, interrupt controller, keyboard, speaker and mouse driver of the emulated PC, and the
 // BIOS clock at vector 8.
 #include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/ports.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/clock.h"
@@ -9,7 +10,6 @@
 #include "platform/pc/mouse.h"
 #include "platform/pc/pic.h"
 #include "platform/pc/pit.h"
-#include "platform/pc/ports.h"
 #include "platform/pc/speaker.h"
 
 namespace platform {

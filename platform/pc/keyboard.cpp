@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <deque>
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/pic.h"
-#include "platform/pc/ports.h"
 
 namespace platform::keyboard {
 

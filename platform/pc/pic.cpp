@@ -1,7 +1,7 @@
 #include "platform/pc/pic.h"
 
 #include "modexkit/pc/interrupts.h"
-#include "platform/pc/ports.h"
+#include "modexkit/pc/ports.h"
 
 namespace platform::pic {
 

@@ -1,8 +1,8 @@
 #include "platform/pc/pit.h"
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/pic.h"
-#include "platform/pc/ports.h"
 #include "platform/pc/speaker_sound.h"
 
 namespace platform::pit {

@@ -1,4 +1,4 @@
-#include "platform/pc/ports.h"
+#include "modexkit/pc/ports.h"
 
 #include <array>
 

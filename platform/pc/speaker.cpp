@@ -1,8 +1,8 @@
 #include "platform/pc/speaker.h"
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/pit.h"
-#include "platform/pc/ports.h"
 #include "platform/pc/speaker_sound.h"
 
 namespace platform::speaker {

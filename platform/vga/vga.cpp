@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/scanout.h"
 
 namespace platform::vga {

@@ -8,10 +8,10 @@
 
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace plane_test {

@@ -16,9 +16,9 @@
 
 #include "host/gif_capture.h"
 #include "host/headless_host.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "host/audio.h"
+#include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 #include "platform/runtime/runtime.h"
 
 namespace {

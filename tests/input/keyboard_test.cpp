@@ -2,8 +2,8 @@
 // unit's own keyboard interrupt in front of it.
 #include "input_fixture.h"
 #include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/ports.h"
 #include "platform/pc/keyboard.h"
-#include "platform/pc/ports.h"
 
 namespace {
 

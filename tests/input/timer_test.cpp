@@ -1,8 +1,8 @@
 // The timer handler, the BIOS clock behind it, and the speaker, on emulated time.
 #include "input_fixture.h"
 #include "modexkit/pc/interrupts.h"
+#include "modexkit/pc/ports.h"
 #include "platform/pc/pit.h"
-#include "platform/pc/ports.h"
 #include "platform/pc/speaker.h"
 
 namespace {

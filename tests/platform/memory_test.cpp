@@ -2,9 +2,9 @@
 
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/pc/ports.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 
 using platform::FarPtr;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "modexkit/pc/ports.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/ports.h"
 #include "platform/vga/vga.h"
 
 namespace vga = platform::vga;

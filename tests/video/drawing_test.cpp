@@ -2,7 +2,7 @@
 // traffic and the scanned-out picture.
 #include <random>
 
-#include "platform/pc/ports.h"
+#include "modexkit/pc/ports.h"
 #include "video_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The input status register follows emulated time through the programmed timing.
-#include "platform/pc/ports.h"
+#include "modexkit/pc/ports.h"
 #include "video_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Scaled text and the palette.
 #include <algorithm>
 
-#include "platform/pc/ports.h"
+#include "modexkit/pc/ports.h"
 #include "video_fixture.h"
 
 namespace {
