@@ -1,7 +1,8 @@
 // The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
 // pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
-// positions, the image and the dither tests are per lane; texels are gathered, the few shaded
-// colours fetched lane by lane. This file alone is compiled for AVX-512 and only run where the processor has it.
+// positions, the image and the dither tests are per lane; texels are gathered (a 16 x 16 block
+// is looked up in registers), the few shaded colours fetched lane by lane. This file alone is
+// compiled for AVX-512 and only run where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
@@ -64,6 +65,8 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const R one = _mm512_set1_epi32(1), byte = _mm512_set1_epi32(0xFF), fifteen = _mm512_set1_epi32(15);
   const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
   uint8_t* const plane = s.plane;
+  const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
+  const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
   int32_t readColumn = -1, readRow = 0;
   uint8_t readValue = 0;
@@ -114,7 +117,9 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
         v = _mm512_mask_add_epi32(v, stepV, v, one);
       }
       const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
-      __m128i c = Fetch(s.image, on, index);
+      // A block that fits 256 bytes is looked up in registers; a gather costs far more.
+      __m128i c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
+                                   : Fetch(s.image, on, index);
       if constexpr (C == Col::Remap) c = Lookup(s.table, c);
 
       const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
