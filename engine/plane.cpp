@@ -265,12 +265,10 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         kernels.split(pixels[0], w, split, line);
       }
     } else {
-      for (int i = 0; i < 4; ++i) {
-        if (behind) {
-          kernels.composite(passRow[i], line[i], split.count[i], shading, work);
-        } else {
-          std::memcpy(line[i], passRow[i][0], split.count[i]);
-        }
+      if (behind) {
+        kernels.composite(passRow, line, split, shading, work);
+      } else {
+        for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
       }
     }
     for (int k = 0; k < kLevelPlanes; ++k) {

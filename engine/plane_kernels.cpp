@@ -21,8 +21,12 @@ bool PlainAnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
   return false;
 }
 
-void PlainComposite(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork&) {
-  for (uint32_t x = 0; x < n; ++x) out[x] = CompositePixel(r[0][x], r[1][x], r[2][x], r[3][x], s);
+void PlainComposite(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split, const Shading& s,
+                    const RowWork&) {
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* const* p = r[i];
+    for (uint32_t x = 0; x < split.count[i]; ++x) out[i][x] = CompositePixel(p[0][x], p[1][x], p[2][x], p[3][x], s);
+  }
 }
 
 void PlainCompositeSplit(const uint8_t* const r[4], uint32_t w, const RowSplit&, uint8_t* const dst[4],

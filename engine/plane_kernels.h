@@ -42,8 +42,10 @@ struct Kernels {
   void (*gatherRow)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out);
   // True when some of the n bytes is not an opaque colour (so planes behind are needed).
   bool (*anyNotOpaque)(const uint8_t* row, uint32_t n, uint8_t t);
-  // The composite of n pixels of the four plane rows r[k] (0 in front) into out[0..n).
-  void (*composite)(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork& work);
+  // A row's four passes in one call: pass i composites the four plane rows r[i][k] (0 in
+  // front) into out[i][0..split.count[i]).
+  void (*composite)(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split, const Shading& s,
+                    const RowWork& work);
   // The composite of a row of w pixels, split into its four passes dst[i][0..count[i]).
   void (*compositeSplit)(const uint8_t* const r[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
                          const Shading& s, const RowWork& work);

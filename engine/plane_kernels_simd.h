@@ -117,24 +117,30 @@ bool AnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
 }
 
 template <class V>
-void Composite(const uint8_t* const r[4], uint8_t* out, uint32_t n, const Shading& s, const RowWork& work) {
+void Composite(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split, const Shading& s,
+               const RowWork& work) {
   const Consts<V> c(s);
-  const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3];
-  Mark* mark = work.marks;
-  uint64_t lanes;
-  uint32_t x = 0;
-  // Groups with shaded lanes are noted without a branch, so the loop runs straight through.
-  for (; x + V::N <= n; x += V::N) {
-    V::Store(out + x, Group<V>(r0, r1, r2, r3, x, c, work, lanes));
-    *mark = {lanes, x};
-    mark += lanes != 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t *r0 = r[i][0], *r1 = r[i][1], *r2 = r[i][2], *r3 = r[i][3];
+    uint8_t* const o = out[i];
+    const uint32_t n = split.count[i];
+    Mark* mark = work.marks;
+    uint64_t lanes;
+    uint32_t x = 0;
+    // Groups with shaded lanes are noted without a branch, so the loop runs straight through.
+    for (; x + V::N <= n; x += V::N) {
+      V::Store(o + x, Group<V>(r0, r1, r2, r3, x, c, work, lanes));
+      *mark = {lanes, x};
+      mark += lanes != 0;
+    }
+    if (x < n) {
+      StoreN<V>(o + x, Group<V>(r0, r1, r2, r3, x, c, work, lanes), n - x);
+      *mark = {lanes & LowLanes(n - x), x};
+      mark += (lanes & LowLanes(n - x)) != 0;
+    }
+    ForMarked(work.marks, mark,
+              [&](uint32_t p) { o[p] = ShadedPixel(r[i], p, work.first[p], work.second[p], s); });
   }
-  if (x < n) {
-    StoreN<V>(out + x, Group<V>(r0, r1, r2, r3, x, c, work, lanes), n - x);
-    *mark = {lanes & LowLanes(n - x), x};
-    mark += (lanes & LowLanes(n - x)) != 0;
-  }
-  ForMarked(work.marks, mark, [&](uint32_t i) { out[i] = ShadedPixel(r, i, work.first[i], work.second[i], s); });
 }
 
 template <class V>

@@ -1,7 +1,9 @@
 // The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
 // pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
-// positions, the image and the dither tests are per lane; texels are gathered, the few shaded
-// colours fetched lane by lane. This file alone is compiled for AVX-512 and only run where the processor has it.
+// positions, the image and the dither tests are per lane; texels are gathered (a 16 x 16 block
+// is looked up in registers); shaded colours are looked up one shade table at a time when
+// there are few tables, else fetched lane by lane. This file alone is compiled for AVX-512
+// and only run where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
@@ -64,6 +66,11 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const R one = _mm512_set1_epi32(1), byte = _mm512_set1_epi32(0xFF), fifteen = _mm512_set1_epi32(15);
   const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
   uint8_t* const plane = s.plane;
+  // With few shade codes their tables are looked up in registers instead of byte by byte.
+  const bool shadesInRegisters =
+      s.threshold >= 247 && size_t(s.memoryEnd - s.shade) >= size_t(255 - s.threshold) << 8;
+  const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
+  const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
   int32_t readColumn = -1, readRow = 0;
   uint8_t readValue = 0;
@@ -114,7 +121,9 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
         v = _mm512_mask_add_epi32(v, stepV, v, one);
       }
       const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
-      __m128i c = Fetch(s.image, on, index);
+      // A block that fits 256 bytes is looked up in registers; a gather costs far more.
+      __m128i c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
+                                   : Fetch(s.image, on, index);
       if constexpr (C == Col::Remap) c = Lookup(s.table, c);
 
       const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
@@ -133,16 +142,27 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
         const __mmask16 shaded = write & ~_mm_cmplt_epu8_mask(c, threshold);
         if (shaded != 0) {
           const R d32 = _mm512_cvtepu8_epi32(d);
-          const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
-          const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
-          alignas(64) int32_t where[16];
-          alignas(16) uint8_t colour[16];
-          _mm512_store_si512(where, at32);
-          for (uint32_t lanes = shaded; lanes != 0; lanes &= lanes - 1) {
-            const int l = __builtin_ctz(lanes);
-            colour[l] = s.shade[where[l]];
+          if (shadesInRegisters) {
+            // Each shade code present in the row looks its table up for all lanes at once.
+            __mmask16 left = shaded;
+            for (int32_t code = 0; left != 0; ++code) {
+              const __mmask16 here = _mm_mask_cmpeq_epi8_mask(left, c, _mm_set1_epi8(char(s.threshold + code)));
+              if (here == 0) continue;
+              c = _mm_mask_mov_epi8(c, here, Lookup(s.shade + (code << 8), d));
+              left &= ~here;
+            }
+          } else {
+            const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
+            const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
+            alignas(64) int32_t where[16];
+            alignas(16) uint8_t colour[16];
+            _mm512_store_si512(where, at32);
+            for (uint32_t lanes = shaded; lanes != 0; lanes &= lanes - 1) {
+              const int l = __builtin_ctz(lanes);
+              colour[l] = s.shade[where[l]];
+            }
+            c = _mm_mask_mov_epi8(c, shaded, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)));
           }
-          c = _mm_mask_mov_epi8(c, shaded, _mm_load_si128(reinterpret_cast<const __m128i*>(colour)));
           lastRow = _mm512_mask_mov_epi32(lastRow, shaded, vy);
           lastValue = _mm512_mask_mov_epi32(lastValue, shaded, d32);
         }
