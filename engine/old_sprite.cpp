@@ -1,8 +1,6 @@
 // DrawSpriteOld: carries the texture coordinates along the sprite's upper outline, interpolated
 // between the corners' coordinates, and draws every column from there down to the bottom of
 // the clip rectangle; the texture test ends each column at the lower outline.
-#include <vector>
-
 #include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
 #include "modexkit/level.h"
@@ -46,9 +44,8 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
 
   const bool direct = raster::DirectPlanes();
   const raster::SpanFn span = raster::FindSpan(d.mode, direct);
-  const raster::PassFn pass = span ? raster::FindPass(d.mode, direct) : nullptr;
   raster::SpanContext s = raster::MakeSpanContext(c, d);
-  static thread_local std::vector<raster::ColumnSpan> columns;
+  raster::PassColumns columns(s, span, span ? raster::FindPass(d.mode, direct) : nullptr);
 
   const int32_t y1 = SpriteClip.y1, y2 = SpriteClip.y2;
   const int left = c.role[kLeft], topCorner = c.role[kTop], right = c.role[kRight];
@@ -69,7 +66,7 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
       up = StartTextured(c, col, topCorner, right, 1, EdgeBias);
     }
     uint16_t colOfs = uint16_t(vs.ActivePageOffset + (col >> 2));
-    columns.clear();
+    columns.Begin();
     for (; col <= c.xEnd; col += 4, ++colOfs) {
       if (col >= up.switchAt) up = StartTextured(c, col, topCorner, right, 1, 0);
 
@@ -82,24 +79,15 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
           V = WrapAdd(V, WrapMul(ytop - edgeRow, c.dvdy));
         }
         const unsigned dither = ((4 * (ytop & 3) + (col & 3)) ^ d.phase) & 15;
-        const uint16_t at = uint16_t(RowOffset(ytop) + colOfs);
-        if (pass) {
-          columns.push_back({ytop, y2, U, V, at, uint8_t(dither)});
-        } else {
-          span(s, at, y2 - ytop + 1, U, V, dither);
-        }
-      } else if (pass) {
-        columns.push_back({1, 0, 0, 0, 0, 0});  // keeps one entry per byte column
+        columns.Column(ytop, y2, U, V, uint16_t(RowOffset(ytop) + colOfs), dither);
+      } else {
+        columns.Empty();
       }
       up.y = WrapAdd(up.y, up.yStep);
       up.u = WrapAdd(up.u, up.uStep);
       up.v = WrapAdd(up.v, up.vStep);
     }
-    if (pass && !pass(s, columns.data(), uint32_t(columns.size()))) {
-      for (const raster::ColumnSpan& k : columns) {
-        if (k.ytop <= k.ybot) span(s, k.ofs, k.ybot - k.ytop + 1, k.U, k.V, k.dither);
-      }
-    }
+    columns.End();
     if (direct) raster::EndDirectPass(s, plane);
   }
 

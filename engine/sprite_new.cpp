@@ -1,7 +1,5 @@
 // DrawSpriteNew: fills the transformed sprite plane by plane, column by column, each column a
 // span between the upper and the lower outline, each pixel's texel found by inverse mapping.
-#include <vector>
-
 #include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
 #include "modexkit/level.h"
@@ -49,9 +47,8 @@ uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
 
   const bool direct = raster::DirectPlanes();
   const raster::SpanFn span = raster::FindSpan(d.mode, direct);
-  const raster::PassFn pass = span ? raster::FindPass(d.mode, direct) : nullptr;
   raster::SpanContext s = raster::MakeSpanContext(c, d);
-  static thread_local std::vector<raster::ColumnSpan> columns;
+  raster::PassColumns columns(s, span, span ? raster::FindPass(d.mode, direct) : nullptr);
 
   const int32_t y1 = SpriteClip.y1, y2 = SpriteClip.y2;
   const TexCoord origin = TextureOrigin;
@@ -66,7 +63,7 @@ uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
     Outline up = FirstOutline(c, col, kTop, 0, 1);
     Outline low = FirstOutline(c, col, kBottom, 2, 3);
     uint16_t colOfs = uint16_t(vs.ActivePageOffset + (col >> 2));
-    columns.clear();
+    columns.Begin();
     for (; col <= c.xEnd; col += 4, ++colOfs) {
       if (col >= up.switchAt) up = StartOutline(c, col, c.role[kTop], c.role[kRight], 1);
       if (col >= low.switchAt) low = StartOutline(c, col, c.role[kBottom], c.role[kRight], 3);
@@ -80,23 +77,14 @@ uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
         const int32_t U = WrapAdd(origin.u, WrapAdd(WrapMul(dx, c.dudx), WrapMul(dy, c.dudy)));
         const int32_t V = WrapAdd(origin.v, WrapAdd(WrapMul(dx, c.dvdx), WrapMul(dy, c.dvdy)));
         const unsigned dither = ((4 * (ytop & 3) + (col & 3)) ^ d.phase) & 15;
-        const uint16_t at = uint16_t(RowOffset(ytop) + colOfs);
-        if (pass) {
-          columns.push_back({ytop, ybot, U, V, at, uint8_t(dither)});
-        } else {
-          span(s, at, ybot - ytop + 1, U, V, dither);
-        }
-      } else if (pass) {
-        columns.push_back({1, 0, 0, 0, 0, 0});  // keeps one entry per byte column
+        columns.Column(ytop, ybot, U, V, uint16_t(RowOffset(ytop) + colOfs), dither);
+      } else {
+        columns.Empty();
       }
       up.y = WrapAdd(up.y, up.step);
       low.y = WrapAdd(low.y, low.step);
     }
-    if (pass && !pass(s, columns.data(), uint32_t(columns.size()))) {
-      for (const raster::ColumnSpan& k : columns) {
-        if (k.ytop <= k.ybot) span(s, k.ofs, k.ybot - k.ytop + 1, k.U, k.V, k.dither);
-      }
-    }
+    columns.End();
     if (direct) raster::EndDirectPass(s, plane);
   }
 

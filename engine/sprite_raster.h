@@ -3,6 +3,7 @@
 // texture position by the per-row increments and testing each texel against the image.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/sprite_setup.h"
 
@@ -46,6 +47,40 @@ using PassFn = bool (*)(SpanContext& s, const ColumnSpan* columns, uint32_t coun
 // The row-by-row loop for a drawing mode on the active vector path, or nullptr where there is
 // none (the span loops then do all the work). Only for direct plane access.
 PassFn FindPass(uint8_t mode, bool direct);
+
+// One pass's columns, left to right: each drawn by the span loop at once, or, where a pass loop
+// exists, gathered and drawn by it at the end (the span loop taking over where it declines).
+class PassColumns {
+ public:
+  PassColumns(SpanContext& s, SpanFn span, PassFn pass) : s_(s), span_(span), pass_(pass) {}
+  void Begin() { Buffer().clear(); }
+  void Column(int32_t ytop, int32_t ybot, int32_t U, int32_t V, uint16_t ofs, unsigned dither) {
+    if (pass_)
+      Buffer().push_back({ytop, ybot, U, V, ofs, uint8_t(dither)});
+    else
+      span_(s_, ofs, ybot - ytop + 1, U, V, dither);
+  }
+  // A byte column without pixels: the pass loop still takes one entry per column.
+  void Empty() {
+    if (pass_) Buffer().push_back({1, 0, 0, 0, 0, 0});
+  }
+  void End() {
+    if (!pass_) return;
+    std::vector<ColumnSpan>& columns = Buffer();
+    if (pass_(s_, columns.data(), uint32_t(columns.size()))) return;
+    for (const ColumnSpan& k : columns)
+      if (k.ytop <= k.ybot) span_(s_, k.ofs, k.ybot - k.ytop + 1, k.U, k.V, k.dither);
+  }
+
+ private:
+  static std::vector<ColumnSpan>& Buffer() {
+    static thread_local std::vector<ColumnSpan> columns;
+    return columns;
+  }
+  SpanContext& s_;
+  SpanFn span_;
+  PassFn pass_;
+};
 
 // The loop for a drawing mode, or nullptr for a mode value that has none. `direct`: the VGA
 // is in plain planar write mode 0 and the pass's single plane can be addressed directly;
