@@ -17,20 +17,27 @@ struct Sampler {
   std::string text;
   uint16_t flags;
   uint8_t colour, background;
-  std::vector<int32_t> glyphColumn;  // gx of every visible column, left to right
+  std::vector<uint16_t> glyphOffset;  // font offset of the glyph under every visible column
+  std::vector<uint8_t> glyphBit;      // and the bit of its glyph column
 
-  // Colour to write for glyph row gy and visible column k, or -1 to leave the pixel alone.
-  int Pixel(int32_t gy, size_t k) const {
-    bool glyph;
+  // Glyph row gy across the visible columns: the colour of every pixel, and whether it is left
+  // alone, stored at out[at[k]].
+  template <class At>
+  void Row(int32_t gy, size_t w, At at, uint8_t* colourOut, uint8_t* keepOut) const {
+    const bool keepGlyph = !(flags & kTextGlyph), keepBackground = !(flags & kTextBackground);
     if (gy == 8) {
-      glyph = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
-    } else {
-      const int32_t gx = glyphColumn[k];
-      const uint8_t ch = uint8_t(text[size_t(gx / 8)]);
-      glyph = (font[ch * 8 + gy] & BitMasks[gx % 8]) != 0;
+      const bool glyph = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
+      for (size_t k = 0; k < w; ++k) {
+        colourOut[at(k)] = glyph ? colour : background;
+        keepOut[at(k)] = glyph ? keepGlyph : keepBackground;
+      }
+      return;
     }
-    if (glyph) return (flags & kTextGlyph) ? colour : -1;
-    return (flags & kTextBackground) ? background : -1;
+    for (size_t k = 0; k < w; ++k) {
+      const bool glyph = (font[glyphOffset[k] + gy] & glyphBit[k]) != 0;
+      colourOut[at(k)] = glyph ? colour : background;
+      keepOut[at(k)] = glyph ? keepGlyph : keepBackground;
+    }
   }
 };
 
@@ -38,7 +45,7 @@ struct Sampler {
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
-  Sampler s{font, std::string(text.substr(0, 255)), flags, uint8_t(colour), uint8_t(background), {}};
+  Sampler s{font, std::string(text.substr(0, 255)), flags, uint8_t(colour), uint8_t(background), {}, {}};
   if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
       (flags & 3) == 0 || s.text.empty() || width == 0 || height == 0)
     return;
@@ -60,28 +67,82 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   const int32_t hstart = x < cx1 ? (cx1 - x) * hstep : 0;
   const int32_t vstart = y < cy1 ? (cy1 - y) * vstep : 0;
 
-  s.glyphColumn.resize(size_t(cx2 - cx1 + 1));
-  for (int32_t k = 0, acc = hstart; k <= cx2 - cx1; ++k, acc += hstep) s.glyphColumn[size_t(k)] = acc >> 16;
+  s.glyphOffset.resize(size_t(cx2 - cx1 + 1));
+  s.glyphBit.resize(size_t(cx2 - cx1 + 1));
+  for (int32_t k = 0, acc = hstart; k <= cx2 - cx1; ++k, acc += hstep) {
+    const int32_t gx = acc >> 16;
+    s.glyphOffset[size_t(k)] = uint16_t(uint8_t(s.text[size_t(gx / 8)]) * 8);
+    s.glyphBit[size_t(k)] = BitMasks[gx % 8];
+  }
+
+  // A glyph row's pixels across the box are worked out once, however many screen rows show it,
+  // and kept pass by pass: the colour to write and whether the pixel is left alone.
+  const uint32_t w = uint32_t(cx2 - cx1 + 1);
+  uint32_t passStart[5] = {0, 0, 0, 0, w};
+  if (VideoState.PlanarLayout) {
+    for (uint32_t p = 1; p < 4; ++p) passStart[p] = passStart[p - 1] + (w + 4 - p) / 4;
+  }
+  std::vector<uint8_t> rowColour(size_t(rows) * w), rowKeep(size_t(rows) * w);
+  uint16_t rowsDone = 0;
+  auto rowOf = [&](int32_t gy) -> size_t {
+    const size_t base = size_t(gy) * w;
+    if (!(rowsDone & (1u << gy))) {
+      uint8_t* colour = rowColour.data() + base;
+      uint8_t* keep = rowKeep.data() + base;
+      if (VideoState.PlanarLayout)
+        s.Row(gy, w, [&](size_t k) { return passStart[k % 4] + k / 4; }, colour, keep);
+      else
+        s.Row(gy, w, [](size_t k) { return k; }, colour, keep);
+      rowsDone = uint16_t(rowsDone | (1u << gy));
+    }
+    return base;
+  };
 
   const uint16_t page = VideoState.ActivePageOffset;
   if (!VideoState.PlanarLayout) {
     for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
       const uint16_t row = uint16_t(page + VideoState.LineOffsets[py]);
-      for (int32_t px = cx1; px <= cx2; ++px) {
-        const int v = s.Pixel(acc >> 16, size_t(px - cx1));
-        if (v >= 0) platform::vga::WriteVideo(uint16_t(row + px), uint8_t(v));
+      const size_t base = rowOf(acc >> 16);
+      for (uint32_t k = 0; k < w; ++k) {
+        if (!rowKeep[base + k]) platform::vga::WriteVideo(uint16_t(row + cx1 + int32_t(k)), rowColour[base + k]);
       }
     }
     return;
   }
-  for (int32_t p = 0; p < 4; ++p) {
+  platform::vga::VgaState& card = platform::vga::State();
+  for (uint32_t p = 0; p < 4; ++p) {
     platform::OutB(0x3C4, 2);
-    platform::OutB(0x3C5, PlaneMasks[(cx1 + p) & 3]);
+    platform::OutB(0x3C5, PlaneMasks[(uint32_t(cx1) + p) & 3]);
+    // An unchained plain write stores the byte unchanged into the map mask's planes, so those
+    // are written directly; any other register state goes through the card's write path.
+    uint8_t* direct[4];
+    int planes = 0;
+    if (platform::vga::SimpleWrite(card) && (card.seq[4] & 0x08) == 0) {
+      for (int q = 0; q < 4; ++q)
+        if (card.seq[2] & (1u << q)) direct[planes++] = card.planes[q];
+    } else {
+      planes = -1;
+    }
+    const uint32_t count = passStart[p + 1] - passStart[p];
     for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
-      const uint16_t row = uint16_t(page + VideoState.LineOffsets[py]);
-      for (int32_t px = cx1 + p; px <= cx2; px += 4) {
-        const int v = s.Pixel(acc >> 16, size_t(px - cx1));
-        if (v >= 0) platform::vga::WriteVideo(uint16_t(row + px / 4), uint8_t(v));
+      const uint16_t at = uint16_t(page + VideoState.LineOffsets[py] + (cx1 + int32_t(p)) / 4);
+      const size_t base = rowOf(acc >> 16) + passStart[p];
+      const uint8_t* colour = rowColour.data() + base;
+      const uint8_t* keep = rowKeep.data() + base;
+      if (planes >= 0 && at + count <= 0x10000u) {
+        for (int q = 0; q < planes; ++q) {
+          uint8_t* d = direct[q] + at;
+          for (uint32_t m = 0; m < count; ++m) d[m] = keep[m] ? d[m] : colour[m];
+        }
+      } else {
+        for (uint32_t m = 0; m < count; ++m) {
+          if (keep[m]) continue;
+          if (planes >= 0) {
+            for (int q = 0; q < planes; ++q) direct[q][uint16_t(at + m)] = colour[m];
+          } else {
+            platform::vga::WriteVideo(uint16_t(at + m), colour[m]);
+          }
+        }
       }
     }
   }

@@ -1,5 +1,9 @@
 // Scaled text and the palette.
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
 
 #include "modexkit/pc/ports.h"
 #include "video_fixture.h"
@@ -129,6 +133,76 @@ TEST_F(TextTest, PlanarAndLinearDrawTheSame) {
   const auto linear = draw(13);
   EXPECT_EQ(planar, linear);
   EXPECT_NE(std::count(planar.begin(), planar.end(), 7), 0);
+}
+
+// Text drawn pixel by pixel through the card's write path, each pixel with its own map mask:
+// the twin of DrawText's row-at-a-time drawing.
+void TextByPixels(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, const uint8_t* font,
+                  uint8_t colour, uint8_t background, const std::string& text) {
+  const int32_t rows = (flags & kTextNinthRow) ? 9 : 8;
+  if (flags & kTextNinthRow) height = uint16_t(height + height / 8);
+  const ClipRect& c = VideoState.ClipWindow;
+  const int32_t hstep = int32_t(text.size() * 8 * 65536) / width, vstep = rows * 65536 / height;
+  for (int32_t py = std::max<int32_t>(y, c.y1); py <= std::min<int32_t>(y + height - 1, c.y2); ++py) {
+    const int32_t gy = ((py - y) * vstep) >> 16;
+    for (int32_t px = std::max<int32_t>(x, c.x1); px <= std::min<int32_t>(x + width - 1, c.x2); ++px) {
+      const int32_t gx = ((px - x) * hstep) >> 16;
+      const bool glyph = gy == 8 ? (flags & kTextUnderline) != 0
+                                 : (font[uint8_t(text[size_t(gx / 8)]) * 8 + gy] & (0x80 >> (gx % 8))) != 0;
+      if (!(flags & (glyph ? kTextGlyph : kTextBackground))) continue;
+      platform::OutW(0x3C4, uint16_t(0x0002 | (0x100 << (px & 3))));
+      vga::WriteVideo(uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[py] + px / 4),
+                      glyph ? colour : background);
+    }
+  }
+}
+
+// Random boxes, strings, clip windows and write-path states (plain, bit mask, logic operation,
+// set/reset, chain-4) over random plane contents and latches: the same plane bytes as the twin.
+TEST_F(TextTest, RowsEqualPixelByPixelTwin) {
+  const std::vector<uint8_t> font = RandomFont(11);
+  std::mt19937 rng(5);
+  struct WriteState {
+    uint8_t setResetEnable, rotateLogic, mode, bitMask, memoryMode;
+  };
+  const WriteState states[] = {{0, 0, 0, 0xFF, 0x06}, {0, 0, 0, 0x3C, 0x06}, {0, 0x18, 0, 0xFF, 0x06},
+                               {0x05, 0, 0, 0xFF, 0x06}, {0, 0, 0, 0xFF, 0x0E}, {0, 0, 2, 0xFF, 0x06}};
+  auto before = std::make_unique<vga::VgaState>(), twin = std::make_unique<vga::VgaState>();
+  for (int n = 0; n < 300; ++n) {
+    SetMode(2);
+    SetActivePage(uint16_t(rng() % 2));
+    const auto clipY1 = int16_t(rng() % 80);
+    SetClipWindow(int16_t(rng() % 100), clipY1, int16_t(150 + rng() % 200), int16_t(100 + rng() % 120));
+    const auto x = int16_t(int(rng() % 400) - 40), y = int16_t(int(rng() % 240) - 20);
+    // Now and then a page whose plane rows run past the end of the 64 KB plane within the box.
+    if (rng() % 3 == 0)
+      VideoState.ActivePageOffset = uint16_t(0x10000 - 80 * (std::max<int>(y, clipY1) + rng() % 8) - rng() % 80);
+    const auto width = uint16_t(1 + rng() % 300), height = uint16_t(1 + rng() % 90);
+    const auto flags = uint16_t(rng() % 16);
+    std::string text(1 + rng() % 12, ' ');
+    for (char& ch : text) ch = char(rng());
+    for (int p = 0; p < 4; ++p)
+      for (int i = 0; i < 0x10000; ++i) vga::State().planes[p][i] = uint8_t(rng());
+    (void)vga::ReadVideo(uint16_t(rng()));  // latches from somewhere
+    // Half the cases in the plain state, which the fast path takes.
+    const size_t state = rng() % 2 ? 0 : rng() % std::size(states);
+    const WriteState& st = states[state];
+    platform::OutW(0x3CE, uint16_t(0x0A00));  // set/reset value
+    platform::OutW(0x3CE, uint16_t(st.setResetEnable << 8 | 0x01));
+    platform::OutW(0x3CE, uint16_t(st.rotateLogic << 8 | 0x03));
+    platform::OutW(0x3CE, uint16_t(st.mode << 8 | 0x05));
+    platform::OutW(0x3CE, uint16_t(st.bitMask << 8 | 0x08));
+    platform::OutW(0x3C4, uint16_t(st.memoryMode << 8 | 0x04));
+    *before = vga::State();
+    TextByPixels(x, y, width, height, flags, font.data(), 7, 3, text);
+    *twin = vga::State();
+    vga::State() = *before;
+    DrawText(x, y, width, height, flags, font.data(), 7, 3, text);
+    for (int p = 0; p < 4; ++p) {
+      ASSERT_EQ(0, std::memcmp(twin->planes[p], vga::State().planes[p], 0x10000))
+          << "case " << n << " plane " << p << " state " << state;
+    }
+  }
 }
 
 TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
