@@ -84,8 +84,11 @@ uint64_t PixelsPerTurn(const Scene& s, bool old) {
 }
 
 void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
-  // Second argument: 1 forces the plain span loops instead of the best vector path.
-  if (state.range(1) && !ForceSimdPath(SimdPath::Plain)) return;
+  // Second argument: 1 forces the plain span loops, 2 the AVX2 rows, instead of the best path.
+  if (state.range(1) && !ForceSimdPath(state.range(1) == 1 ? SimdPath::Plain : SimdPath::Avx2)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
   SetUpWorld();
   SpriteOptions = state.range(0) ? kInterpolate : 0;
   const uint64_t perTurn = PixelsPerTurn(scene, old);
@@ -111,14 +114,15 @@ void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false)
 void BM_BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
 void BM_BlockSpriteOldTwin(benchmark::State& s) { Run(s, kBlock, TwinOld, true); }
 
-// Arguments: interpolation off (0) or on (1); the best vector path (0) or the plain loops (1).
-BENCHMARK(BM_MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1}});
+// Arguments: interpolation off (0) or on (1); the best vector path (0), the plain loops (1) or
+// the AVX2 rows (2).
+BENCHMARK(BM_MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_BlockSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace torvel09::raster {
 
 #if defined(__x86_64__) || defined(__i386__)
 PassFn FindPassAvx512(uint8_t mode);
+PassFn FindPassAvx2(uint8_t mode);
 #endif
 
 namespace {
@@ -193,6 +194,7 @@ PassFn FindPass(uint8_t mode, bool direct) {
   if (!direct) return nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   if (ActiveSimdPath() == SimdPath::Avx512) return FindPassAvx512(mode);
+  if (ActiveSimdPath() == SimdPath::Avx2) return FindPassAvx2(mode);
 #endif
   (void)mode;
   return nullptr;

@@ -1,7 +1,7 @@
 // Both sprite routines against their slow twins on random calls: every pixel of every plane,
 // the plane registers, the latches, the result and the driver's plane cache must agree. Run
 // with the plain span loops and with the vector row loops (where this processor has them);
-// SSE2 and AVX2 draw sprites with the plain loops.
+// SSE2 draws sprites with the plain loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +63,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
     // Pages 0..4 for the dither phase, wherever the page lies.
     vs.ActivePage = uint16_t(pick(5));
     vs.ActivePageOffset = vs.PageOffsets[vs.ActivePage % vs.PageCount];
+    // Now and then a page whose rows cross the end of the 64 KB plane at any byte.
+    if (pick(4) == 0) vs.ActivePageOffset = uint16_t(0x10000 - pick(vs.BytesPerLine * scr.h));
     vs.WritePlane = uint16_t(pick(4));
     vs.ReadPlane = uint16_t(pick(4));
 
@@ -150,7 +152,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
                          ::testing::Combine(::testing::Values(false, true),
-                                            ::testing::Values(SimdPath::Plain, SimdPath::Avx512)),
+                                            ::testing::Values(SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
                                   SimdPathName(std::get<1>(info.param));
