@@ -50,6 +50,14 @@ struct PlaneCursor {
   std::vector<const uint8_t*> cells;
 };
 
+// A block of clear pixels, standing in for cells that are looked at but not shown.
+alignas(64) const uint8_t kClearBlock[256] = {
+#define Q7_CLEAR16 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255
+    Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16,
+    Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16,
+#undef Q7_CLEAR16
+};
+
 template <uint32_t D>
 void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) {
   c.map = platform::MemAt(platform::FarPtr(MapMemory, 0));
@@ -63,7 +71,8 @@ void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) 
   c.v = y % D;
   c.rowAddress = MapOffset[plane] + c.firstColumn * c.height + c.row;
   c.cellCount = (c.firstU + w + D - 1) / D;
-  if (c.cells.size() < c.cellCount) c.cells.resize(c.cellCount);
+  // Kernels that read the cells themselves may look a few cells past the window.
+  c.cells.assign(c.cellCount + plane_kernels::kCellPad, kClearBlock);
   c.cellsValid = false;
 }
 
@@ -135,6 +144,7 @@ struct Scratch {
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
   std::vector<uint8_t> codes;   // the kernels' front-most and second codes of a row
   std::vector<plane_kernels::Mark> marks;
+  std::vector<const uint8_t*> clearCells;  // the cells of a plane without a map
   PlaneCursor cursors[4];
 };
 
@@ -155,6 +165,38 @@ bool ClampWindow(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
 }
 
 bool PlaneDrawable(int k) { return MapWidth[k] != 0 && MapHeight[k] != 0; }
+
+// One window row through the scratch rows: each plane's block rows gathered, the planes behind
+// the front one only where some front pixel lets them show.
+template <uint32_t D>
+void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor, uint8_t* const rows[4],
+                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4], uint32_t frontFrom,
+                        uint32_t frontBytes, uint32_t w, const RowSplit& split, uint8_t* const line[4],
+                        const plane_kernels::Shading& shading, const plane_kernels::RowWork& work,
+                        const plane_kernels::Kernels& kernels) {
+  bool behind = false;
+  if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
+  if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, shading.t)) {
+    // Some front pixel is see-through or shaded: the planes behind it are needed.
+    behind = true;
+    for (int k = 1; k < kLevelPlanes; ++k) {
+      if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
+    }
+  }
+  if constexpr (D == 16) {
+    if (behind) {
+      kernels.compositeSplit(pixels, w, split, line, shading, work);
+    } else {
+      kernels.split(pixels[0], w, split, line);
+    }
+  } else {
+    if (behind) {
+      kernels.composite(passRow, line, split, shading, work);
+    } else {
+      for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
+    }
+  }
+}
 
 template <uint32_t D>
 void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx, uint16_t sy,
@@ -227,6 +269,15 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   // The old design's rows of the window's pixels start at each plane's in-cell column.
   const uint8_t* pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
+  // The old design's vector path may read the cells itself, skipping the scratch rows.
+  const bool fromCells = D == 16 && (composite ? kernels.compositeSplitCells != nullptr &&
+                                                     255u - t <= plane_kernels::kCellShadeTables
+                                               : kernels.splitCells != nullptr);
+  plane_kernels::CellRow cellRow[4];
+  if (fromCells) {
+    buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
+    for (int k = 0; k < 4; ++k) cellRow[k] = {buf.clearCells.data(), 0, 0};
+  }
   const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
   const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
@@ -249,27 +300,21 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
       for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
     }
 
-    bool behind = false;
-    if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
-    if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, t)) {
-      // Some front pixel is see-through or shaded: the planes behind it are needed.
-      behind = true;
-      for (int k = 1; k < kLevelPlanes; ++k) {
-        if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
+    if (fromCells) {
+      for (int k = 0; k < kLevelPlanes; ++k) {
+        if (!drawn[k]) continue;
+        PlaneCursor& c = cursor[k];
+        if (!c.cellsValid) FindCells(c);
+        cellRow[k] = {c.cells.data(), c.v * 16, c.firstU};
       }
-    }
-    if constexpr (D == 16) {
-      if (behind) {
-        kernels.compositeSplit(pixels, w, split, line, shading, work);
+      if (composite) {
+        kernels.compositeSplitCells(cellRow, w, split, line, shading);
       } else {
-        kernels.split(pixels[0], w, split, line);
+        kernels.splitCells(cellRow[0], w, split, line);
       }
     } else {
-      if (behind) {
-        kernels.composite(passRow, line, split, shading, work);
-      } else {
-        for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
-      }
+      DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, frontFrom, frontBytes, w, split, line,
+                            shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
       if (drawn[k]) NextRow<D>(cursor[k]);

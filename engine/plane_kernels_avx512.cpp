@@ -4,6 +4,7 @@
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include "engine/plane_kernels_simd.h"
@@ -41,11 +42,16 @@ struct Avx512 {
   static R ShadedGroup(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint32_t x,
                        const Shading& s) {
     const R v[4] = {Load(r0 + x), Load(r1 + x), Load(r2 + x), Load(r3 + x)};
-    const R t = Set1(s.t), ff = Set1(255);
+    return Shade(v, s);
+  }
+  [[gnu::always_inline]] static R Shade(const R v[4], const Shading& s) {
+    const R t = Set1(s.t), tables = Set1(uint8_t(255u - s.t));
     __mmask64 opaque[4], shade[4];
+    R code[4];
     for (int k = 0; k < 4; ++k) {
+      code[k] = _mm512_sub_epi8(v[k], t);  // the table of a shade code; opaque and clear wrap past them
       opaque[k] = _mm512_cmplt_epu8_mask(v[k], t);
-      shade[k] = _mm512_cmpneq_epi8_mask(v[k], ff) & ~opaque[k];
+      shade[k] = _mm512_cmplt_epu8_mask(code[k], tables);
     }
     R colour = _mm512_maskz_mov_epi8(opaque[3], v[3]);
     colour = _mm512_mask_mov_epi8(colour, opaque[2], v[2]);
@@ -58,10 +64,30 @@ struct Avx512 {
       infront &= ~opaque[k];
     }
     if ((apply[0] | apply[1] | apply[2] | apply[3]) == 0) return colour;
-    const uint32_t tables = 255u - s.t;
+    // The tables the group uses, one bit each, found once: mostly one or two.
+    alignas(64) static constexpr uint8_t kBit[64] = {1, 2, 4, 8, 16, 32, 64, 128};
+    const R bit = _mm512_load_si512(kBit);
+    R used = _mm512_maskz_permutexvar_epi8(apply[0], code[0], bit);
+    for (int k = 1; k < 4; ++k) used = _mm512_or_si512(used, _mm512_maskz_permutexvar_epi8(apply[k], code[k], bit));
+    const __m256i u256 = _mm256_or_si256(_mm512_castsi512_si256(used), _mm512_extracti64x4_epi64(used, 1));
+    const __m128i u128 = _mm_or_si128(_mm256_castsi256_si128(u256), _mm256_extracti128_si256(u256, 1));
+    uint64_t folded = uint64_t(_mm_cvtsi128_si64(u128)) | uint64_t(_mm_extract_epi64(u128, 1));
+    folded |= folded >> 32;
+    folded |= folded >> 16;
+    folded |= folded >> 8;
+    const uint32_t bits = uint32_t(folded & 0xFF);
+    if ((bits & (bits - 1)) == 0) {
+      // One table: each plane's shaded lanes take it in turn, from the back.
+      const uint8_t* table = s.tables + (uint32_t(__builtin_ctz(bits)) << 8);
+      for (int k = 3; k >= 0; --k) {
+        if (apply[k] != 0) colour = _mm512_mask_mov_epi8(colour, apply[k], Lookup(table, colour));
+      }
+      return colour;
+    }
     for (int k = 3; k >= 0; --k) {
-      for (uint32_t j = 0; j < tables && apply[k] != 0; ++j) {
-        const __mmask64 here = apply[k] & _mm512_cmpeq_epi8_mask(v[k], Set1(uint8_t(s.t + j)));
+      for (uint32_t left = bits; left != 0 && apply[k] != 0; left &= left - 1) {
+        const uint32_t j = uint32_t(__builtin_ctz(left));
+        const __mmask64 here = apply[k] & _mm512_cmpeq_epi8_mask(code[k], Set1(uint8_t(j)));
         if (here == 0) continue;
         colour = _mm512_mask_mov_epi8(colour, here, Lookup(s.tables + (j << 8), colour));
         apply[k] &= ~here;
@@ -86,36 +112,115 @@ struct Avx512 {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i] + offset)));
   }
 
-  static R ByPass(R g) {
+  // Four cells' block rows in one vector.
+  [[gnu::always_inline]] static R Cells4(const uint8_t* const* p, uint32_t o) {
+    const auto row = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[i] + o)); };
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(row(0)), row(1), 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(row(2)), row(3), 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+  }
+  // A plane's walk along a row of cells, 64 pixels at a time: each step loads the next four
+  // cells and shifts the window's pixels out of this four and the next (idx holds u + lane).
+  struct CellWalk {
+    const uint8_t* const* cells;
+    uint32_t offset;
+    R idx, here;
+    CellWalk(const CellRow& c, R lanes) : cells(c.cells), offset(c.offset) {
+      idx = _mm512_add_epi8(lanes, Set1(uint8_t(c.u)));
+      here = Cells4(cells, offset);
+    }
+    [[gnu::always_inline]] R Next() {
+      cells += 4;
+      const R next = Cells4(cells, offset);
+      const R v = _mm512_permutex2var_epi8(here, idx, next);
+      here = next;
+      return v;
+    }
+  };
+  static R Iota() {
+    alignas(64) static constexpr uint8_t kIota[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    return _mm512_load_si512(kIota);
+  }
+
+  // The composite straight from the cells. A group whose front pixels are all opaque colours
+  // needs nothing from the planes behind (their walks still step on).
+  static void CompositeSplitCells(const CellRow rows[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
+                                  const Shading& s) {
+    const R iota = Iota(), t = Set1(s.t);
+    CellWalk walk[4] = {{rows[0], iota}, {rows[1], iota}, {rows[2], iota}, {rows[3], iota}};
+    const Shading sh = s;
+    uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
+    const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
+    for (uint32_t x = 0; x < w; x += 64) {
+      const __mmask64 valid = LowLanes(w - x);
+      R v[4];
+      for (int k = 0; k < 4; ++k) v[k] = walk[k].Next();
+      R colour = v[0];
+      if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh);
+      if (x + 64 <= w) {
+        SplitStore(&colour, d, x / 4);
+      } else {
+        MaskedSplitStore(&colour, d, x / 4, count);
+      }
+    }
+  }
+
+  // One plane's row split into passes: the shift and the sort by pass in one permute.
+  static void SplitCells(const CellRow& c, uint32_t w, const RowSplit& split, uint8_t* const dst[4]) {
+    CellWalk walk(c, Order());
+    uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
+    const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
+    for (uint32_t x = 0; x < w; x += 64) {
+      const R v = walk.Next();
+      if (x + 64 <= w) {
+        StorePasses(v, d, x / 4);
+      } else {
+        MaskedStorePasses(v, d, x / 4, count);
+      }
+    }
+  }
+
+  static R Order() {
     alignas(64) static constexpr uint8_t kOrder[64] = {
         0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 1, 5, 9,  13, 17, 21,
         25, 29, 33, 37, 41, 45, 49, 53, 57, 61, 2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46,
         50, 54, 58, 62, 3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
-    return _mm512_permutexvar_epi8(_mm512_load_si512(kOrder), g);
+    return _mm512_load_si512(kOrder);
   }
-  static void MaskedSplitStore(const R* g, uint8_t* const dst[4], uint32_t m, const uint32_t* count) {
-    const R v = ByPass(g[0]);
+  static R ByPass(R g) { return _mm512_permutexvar_epi8(Order(), g); }
+  static void MaskedStorePasses(R v, uint8_t* const dst[4], uint32_t m, const uint32_t* count) {
     const __m128i lane[4] = {_mm512_castsi512_si128(v), _mm512_extracti32x4_epi32(v, 1),
                              _mm512_extracti32x4_epi32(v, 2), _mm512_extracti32x4_epi32(v, 3)};
     for (int i = 0; i < 4; ++i) {
       if (count[i] > m) _mm_mask_storeu_epi8(dst[i] + m, __mmask16(LowLanes(count[i] - m)), lane[i]);
     }
   }
-
-  // Sixty-four pixels into sixteen bytes of each pass: one byte permute sorts them by pass.
-  static void SplitStore(const R* g, uint8_t* const dst[4], uint32_t m) {
-    const R v = ByPass(g[0]);
+  static void StorePasses(R v, uint8_t* const dst[4], uint32_t m) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + m), _mm512_castsi512_si128(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + m), _mm512_extracti32x4_epi32(v, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + m), _mm512_extracti32x4_epi32(v, 2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + m), _mm512_extracti32x4_epi32(v, 3));
   }
+
+  static void MaskedSplitStore(const R* g, uint8_t* const dst[4], uint32_t m, const uint32_t* count) {
+    MaskedStorePasses(ByPass(g[0]), dst, m, count);
+  }
+  // Sixty-four pixels into sixteen bytes of each pass: one byte permute sorts them by pass.
+  static void SplitStore(const R* g, uint8_t* const dst[4], uint32_t m) { StorePasses(ByPass(g[0]), dst, m); }
 };
 
 }  // namespace
 
 const Kernels& Avx512Kernels() {
-  static constexpr Kernels k = MakeKernels<Avx512>();
+  static constexpr Kernels k = [] {
+    Kernels kernels = MakeKernels<Avx512>();
+    kernels.compositeSplitCells = Avx512::CompositeSplitCells;
+    kernels.splitCells = Avx512::SplitCells;
+    return kernels;
+  }();
   return k;
 }
 
