@@ -76,21 +76,43 @@ struct Avx512 {
     folded |= folded >> 16;
     folded |= folded >> 8;
     const uint32_t bits = uint32_t(folded & 0xFF);
+    // Most lanes hold one shade code: those take their table in one lookup, whatever plane
+    // the code is on. Lanes with two or more take them in turn from the back.
+    const __mmask64 a0 = apply[0], a1 = apply[1], a2 = apply[2], a3 = apply[3];
+    const __mmask64 any = a0 | a1 | a2 | a3;
+    const __mmask64 two = (a0 & (a1 | a2 | a3)) | (a1 & (a2 | a3)) | (a2 & a3);
     if ((bits & (bits - 1)) == 0) {
-      // One table: each plane's shaded lanes take it in turn, from the back.
+      // One table: a lane's n codes are n lookups of it, in any order.
       const uint8_t* table = s.tables + (uint32_t(__builtin_ctz(bits)) << 8);
-      for (int k = 3; k >= 0; --k) {
-        if (apply[k] != 0) colour = _mm512_mask_mov_epi8(colour, apply[k], Lookup(table, colour));
-      }
+      colour = _mm512_mask_mov_epi8(colour, any, Lookup(table, colour));
+      if (two == 0) return colour;
+      colour = _mm512_mask_mov_epi8(colour, two, Lookup(table, colour));
+      const __mmask64 three = (a0 & a1 & (a2 | a3)) | (a2 & a3 & (a0 | a1));
+      if (three == 0) return colour;
+      colour = _mm512_mask_mov_epi8(colour, three, Lookup(table, colour));
+      const __mmask64 four = a0 & a1 & a2 & a3;
+      if (four != 0) colour = _mm512_mask_mov_epi8(colour, four, Lookup(table, colour));
       return colour;
     }
+    R single = _mm512_maskz_mov_epi8(a3, code[3]);
+    single = _mm512_mask_mov_epi8(single, a2, code[2]);
+    single = _mm512_mask_mov_epi8(single, a1, code[1]);
+    single = _mm512_mask_mov_epi8(single, a0, code[0]);
+    const __mmask64 one = any & ~two;
+    for (uint32_t left = bits; left != 0; left &= left - 1) {
+      const uint32_t j = uint32_t(__builtin_ctz(left));
+      const __mmask64 here = one & _mm512_cmpeq_epi8_mask(single, Set1(uint8_t(j)));
+      if (here != 0) colour = _mm512_mask_mov_epi8(colour, here, Lookup(s.tables + (j << 8), colour));
+    }
+    if (two == 0) return colour;
     for (int k = 3; k >= 0; --k) {
-      for (uint32_t left = bits; left != 0 && apply[k] != 0; left &= left - 1) {
+      __mmask64 stacked = apply[k] & two;
+      for (uint32_t left = bits; left != 0 && stacked != 0; left &= left - 1) {
         const uint32_t j = uint32_t(__builtin_ctz(left));
-        const __mmask64 here = apply[k] & _mm512_cmpeq_epi8_mask(code[k], Set1(uint8_t(j)));
+        const __mmask64 here = stacked & _mm512_cmpeq_epi8_mask(code[k], Set1(uint8_t(j)));
         if (here == 0) continue;
         colour = _mm512_mask_mov_epi8(colour, here, Lookup(s.tables + (j << 8), colour));
-        apply[k] &= ~here;
+        stacked &= ~here;
       }
     }
     return colour;
