@@ -42,9 +42,26 @@ struct Avx512 {
   static R ShadedGroup(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, uint32_t x,
                        const Shading& s) {
     const R v[4] = {Load(r0 + x), Load(r1 + x), Load(r2 + x), Load(r3 + x)};
-    return Shade(v, s);
+    uint32_t last = 255u - s.t - 1;
+    return Shade(v, s, last);
   }
-  [[gnu::always_inline]] static R Shade(const R v[4], const Shading& s) {
+  // The tables that a group's shaded lanes use, one bit each.
+  static uint32_t UsedTables(const R code[4], const __mmask64 apply[4]) {
+    alignas(64) static constexpr uint8_t kBit[64] = {1, 2, 4, 8, 16, 32, 64, 128};
+    const R bit = _mm512_load_si512(kBit);
+    R used = _mm512_maskz_permutexvar_epi8(apply[0], code[0], bit);
+    for (int k = 1; k < 4; ++k) used = _mm512_or_si512(used, _mm512_maskz_permutexvar_epi8(apply[k], code[k], bit));
+    const __m256i u256 = _mm256_or_si256(_mm512_castsi512_si256(used), _mm512_extracti64x4_epi64(used, 1));
+    const __m128i u128 = _mm_or_si128(_mm256_castsi256_si128(u256), _mm256_extracti128_si256(u256, 1));
+    uint64_t folded = uint64_t(_mm_cvtsi128_si64(u128)) | uint64_t(_mm_extract_epi64(u128, 1));
+    folded |= folded >> 32;
+    folded |= folded >> 16;
+    folded |= folded >> 8;
+    return uint32_t(folded & 0xFF);
+  }
+  // `last` is the table of the last group that used one only: the next group mostly uses the
+  // same, which is checked more cheaply than the tables in use are found.
+  [[gnu::always_inline]] static R Shade(const R v[4], const Shading& s, uint32_t& last) {
     const R t = Set1(s.t), tables = Set1(uint8_t(255u - s.t));
     __mmask64 opaque[4], shade[4];
     R code[4];
@@ -64,18 +81,10 @@ struct Avx512 {
       infront &= ~opaque[k];
     }
     if ((apply[0] | apply[1] | apply[2] | apply[3]) == 0) return colour;
-    // The tables the group uses, one bit each, found once: mostly one or two.
-    alignas(64) static constexpr uint8_t kBit[64] = {1, 2, 4, 8, 16, 32, 64, 128};
-    const R bit = _mm512_load_si512(kBit);
-    R used = _mm512_maskz_permutexvar_epi8(apply[0], code[0], bit);
-    for (int k = 1; k < 4; ++k) used = _mm512_or_si512(used, _mm512_maskz_permutexvar_epi8(apply[k], code[k], bit));
-    const __m256i u256 = _mm256_or_si256(_mm512_castsi512_si256(used), _mm512_extracti64x4_epi64(used, 1));
-    const __m128i u128 = _mm_or_si128(_mm256_castsi256_si128(u256), _mm256_extracti128_si256(u256, 1));
-    uint64_t folded = uint64_t(_mm_cvtsi128_si64(u128)) | uint64_t(_mm_extract_epi64(u128, 1));
-    folded |= folded >> 32;
-    folded |= folded >> 16;
-    folded |= folded >> 8;
-    const uint32_t bits = uint32_t(folded & 0xFF);
+    const R lastCode = Set1(uint8_t(last));
+    __mmask64 other = 0;
+    for (int k = 0; k < 4; ++k) other |= _mm512_mask_cmpneq_epi8_mask(apply[k], code[k], lastCode);
+    const uint32_t bits = other == 0 ? 1u << last : UsedTables(code, apply);
     // Most lanes hold one shade code: those take their table in one lookup, whatever plane
     // the code is on. Lanes with two or more take them in turn from the back.
     const __mmask64 a0 = apply[0], a1 = apply[1], a2 = apply[2], a3 = apply[3];
@@ -83,7 +92,8 @@ struct Avx512 {
     const __mmask64 two = (a0 & (a1 | a2 | a3)) | (a1 & (a2 | a3)) | (a2 & a3);
     if ((bits & (bits - 1)) == 0) {
       // One table: a lane's n codes are n lookups of it, in any order.
-      const uint8_t* table = s.tables + (uint32_t(__builtin_ctz(bits)) << 8);
+      last = uint32_t(__builtin_ctz(bits));
+      const uint8_t* table = s.tables + (last << 8);
       colour = _mm512_mask_mov_epi8(colour, any, Lookup(table, colour));
       if (two == 0) return colour;
       colour = _mm512_mask_mov_epi8(colour, two, Lookup(table, colour));
@@ -174,6 +184,7 @@ struct Avx512 {
     const R iota = Iota(), t = Set1(s.t);
     CellWalk walk[4] = {{rows[0], iota}, {rows[1], iota}, {rows[2], iota}, {rows[3], iota}};
     const Shading sh = s;
+    uint32_t last = 255u - s.t - 1;
     uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
     const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
     for (uint32_t x = 0; x < w; x += 64) {
@@ -181,7 +192,7 @@ struct Avx512 {
       R v[4];
       for (int k = 0; k < 4; ++k) v[k] = walk[k].Next();
       R colour = v[0];
-      if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh);
+      if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh, last);
       if (x + 64 <= w) {
         SplitStore(&colour, d, x / 4);
       } else {
