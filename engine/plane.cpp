@@ -1,5 +1,6 @@
 #include "modexkit/plane.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -166,11 +167,33 @@ bool ClampWindow(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
 
 bool PlaneDrawable(int k) { return MapWidth[k] != 0 && MapHeight[k] != 0; }
 
+// The new design's passes i whose four plane rows start where an earlier pass's do (every plane's
+// in-cell column + i falls in the same block byte): they composite to that pass's first bytes.
+struct SharedPasses {
+  uint32_t sameAs[4];
+  RowSplit unique;  // the split with no bytes for such passes
+};
+
+SharedPasses FindSharedPasses(const uint8_t* const passRow[4][4], const RowSplit& split) {
+  SharedPasses p{{0, 1, 2, 3}, split};
+  for (uint32_t i = 1; i < 4; ++i) {
+    for (uint32_t j = 0; j < i; ++j) {
+      if (std::equal(passRow[i], passRow[i] + 4, passRow[j])) {
+        p.sameAs[i] = j;
+        p.unique.count[i] = 0;
+        break;
+      }
+    }
+  }
+  return p;
+}
+
 // One window row through the scratch rows: each plane's block rows gathered, the planes behind
 // the front one only where some front pixel lets them show.
 template <uint32_t D>
 void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor, uint8_t* const rows[4],
-                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4], uint32_t frontFrom,
+                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4],
+                        const SharedPasses& passes, uint32_t frontFrom,
                         uint32_t frontBytes, uint32_t w, const RowSplit& split, uint8_t* const line[4],
                         const plane_kernels::Shading& shading, const plane_kernels::RowWork& work,
                         const plane_kernels::Kernels& kernels) {
@@ -191,7 +214,11 @@ void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor
     }
   } else {
     if (behind) {
-      kernels.composite(passRow, line, split, shading, work);
+      // A pass that reads the same bytes as an earlier one is that one's first bytes.
+      kernels.composite(passRow, line, passes.unique, shading, work);
+      for (int i = 0; i < 4; ++i) {
+        if (passes.sameAs[i] != uint32_t(i)) std::memcpy(line[i], line[passes.sameAs[i]], split.count[i]);
+      }
     } else {
       for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
     }
@@ -269,6 +296,7 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   // The old design's rows of the window's pixels start at each plane's in-cell column.
   const uint8_t* pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
+  const SharedPasses shared = FindSharedPasses(passRow, split);
   // The old design's vector path may read the cells itself, skipping the scratch rows.
   const bool fromCells = D == 16 && (composite ? kernels.compositeSplitCells != nullptr &&
                                                      255u - t <= plane_kernels::kCellShadeTables
@@ -313,8 +341,8 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         kernels.splitCells(cellRow[0], w, split, line);
       }
     } else {
-      DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, frontFrom, frontBytes, w, split, line,
-                            shading, work, kernels);
+      DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, shared, frontFrom, frontBytes, w, split,
+                            line, shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
       if (drawn[k]) NextRow<D>(cursor[k]);
