@@ -132,6 +132,8 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
       const uint16_t page = uint16_t(Rand(zfmx2::VideoState.PageCount));
       zfmx2::VideoState.ActivePage = page;
       zfmx2::VideoState.ActivePageOffset = zfmx2::VideoState.PageOffsets[page];
+      // Now and then a page that runs past the end of the 64 KB planes: its rows wrap to the start.
+      if (Chance(20)) zfmx2::VideoState.ActivePageOffset = uint16_t(65536 - 1 - Rand(20000));
       for (int p = 0; p < 4; ++p)
         for (uint32_t i = 0; i < platform::vga::kPlaneSize; ++i) card.planes[p][i] = uint8_t(Rand(256));
     }
