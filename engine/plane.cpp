@@ -310,7 +310,8 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
   uint8_t* line[4];
-  for (uint32_t j = 0; j < h; ++j) {
+  for (uint32_t j = 0; j < h;) {
+    uint32_t n = 1;  // rows drawn in this step
     // Where this row's passes go: the planes, or aside when the row wraps the video window or
     // the write path is not plain.
     const uint32_t offset = j * bytesPerLine;
@@ -329,28 +330,44 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
     }
 
     if (fromCells) {
+      // One call draws the rows up to the first cell-row change of any plane, as long as they
+      // land one pitch apart: none wraps the video window.
+      n = h - j;
       for (int k = 0; k < kLevelPlanes; ++k) {
         if (!drawn[k]) continue;
         PlaneCursor& c = cursor[k];
         if (!c.cellsValid) FindCells(c);
         cellRow[k] = {c.cells.data(), c.v * 16, c.firstU};
+        n = std::min(n, 16 - c.v);
+      }
+      uint32_t pitch = passPitch;
+      if (aside) {
+        n = 1;
+      } else if (direct) {
+        pitch = bytesPerLine;
+        for (int i = 0; i < 4 && pitch != 0; ++i) {
+          const uint32_t room = 0x10000u - (uint32_t(line[i] - card.planes[vgaPlane[i]]) + split.count[i]);
+          n = std::min(n, room / pitch + 1);
+        }
       }
       if (composite) {
-        kernels.compositeSplitCells(cellRow, w, split, line, shading);
+        kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);
       } else {
-        kernels.splitCells(cellRow[0], w, split, line);
+        kernels.splitCells(cellRow[0], w, split, line, n, pitch);
       }
     } else {
       DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, shared, frontFrom, frontBytes, w, split,
                             line, shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
-      if (drawn[k]) NextRow<D>(cursor[k]);
+      if (!drawn[k]) continue;
+      for (uint32_t r = 0; r < n; ++r) NextRow<D>(cursor[k]);
     }
     if (aside) {
       for (int i = 0; i < 4; ++i)
         CopyToPlane(card.planes[vgaPlane[i]], uint16_t(start[i] + offset), line[i], split.count[i]);
     }
+    j += n;
   }
 
   for (uint32_t pass = 0; pass < 4; ++pass) {

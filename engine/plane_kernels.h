@@ -63,10 +63,12 @@ struct Kernels {
   // A row of w pixels split into its four passes.
   void (*split)(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const dst[4]);
   // Old design, straight from the cells (null on paths without them): compositeSplit of the
-  // four planes' rows, for shading with at most kCellShadeTables tables, and split of one.
+  // four planes' rows, for shading with at most kCellShadeTables tables, and split of one;
+  // `n` rows from the given ones down (within every plane's cell row), dst a pitch apart.
   void (*compositeSplitCells)(const CellRow rows[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
-                              const Shading& s);
-  void (*splitCells)(const CellRow& row, uint32_t w, const RowSplit& split, uint8_t* const dst[4]);
+                              const Shading& s, uint32_t n, uint32_t pitch);
+  void (*splitCells)(const CellRow& row, uint32_t w, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
+                     uint32_t pitch);
 };
 constexpr uint32_t kCellShadeTables = 8;
 

@@ -157,7 +157,8 @@ struct Avx512 {
     const uint8_t* const* cells;
     uint32_t offset;
     R idx, here;
-    CellWalk(const CellRow& c, R lanes) : cells(c.cells), offset(c.offset) {
+    // Row `r` below the cell row's given one.
+    CellWalk(const CellRow& c, uint32_t r, R lanes) : cells(c.cells), offset(c.offset + 16 * r) {
       idx = _mm512_add_epi8(lanes, Set1(uint8_t(c.u)));
       here = Cells4(cells, offset);
     }
@@ -177,41 +178,47 @@ struct Avx512 {
     return _mm512_load_si512(kIota);
   }
 
-  // The composite straight from the cells. A group whose front pixels are all opaque colours
-  // needs nothing from the planes behind (their walks still step on).
+  // The composite straight from the cells, row by row. A group whose front pixels are all
+  // opaque colours needs nothing from the planes behind (their walks still step on).
   static void CompositeSplitCells(const CellRow rows[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
-                                  const Shading& s) {
+                                  const Shading& s, uint32_t n, uint32_t pitch) {
     const R iota = Iota(), t = Set1(s.t);
-    CellWalk walk[4] = {{rows[0], iota}, {rows[1], iota}, {rows[2], iota}, {rows[3], iota}};
     const Shading sh = s;
     uint32_t last = 255u - s.t - 1;
-    uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
     const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
-    for (uint32_t x = 0; x < w; x += 64) {
-      const __mmask64 valid = LowLanes(w - x);
-      R v[4];
-      for (int k = 0; k < 4; ++k) v[k] = walk[k].Next();
-      R colour = v[0];
-      if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh, last);
-      if (x + 64 <= w) {
-        SplitStore(&colour, d, x / 4);
-      } else {
-        MaskedSplitStore(&colour, d, x / 4, count);
+    for (uint32_t r = 0; r < n; ++r) {
+      CellWalk walk[4] = {{rows[0], r, iota}, {rows[1], r, iota}, {rows[2], r, iota}, {rows[3], r, iota}};
+      uint8_t* const d[4] = {dst[0] + r * pitch, dst[1] + r * pitch, dst[2] + r * pitch, dst[3] + r * pitch};
+      for (uint32_t x = 0; x < w; x += 64) {
+        const __mmask64 valid = LowLanes(w - x);
+        R v[4];
+        for (int k = 0; k < 4; ++k) v[k] = walk[k].Next();
+        R colour = v[0];
+        if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh, last);
+        if (x + 64 <= w) {
+          SplitStore(&colour, d, x / 4);
+        } else {
+          MaskedSplitStore(&colour, d, x / 4, count);
+        }
       }
     }
   }
 
-  // One plane's row split into passes: the shift and the sort by pass in one permute.
-  static void SplitCells(const CellRow& c, uint32_t w, const RowSplit& split, uint8_t* const dst[4]) {
-    CellWalk walk(c, Order());
-    uint8_t* const d[4] = {dst[0], dst[1], dst[2], dst[3]};
+  // One plane's rows split into passes: the shift and the sort by pass in one permute.
+  static void SplitCells(const CellRow& c, uint32_t w, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
+                         uint32_t pitch) {
+    const R order = Order();
     const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
-    for (uint32_t x = 0; x < w; x += 64) {
-      const R v = walk.Next();
-      if (x + 64 <= w) {
-        StorePasses(v, d, x / 4);
-      } else {
-        MaskedStorePasses(v, d, x / 4, count);
+    for (uint32_t r = 0; r < n; ++r) {
+      CellWalk walk(c, r, order);
+      uint8_t* const d[4] = {dst[0] + r * pitch, dst[1] + r * pitch, dst[2] + r * pitch, dst[3] + r * pitch};
+      for (uint32_t x = 0; x < w; x += 64) {
+        const R v = walk.Next();
+        if (x + 64 <= w) {
+          StorePasses(v, d, x / 4);
+        } else {
+          MaskedStorePasses(v, d, x / 4, count);
+        }
       }
     }
   }
