@@ -297,10 +297,12 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   const uint8_t* pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
   const SharedPasses shared = FindSharedPasses(passRow, split);
-  // The old design's vector path may read the cells itself, skipping the scratch rows.
-  const bool fromCells = D == 16 && (composite ? kernels.compositeSplitCells != nullptr &&
-                                                     255u - t <= plane_kernels::kCellShadeTables
-                                               : kernels.splitCells != nullptr);
+  // A vector path may read the cells itself, skipping the scratch rows: the old design's
+  // renderers, and the new design's single plane.
+  const bool fromCells =
+      D == 16 ? (composite ? kernels.compositeSplitCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                           : kernels.splitCells != nullptr)
+              : !composite && kernels.copyCells != nullptr;
   plane_kernels::CellRow cellRow[4];
   if (fromCells) {
     buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
@@ -337,8 +339,8 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         if (!drawn[k]) continue;
         PlaneCursor& c = cursor[k];
         if (!c.cellsValid) FindCells(c);
-        cellRow[k] = {c.cells.data(), c.v * 16, c.firstU};
-        n = std::min(n, 16 - c.v);
+        cellRow[k] = {c.cells.data(), c.v * (D == 16 ? 16 : 8), c.firstU};  // bytes of a block row
+        n = std::min(n, D - c.v);
       }
       uint32_t pitch = passPitch;
       if (aside) {
@@ -350,7 +352,9 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
           n = std::min(n, room / pitch + 1);
         }
       }
-      if (composite) {
+      if (D == 32) {
+        kernels.copyCells(cellRow[0], split, line, n, pitch);
+      } else if (composite) {
         kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);
       } else {
         kernels.splitCells(cellRow[0], w, split, line, n, pitch);

@@ -46,7 +46,7 @@ struct CellRow {
   uint32_t u;
 };
 // Pointers past a CellRow's cells that a kernel may follow (to any readable block).
-constexpr uint32_t kCellPad = 8;
+constexpr uint32_t kCellPad = 16;
 
 struct Kernels {
   // Row `offset` of `count` cells' block images, `bytes` (8 or 16) each, one after the other.
@@ -69,6 +69,9 @@ struct Kernels {
                               const Shading& s, uint32_t n, uint32_t pitch);
   void (*splitCells)(const CellRow& row, uint32_t w, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
                      uint32_t pitch);
+  // New design, straight from the cells (null where absent): one plane's passes, pass i the
+  // block bytes from the one under its first pixel on.
+  void (*copyCells)(const CellRow& row, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch);
 };
 constexpr uint32_t kCellShadeTables = 8;
 

@@ -7,6 +7,8 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "engine/plane_kernels_simd.h"
 
 namespace torvel09::plane_kernels {
@@ -223,6 +225,46 @@ struct Avx512 {
     }
   }
 
+  // Eight cells' 8-byte block rows in one vector.
+  [[gnu::always_inline]] static R Cells8(const uint8_t* const* p, uint32_t o) {
+    const auto pair = [&](int i) {
+      int64_t second;
+      std::memcpy(&second, p[i + 1] + o, 8);
+      return _mm_insert_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[i] + o)), second, 1);
+    };
+    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(2), 1);
+    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(4)), pair(6), 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+  }
+
+  // The new design's plane, row by row: pass i is the run of block bytes from the one under
+  // its first pixel on, shifted out of eight cells and the next eight.
+  static void CopyCells(const CellRow& c, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch) {
+    const R iota = Iota();
+    R idx[4];
+    for (uint32_t i = 0; i < 4; ++i) idx[i] = _mm512_add_epi8(iota, Set1(uint8_t((c.u + i) / 4)));
+    const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
+    for (uint32_t r = 0; r < n; ++r) {
+      const uint8_t* const* cells = c.cells;
+      const uint32_t o = c.offset + 8 * r;
+      uint8_t* const d[4] = {dst[0] + r * pitch, dst[1] + r * pitch, dst[2] + r * pitch, dst[3] + r * pitch};
+      R here = Cells8(cells, o);
+      for (uint32_t x = 0; x < count[0]; x += 64) {
+        cells += 8;
+        const R next = Cells8(cells, o);
+        for (int i = 0; i < 4; ++i) {
+          const R v = _mm512_permutex2var_epi8(here, idx[i], next);
+          if (x + 64 <= count[i]) {
+            Store(d[i] + x, v);
+          } else if (x < count[i]) {
+            _mm512_mask_storeu_epi8(d[i] + x, LowLanes(count[i] - x), v);
+          }
+        }
+        here = next;
+      }
+    }
+  }
+
   static R Order() {
     alignas(64) static constexpr uint8_t kOrder[64] = {
         0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 1, 5, 9,  13, 17, 21,
@@ -259,6 +301,7 @@ const Kernels& Avx512Kernels() {
     Kernels kernels = MakeKernels<Avx512>();
     kernels.compositeSplitCells = Avx512::CompositeSplitCells;
     kernels.splitCells = Avx512::SplitCells;
+    kernels.copyCells = Avx512::CopyCells;
     return kernels;
   }();
   return k;
