@@ -298,11 +298,12 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
   const SharedPasses shared = FindSharedPasses(passRow, split);
   // A vector path may read the cells itself, skipping the scratch rows: the old design's
-  // renderers, and the new design's single plane.
+  // renderers, and the new design's.
   const bool fromCells =
       D == 16 ? (composite ? kernels.compositeSplitCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
                            : kernels.splitCells != nullptr)
-              : !composite && kernels.copyCells != nullptr;
+              : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                           : kernels.copyCells != nullptr);
   plane_kernels::CellRow cellRow[4];
   if (fromCells) {
     buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
@@ -352,7 +353,9 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
           n = std::min(n, room / pitch + 1);
         }
       }
-      if (D == 32) {
+      if (D == 32 && composite) {
+        kernels.compositeCells(cellRow, split, line, shading, n, pitch);
+      } else if (D == 32) {
         kernels.copyCells(cellRow[0], split, line, n, pitch);
       } else if (composite) {
         kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);

@@ -39,7 +39,7 @@ void PlainSplit(const uint8_t* row, uint32_t w, const RowSplit&, uint8_t* const 
 }
 
 constexpr Kernels kPlain{GatherRowPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit, PlainSplit,
-                         nullptr, nullptr, nullptr};
+                         nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -265,6 +265,62 @@ struct Avx512 {
     }
   }
 
+  // The new design's composite straight from the cells, row by row. Pass i of plane k starts
+  // at block byte (u_k + i) / 4; a pass whose four starts equal an earlier pass's has that
+  // pass's bytes, stored from the same vector.
+  static void CompositeCells(const CellRow rows[4], const RowSplit& split, uint8_t* const dst[4], const Shading& s,
+                             uint32_t n, uint32_t pitch) {
+    const R iota = Iota(), t = Set1(s.t);
+    const Shading sh = s;
+    uint32_t last = 255u - s.t - 1;
+    const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
+    R idx[4][4];
+    uint32_t sameAs[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+      for (int k = 0; k < 4; ++k) idx[i][k] = _mm512_add_epi8(iota, Set1(uint8_t((rows[k].u + i) / 4)));
+      sameAs[i] = i;
+      for (uint32_t j = 0; j < i && sameAs[i] == i; ++j) {
+        bool same = true;
+        for (int k = 0; k < 4; ++k) same &= (rows[k].u + i) / 4 == (rows[k].u + j) / 4;
+        if (same) sameAs[i] = j;
+      }
+    }
+    for (uint32_t r = 0; r < n; ++r) {
+      const uint8_t* const* cells[4] = {rows[0].cells, rows[1].cells, rows[2].cells, rows[3].cells};
+      uint32_t o[4];
+      R here[4];
+      for (int k = 0; k < 4; ++k) {
+        o[k] = rows[k].offset + 8 * r;
+        here[k] = Cells8(cells[k], o[k]);
+      }
+      uint8_t* const d[4] = {dst[0] + r * pitch, dst[1] + r * pitch, dst[2] + r * pitch, dst[3] + r * pitch};
+      for (uint32_t x = 0; x < count[0]; x += 64) {
+        R next[4];
+        for (int k = 0; k < 4; ++k) {
+          cells[k] += 8;
+          next[k] = Cells8(cells[k], o[k]);
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+          if (sameAs[i] != i || x >= count[i]) continue;
+          R v[4];
+          for (int k = 0; k < 4; ++k) v[k] = _mm512_permutex2var_epi8(here[k], idx[i][k], next[k]);
+          R colour = v[0];
+          const __mmask64 valid = LowLanes(count[i] - x);
+          if ((_mm512_cmplt_epu8_mask(v[0], t) | ~valid) != ~__mmask64(0)) colour = Shade(v, sh, last);
+          for (uint32_t j = i; j < 4; ++j) {
+            if (sameAs[j] != i) continue;
+            if (x + 64 <= count[j]) {
+              Store(d[j] + x, colour);
+            } else if (x < count[j]) {
+              _mm512_mask_storeu_epi8(d[j] + x, LowLanes(count[j] - x), colour);
+            }
+          }
+        }
+        for (int k = 0; k < 4; ++k) here[k] = next[k];
+      }
+    }
+  }
+
   static R Order() {
     alignas(64) static constexpr uint8_t kOrder[64] = {
         0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 1, 5, 9,  13, 17, 21,
@@ -302,6 +358,7 @@ const Kernels& Avx512Kernels() {
     kernels.compositeSplitCells = Avx512::CompositeSplitCells;
     kernels.splitCells = Avx512::SplitCells;
     kernels.copyCells = Avx512::CopyCells;
+    kernels.compositeCells = Avx512::CompositeCells;
     return kernels;
   }();
   return k;
