@@ -77,9 +77,11 @@ void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) 
   c.cellsValid = false;
 }
 
+// Moves n rows down; n never goes past the cell row's end.
 template <uint32_t D>
-inline void NextRow(PlaneCursor& c) {
-  if (++c.v < D) return;
+inline void NextRows(PlaneCursor& c, uint32_t n) {
+  c.v += n;
+  if (c.v < D) return;
   c.v = 0;
   c.cellsValid = false;
   ++c.rowAddress;
@@ -367,8 +369,7 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
                             line, shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
-      if (!drawn[k]) continue;
-      for (uint32_t r = 0; r < n; ++r) NextRow<D>(cursor[k]);
+      if (drawn[k]) NextRows<D>(cursor[k], n);
     }
     if (aside) {
       for (int i = 0; i < 4; ++i)
