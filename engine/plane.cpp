@@ -194,11 +194,10 @@ SharedPasses FindSharedPasses(const uint8_t* const passRow[4][4], const RowSplit
 // the front one only where some front pixel lets them show.
 template <uint32_t D>
 void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor, uint8_t* const rows[4],
-                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4],
-                        const SharedPasses& passes, uint32_t frontFrom,
-                        uint32_t frontBytes, uint32_t w, const RowSplit& split, uint8_t* const line[4],
-                        const plane_kernels::Shading& shading, const plane_kernels::RowWork& work,
-                        const plane_kernels::Kernels& kernels) {
+                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4], const SharedPasses& passes,
+                        uint32_t frontFrom, uint32_t frontBytes, uint32_t w, const RowSplit& split,
+                        uint8_t* const line[4], const plane_kernels::Shading& shading,
+                        const plane_kernels::RowWork& work, const plane_kernels::Kernels& kernels) {
   bool behind = false;
   if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
   if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, shading.t)) {
