@@ -1,12 +1,14 @@
 // Plane renderers per pixel: the fast routines on each vector path, their per-pixel twins, and
 // a plain memset of the same video bytes as the floor. "x_memset" is a routine's time over the
 // memset's, both timed in turn in the same run. Windows of 320x160 and 400x260 on a level like
-// the demo's: a sparse front plane over three fuller ones, with some shade codes.
+// the demo's: a sparse front plane over three fuller ones, with some shade codes; and the
+// demo's own level (its start-up content, dense with shade codes), "Demo", for the level draws.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
 
+#include "demo_start.h"
 #include "engine/plane_reference.h"
 #include "engine/simd.h"
 #include "memset_floor.h"
@@ -16,6 +18,7 @@
 #include "modexkit/pc/real6.h"
 #include "modexkit/plane.h"
 #include "modexkit/video_state.h"
+#include "modexkit/zfmem1.h"
 #include "platform/pc/machine.h"
 #include "platform/vga/vga.h"
 
@@ -82,6 +85,23 @@ void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, torvel
   state.SetLabel(torvel09::SimdPathName(path));
 }
 
+// The demo's level, blocks and shade tables as its start-up makes them, in its 320x200 or
+// 400x300 mode, drawn at scroll positions that move as the demo's do.
+void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h) {
+  StartDemo(w == 320 ? 0 : 9);
+  uint16_t scroll = 0;
+  const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, w, h, [&] {
+    draw(0, 0, uint16_t(w - 1), uint16_t(h - 1), scroll, uint16_t(scroll / 2), 1, 1);
+    scroll = uint16_t(scroll + 3);
+    benchmark::ClobberMemory();
+  });
+  state.counters["ns/pixel"] = t.workNs / (double(w) * h);
+  state.counters["x_memset"] = t.workNs / t.memsetNs;
+  state.SetLabel(torvel09::SimdPathName(torvel09::ActiveSimdPath()));
+  zfmem1::ReleaseArena();
+  platform::ResetRuntime();
+}
+
 // The same video bytes, one memset per plane row: the cost of merely storing the window.
 void Memset(benchmark::State& state, uint16_t w, uint16_t h) {
   SetUpLevel(w == 320 ? 320 : 400, w == 320 ? 200 : 300);
@@ -110,6 +130,10 @@ PLANE_BENCH_ON(TwinLevelOld, torvel09::reference::DrawLevelOld, SimdPath::Plain,
 PLANE_BENCH_ON(TwinLevelNew, torvel09::reference::DrawLevelNew, SimdPath::Plain, );
 PLANE_BENCH_ON(TwinPlaneOld, torvel09::reference::DrawPlaneOld, SimdPath::Plain, );
 PLANE_BENCH_ON(TwinPlaneNew, torvel09::reference::DrawPlaneNew, SimdPath::Plain, );
+BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260));
+BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260));
 BENCHMARK_CAPTURE(Memset, window_320x160, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(Memset, window_400x260, uint16_t(400), uint16_t(260));
 

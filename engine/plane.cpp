@@ -1,5 +1,6 @@
 #include "modexkit/plane.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -50,6 +51,14 @@ struct PlaneCursor {
   std::vector<const uint8_t*> cells;
 };
 
+// A block of clear pixels, standing in for cells that are looked at but not shown.
+alignas(64) const uint8_t kClearBlock[256] = {
+#define Q7_CLEAR16 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255
+    Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16,
+    Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16, Q7_CLEAR16,
+#undef Q7_CLEAR16
+};
+
 template <uint32_t D>
 void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) {
   c.map = platform::MemAt(platform::FarPtr(MapMemory, 0));
@@ -63,13 +72,16 @@ void PlaceCursor(PlaneCursor& c, int plane, uint16_t x, uint16_t y, uint32_t w) 
   c.v = y % D;
   c.rowAddress = MapOffset[plane] + c.firstColumn * c.height + c.row;
   c.cellCount = (c.firstU + w + D - 1) / D;
-  if (c.cells.size() < c.cellCount) c.cells.resize(c.cellCount);
+  // Kernels that read the cells themselves may look a few cells past the window.
+  c.cells.assign(c.cellCount + plane_kernels::kCellPad, kClearBlock);
   c.cellsValid = false;
 }
 
+// Moves n rows down; n never goes past the cell row's end.
 template <uint32_t D>
-inline void NextRow(PlaneCursor& c) {
-  if (++c.v < D) return;
+inline void NextRows(PlaneCursor& c, uint32_t n) {
+  c.v += n;
+  if (c.v < D) return;
   c.v = 0;
   c.cellsValid = false;
   ++c.rowAddress;
@@ -135,6 +147,7 @@ struct Scratch {
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
   std::vector<uint8_t> codes;   // the kernels' front-most and second codes of a row
   std::vector<plane_kernels::Mark> marks;
+  std::vector<const uint8_t*> clearCells;  // the cells of a plane without a map
   PlaneCursor cursors[4];
 };
 
@@ -155,6 +168,63 @@ bool ClampWindow(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
 }
 
 bool PlaneDrawable(int k) { return MapWidth[k] != 0 && MapHeight[k] != 0; }
+
+// The new design's passes i whose four plane rows start where an earlier pass's do (every plane's
+// in-cell column + i falls in the same block byte): they composite to that pass's first bytes.
+struct SharedPasses {
+  uint32_t sameAs[4];
+  RowSplit unique;  // the split with no bytes for such passes
+};
+
+SharedPasses FindSharedPasses(const uint8_t* const passRow[4][4], const RowSplit& split) {
+  SharedPasses p{{0, 1, 2, 3}, split};
+  for (uint32_t i = 1; i < 4; ++i) {
+    for (uint32_t j = 0; j < i; ++j) {
+      if (std::equal(passRow[i], passRow[i] + 4, passRow[j])) {
+        p.sameAs[i] = j;
+        p.unique.count[i] = 0;
+        break;
+      }
+    }
+  }
+  return p;
+}
+
+// One window row through the scratch rows: each plane's block rows gathered, the planes behind
+// the front one only where some front pixel lets them show.
+template <uint32_t D>
+void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor, uint8_t* const rows[4],
+                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4], const SharedPasses& passes,
+                        uint32_t frontFrom, uint32_t frontBytes, uint32_t w, const RowSplit& split,
+                        uint8_t* const line[4], const plane_kernels::Shading& shading,
+                        const plane_kernels::RowWork& work, const plane_kernels::Kernels& kernels) {
+  bool behind = false;
+  if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
+  if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, shading.t)) {
+    // Some front pixel is see-through or shaded: the planes behind it are needed.
+    behind = true;
+    for (int k = 1; k < kLevelPlanes; ++k) {
+      if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
+    }
+  }
+  if constexpr (D == 16) {
+    if (behind) {
+      kernels.compositeSplit(pixels, w, split, line, shading, work);
+    } else {
+      kernels.split(pixels[0], w, split, line);
+    }
+  } else {
+    if (behind) {
+      // A pass that reads the same bytes as an earlier one is that one's first bytes.
+      kernels.composite(passRow, line, passes.unique, shading, work);
+      for (int i = 0; i < 4; ++i) {
+        if (passes.sameAs[i] != uint32_t(i)) std::memcpy(line[i], line[passes.sameAs[i]], split.count[i]);
+      }
+    } else {
+      for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
+    }
+  }
+}
 
 template <uint32_t D>
 void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx, uint16_t sy,
@@ -227,11 +297,25 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   // The old design's rows of the window's pixels start at each plane's in-cell column.
   const uint8_t* pixels[4];
   for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
+  const SharedPasses shared = FindSharedPasses(passRow, split);
+  // A vector path may read the cells itself, skipping the scratch rows: the old design's
+  // renderers, and the new design's.
+  const bool fromCells =
+      D == 16 ? (composite ? kernels.compositeSplitCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                           : kernels.splitCells != nullptr)
+              : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                           : kernels.copyCells != nullptr);
+  plane_kernels::CellRow cellRow[4];
+  if (fromCells) {
+    buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
+    for (int k = 0; k < 4; ++k) cellRow[k] = {buf.clearCells.data(), 0, 0};
+  }
   const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
   const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
   uint8_t* line[4];
-  for (uint32_t j = 0; j < h; ++j) {
+  for (uint32_t j = 0; j < h;) {
+    uint32_t n = 1;  // rows drawn in this step
     // Where this row's passes go: the planes, or aside when the row wraps the video window or
     // the write path is not plain.
     const uint32_t offset = j * bytesPerLine;
@@ -249,35 +333,48 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
       for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
     }
 
-    bool behind = false;
-    if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
-    if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, t)) {
-      // Some front pixel is see-through or shaded: the planes behind it are needed.
-      behind = true;
-      for (int k = 1; k < kLevelPlanes; ++k) {
-        if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
+    if (fromCells) {
+      // One call draws the rows up to the first cell-row change of any plane, as long as they
+      // land one pitch apart: none wraps the video window.
+      n = h - j;
+      for (int k = 0; k < kLevelPlanes; ++k) {
+        if (!drawn[k]) continue;
+        PlaneCursor& c = cursor[k];
+        if (!c.cellsValid) FindCells(c);
+        cellRow[k] = {c.cells.data(), c.v * (D == 16 ? 16 : 8), c.firstU};  // bytes of a block row
+        n = std::min(n, D - c.v);
       }
-    }
-    if constexpr (D == 16) {
-      if (behind) {
-        kernels.compositeSplit(pixels, w, split, line, shading, work);
+      uint32_t pitch = passPitch;
+      if (aside) {
+        n = 1;
+      } else if (direct) {
+        pitch = bytesPerLine;
+        for (int i = 0; i < 4 && pitch != 0; ++i) {
+          const uint32_t room = 0x10000u - (uint32_t(line[i] - card.planes[vgaPlane[i]]) + split.count[i]);
+          n = std::min(n, room / pitch + 1);
+        }
+      }
+      if (D == 32 && composite) {
+        kernels.compositeCells(cellRow, split, line, shading, n, pitch);
+      } else if (D == 32) {
+        kernels.copyCells(cellRow[0], split, line, n, pitch);
+      } else if (composite) {
+        kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);
       } else {
-        kernels.split(pixels[0], w, split, line);
+        kernels.splitCells(cellRow[0], w, split, line, n, pitch);
       }
     } else {
-      if (behind) {
-        kernels.composite(passRow, line, split, shading, work);
-      } else {
-        for (int i = 0; i < 4; ++i) std::memcpy(line[i], passRow[i][0], split.count[i]);
-      }
+      DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, shared, frontFrom, frontBytes, w, split,
+                            line, shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
-      if (drawn[k]) NextRow<D>(cursor[k]);
+      if (drawn[k]) NextRows<D>(cursor[k], n);
     }
     if (aside) {
       for (int i = 0; i < 4; ++i)
         CopyToPlane(card.planes[vgaPlane[i]], uint16_t(start[i] + offset), line[i], split.count[i]);
     }
+    j += n;
   }
 
   for (uint32_t pass = 0; pass < 4; ++pass) {

@@ -37,6 +37,17 @@ struct Shading {
   const uint8_t* tables;   // shade table 0
 };
 
+// A plane's view of one level row for the kernels that read block memory themselves: the block
+// images of the cells across the window (at least count + kCellPad readable pointers), the byte
+// offset of the row in each block and the in-cell column under the window's left edge.
+struct CellRow {
+  const uint8_t* const* cells;
+  uint32_t offset;
+  uint32_t u;
+};
+// Pointers past a CellRow's cells that a kernel may follow (to any readable block).
+constexpr uint32_t kCellPad = 16;
+
 struct Kernels {
   // Row `offset` of `count` cells' block images, `bytes` (8 or 16) each, one after the other.
   void (*gatherRow)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out);
@@ -51,7 +62,22 @@ struct Kernels {
                          const Shading& s, const RowWork& work);
   // A row of w pixels split into its four passes.
   void (*split)(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const dst[4]);
+  // Old design, straight from the cells (null on paths without them): compositeSplit of the
+  // four planes' rows, for shading with at most kCellShadeTables tables, and split of one;
+  // `n` rows from the given ones down (within every plane's cell row), dst a pitch apart.
+  void (*compositeSplitCells)(const CellRow rows[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
+                              const Shading& s, uint32_t n, uint32_t pitch);
+  void (*splitCells)(const CellRow& row, uint32_t w, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
+                     uint32_t pitch);
+  // New design, straight from the cells (null where absent): one plane's passes, pass i the
+  // block bytes from the one under its first pixel on.
+  void (*copyCells)(const CellRow& row, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch);
+  // New design, straight from the cells (null where absent): composite of the four planes'
+  // passes, for shading with at most kCellShadeTables tables.
+  void (*compositeCells)(const CellRow rows[4], const RowSplit& split, uint8_t* const dst[4], const Shading& s,
+                         uint32_t n, uint32_t pitch);
 };
+constexpr uint32_t kCellShadeTables = 8;
 
 const Kernels& KernelsFor(SimdPath path);
 

@@ -194,7 +194,8 @@ void Split(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const
 
 template <class V>
 constexpr Kernels MakeKernels() {
-  return Kernels{GatherRow<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>};
+  return Kernels{GatherRow<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>, nullptr, nullptr,
+                 nullptr, nullptr};
 }
 
 }  // namespace

@@ -44,20 +44,37 @@ class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
     uint8_t* map = platform::MemAt(platform::FarPtr(kMapSeg, 0));
     for (uint32_t i = 0; i < 0x10000; ++i) map[i] = uint8_t(Rand(256));
     uint8_t* blocks = platform::MemAt(platform::FarPtr(kBlockSeg, 0));
+    // Shade codes from 250 up, or from 247 up (eight tables at the lowest threshold that the
+    // vector paths shade in registers); now and then one code only, as in the demo, where a
+    // pixel's stacked codes all take the same table.
+    const uint32_t lowCode = Chance(30) ? 247 : 250;
+    const uint32_t codes = Chance(25) ? 1 : 255 - lowCode;
+    const uint32_t firstCode = lowCode + Rand(255 - lowCode - codes + 1);
     for (uint32_t b = 0; b < 256; ++b) {
       // Blocks range from solid to see-through, some with shade codes.
       const uint32_t clear = Rand(4) == 0 ? 0 : Rand(101), shaded = Rand(3) == 0 ? 0 : Rand(40);
       for (uint32_t i = 0; i < 256; ++i) {
         const uint32_t r = Rand(100);
-        blocks[b * 256 + i] = r < clear ? 255 : r < clear + shaded ? uint8_t(250 + Rand(5)) : uint8_t(Rand(250));
+        blocks[b * 256 + i] = r < clear            ? 255
+                              : r < clear + shaded ? uint8_t(firstCode + Rand(codes))
+                                                   : uint8_t(Rand(lowCode));
       }
     }
     uint8_t* shades = platform::MemAt(platform::FarPtr(kShadeSeg, 0));
     for (uint32_t i = 0; i < 0x10000; ++i) shades[i] = uint8_t(Rand(256));
     for (int k = 0; k < torvel09::kLevelPlanes; ++k) RandomPlane(k);
-    torvel09::ShadeThreshold = Chance(45) ? 250 : Chance(80) ? 255 : uint8_t(Rand(256));
+    torvel09::ShadeThreshold = RandomThreshold();
     torvel09::LevelOriginX = Chance(70) ? 0 : uint16_t(Rand(65536));
     torvel09::LevelOriginY = Chance(70) ? 0 : uint16_t(Rand(65536));
+  }
+
+  // 250 as in the demo, 255 (no shading), the edges of in-register shading (eight tables at
+  // 247, nine at 246), or anything.
+  uint8_t RandomThreshold() {
+    if (Chance(40)) return 250;
+    if (Chance(50)) return 255;
+    if (Chance(50)) return uint8_t(246 + Rand(10));
+    return uint8_t(Rand(256));
   }
 
   void RandomPlane(int k) {
@@ -77,6 +94,7 @@ class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
     if (Chance(4)) return 65535;                           // far past the edge
     if (Chance(8)) return start;                           // one pixel
     if (Chance(5)) return uint16_t(size + Rand(50));       // clamped
+    if (Chance(15)) return uint16_t(start + Rand(size));   // wide: several vector groups and a tail
     return uint16_t(start + Rand(span));
   }
 
@@ -114,11 +132,13 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
       const uint16_t page = uint16_t(Rand(zfmx2::VideoState.PageCount));
       zfmx2::VideoState.ActivePage = page;
       zfmx2::VideoState.ActivePageOffset = zfmx2::VideoState.PageOffsets[page];
+      // Now and then a page that runs past the end of the 64 KB planes: its rows wrap to the start.
+      if (Chance(20)) zfmx2::VideoState.ActivePageOffset = uint16_t(65536 - 1 - Rand(20000));
       for (int p = 0; p < 4; ++p)
         for (uint32_t i = 0; i < platform::vga::kPlaneSize; ++i) card.planes[p][i] = uint8_t(Rand(256));
     }
     if (Chance(3)) RandomPlane(int(Rand(4)));
-    if (Chance(5)) torvel09::ShadeThreshold = Chance(50) ? 250 : 255;
+    if (Chance(5)) torvel09::ShadeThreshold = RandomThreshold();
     const RendererPair& r = kRenderers[Rand(4)];
     const uint16_t sw = zfmx2::VideoState.ScreenWidth, sh = zfmx2::VideoState.ScreenHeight;
     const bool whole = Chance(1);
