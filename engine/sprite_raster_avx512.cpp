@@ -11,11 +11,16 @@
 #include <immintrin.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {
+#ifdef STATS
+long gWin, gLeft, gRows, gGather, gIter, gLanes, gEmpty, gCalls;
+struct P { ~P() { fprintf(stderr, "win %ld left %ld rows %ld gather %ld iter %ld lanes %ld empty %ld passcalls %ld\n", gWin, gLeft, gRows, gGather, gIter, gLanes, gEmpty, gCalls); } } gP;
+#endif
 namespace {
 
 enum class Tex { Sheet, Block };
@@ -38,8 +43,43 @@ __m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
   return _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, base, 1));
 }
 
+// The texels of a sheet row for the lanes in `on`. Lanes whose texels lie on the `rows` image
+// rows from vfirst, within the 128 bytes from ubase, are looked up with byte permutes of those
+// rows' windows; the rest (the group's estimate missed them) are gathered. The windows stay
+// inside the image's 64 KB: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
+__m128i SheetTexels(const uint8_t* image, __mmask16 on, R u, R v, R index, int32_t ubase,
+                    int32_t vfirst, int32_t rows) {
+  const R du = _mm512_sub_epi32(u, _mm512_set1_epi32(ubase));
+  const R dv = _mm512_sub_epi32(v, _mm512_set1_epi32(vfirst));
+  const __mmask16 inWindow = _mm512_mask_cmplt_epu32_mask(on, du, _mm512_set1_epi32(128));
+  const R select = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(du));
+  __m128i c = _mm_setzero_si128();
+  __mmask16 left = on;
+  const uint8_t* row = image + (vfirst << 8) + ubase;
+  for (int32_t r = 0; r < rows; ++r, row += 256) {
+    const __mmask16 here = _mm512_mask_cmpeq_epi32_mask(inWindow, dv, _mm512_set1_epi32(r));
+    const R t = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), select, _mm512_loadu_si512(row + 64));
+    c = _mm_mask_mov_epi8(c, here, _mm512_castsi512_si128(t));
+    left &= __mmask16(~here);
+  }
+  if (left != 0) c = _mm_mask_mov_epi8(c, left, Fetch(image, left, index));
+  return c;
+}
+
+// A column group whose texels lie on at most this many image rows per screen row looks them up
+// with permutes; steeper groups gather them.
+#ifndef KWR
+#define KWR 4
+#endif
+constexpr int32_t kWindowRows = KWR;
+// Column groups with at most this many columns with pixels go to the span loop.
+#ifndef KSC
+#define KSC 2
+#endif
+constexpr uint32_t kSpanColumns = KSC;
+
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
+bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
@@ -56,6 +96,9 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
     any = true;
   }
   if (!any) return true;
+#ifdef STATS
+  ++gCalls;
+#endif
 
   const uint32_t dudy = uint32_t(s.dudy), dvdy = uint32_t(s.dvdy);
   const R limitU = _mm512_set1_epi32(Interp ? (s.limitU + 1) << 16 : s.limitU << 16);
@@ -64,6 +107,8 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const R ditherU = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherU)));
   const R ditherV = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherV)));
   const R one = _mm512_set1_epi32(1), byte = _mm512_set1_epi32(0xFF), fifteen = _mm512_set1_epi32(15);
+  const R stepU = _mm512_set1_epi32(int32_t(dudy)), stepV = _mm512_set1_epi32(int32_t(dvdy));
+  const R four = _mm512_set1_epi32(4);
   const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
   uint8_t* const plane = s.plane;
   // With few shade codes their tables are looked up in registers instead of byte by byte.
@@ -72,11 +117,35 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
   const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
+  // The pass's last screen read: from the right-most column that read, its lowest read.
   int32_t readColumn = -1, readRow = 0;
   uint8_t readValue = 0;
-  for (uint32_t m0 = 0; m0 < n; m0 += 16) {
+  auto flushRead = [&] {
+    if (readColumn < 0) return;
+    s.readThisPass = true;
+    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
+    s.lastValue = readValue;
+    readColumn = -1;
+  };
+
+  for (uint32_t m0 = 0;; m0 += 16) {
+    // A group starts at the next column with pixels.
+    while (m0 < n && cols[m0].ytop > cols[m0].ybot) ++m0;
+    if (m0 >= n) break;
+    uint32_t filled = 0;
+    for (uint32_t m = m0; m < n && m < m0 + 16; ++m) filled += cols[m].ytop <= cols[m].ybot;
+    if (filled <= kSpanColumns) {
+      // Few columns: the span loop draws them for less than a row loop over sixteen lanes.
+      flushRead();
+      for (uint32_t m = m0; m < n && m < m0 + 16; ++m) {
+        const ColumnSpan& c = cols[m];
+        if (c.ytop <= c.ybot) span(s, c.ofs, c.ybot - c.ytop + 1, c.U, c.V, c.dither);
+      }
+      continue;
+    }
     alignas(64) int32_t top[16], bot[16], ub[16], vb[16], db[16];
     int32_t ymin = INT_MAX, ymax = INT_MIN;
+    int32_t ubLow = INT_MAX, ubHigh = INT_MIN, vbLow = INT_MAX, vbHigh = INT_MIN;
     for (uint32_t l = 0; l < 16; ++l) {
       const uint32_t m = m0 + l;
       if (m >= n || cols[m].ytop > cols[m].ybot) {
@@ -94,36 +163,74 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       db[l] = int32_t(c.dither) - 4 * c.ytop;
       if (c.ytop < ymin) ymin = c.ytop;
       if (c.ybot > ymax) ymax = c.ybot;
+      if (ub[l] < ubLow) ubLow = ub[l];
+      if (ub[l] > ubHigh) ubHigh = ub[l];
+      if (vb[l] < vbLow) vbLow = vb[l];
+      if (vb[l] > vbHigh) vbHigh = vb[l];
     }
-    if (ymin > ymax) continue;
+    // A screen row's texels lie between the group's lowest and highest positions at that row:
+    // with a small spread, on a few image rows in a narrow window, as near the axes at zoom 1
+    // and more. (Positions that wrap round only make the estimate miss, never read elsewhere.)
+    int32_t windows = 0, margin = 0;
+    if constexpr (T == Tex::Sheet) {
+      const int64_t spreadU = int64_t(ubHigh) - ubLow, spreadV = int64_t(vbHigh) - vbLow;
+      const int32_t rows = int32_t(spreadV >> 16) + 2 + (Interp ? 1 : 0);
+      if (spreadV < int64_t(kWindowRows) << 16 && spreadU < int64_t(120) << 16 && rows <= kWindowRows) {
+        windows = rows;
+        margin = (128 - int32_t(spreadU >> 16) - 2 - (Interp ? 1 : 0)) / 2;
+      }
+    }
     const R vtop = _mm512_load_si512(top), vbot = _mm512_load_si512(bot);
-    const R vub = _mm512_load_si512(ub), vvb = _mm512_load_si512(vb), vdb = _mm512_load_si512(db);
     R lastRow = _mm512_set1_epi32(-1), lastValue = _mm512_setzero_si512();
+    // Texture positions, dither indices and their scalar offsets at the current row.
+    uint32_t yu = uint32_t(ymin) * dudy, yv = uint32_t(ymin) * dvdy;
+    R U = _mm512_add_epi32(_mm512_load_si512(ub), _mm512_set1_epi32(int32_t(yu)));
+    R V = _mm512_add_epi32(_mm512_load_si512(vb), _mm512_set1_epi32(int32_t(yv)));
+    R D = _mm512_add_epi32(_mm512_load_si512(db), _mm512_set1_epi32(4 * ymin));
 
-    for (int32_t y = ymin; y <= ymax; ++y) {
+    for (int32_t y = ymin; y <= ymax; ++y, yu += dudy, yv += dvdy, U = _mm512_add_epi32(U, stepU),
+                 V = _mm512_add_epi32(V, stepV), D = _mm512_add_epi32(D, four)) {
       const R vy = _mm512_set1_epi32(y);
       const __mmask16 active = _mm512_cmple_epi32_mask(vtop, vy) & _mm512_cmpge_epi32_mask(vbot, vy);
-      const R U = _mm512_add_epi32(vub, _mm512_set1_epi32(int32_t(uint32_t(y) * dudy)));
-      const R V = _mm512_add_epi32(vvb, _mm512_set1_epi32(int32_t(uint32_t(y) * dvdy)));
       // Negative positions compare as huge unsigned values: one test per axis.
-      const __mmask16 on = active & _mm512_cmplt_epu32_mask(U, limitU) & _mm512_cmplt_epu32_mask(V, limitV);
+      const __mmask16 on = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(active, U, limitU), V, limitV);
+#ifdef STATS
+      ++gIter; gLanes += __builtin_popcount(on); gEmpty += on == 0;
+#endif
       if (on == 0) continue;
       R u = _mm512_srai_epi32(U, 16), v = _mm512_srai_epi32(V, 16);
       if constexpr (Interp) {
-        const R i = _mm512_and_si512(_mm512_add_epi32(vdb, _mm512_slli_epi32(vy, 2)), fifteen);
-        const __mmask16 stepU = _mm512_cmplt_epu32_mask(u, lastU) &
-                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherU),
-                                                        _mm512_and_si512(_mm512_srli_epi32(U, 8), byte));
-        const __mmask16 stepV = _mm512_cmplt_epu32_mask(v, lastV) &
-                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherV),
-                                                        _mm512_and_si512(_mm512_srli_epi32(V, 8), byte));
-        u = _mm512_mask_add_epi32(u, stepU, u, one);
-        v = _mm512_mask_add_epi32(v, stepV, v, one);
+        const R i = _mm512_and_si512(D, fifteen);
+        const __mmask16 stepsU = _mm512_cmplt_epu32_mask(u, lastU) &
+                                 _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherU),
+                                                         _mm512_and_si512(_mm512_srli_epi32(U, 8), byte));
+        const __mmask16 stepsV = _mm512_cmplt_epu32_mask(v, lastV) &
+                                 _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherV),
+                                                         _mm512_and_si512(_mm512_srli_epi32(V, 8), byte));
+        u = _mm512_mask_add_epi32(u, stepsU, u, one);
+        v = _mm512_mask_add_epi32(v, stepsV, v, one);
       }
       const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
-      // A block that fits 256 bytes is looked up in registers; a gather costs far more.
-      __m128i c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
-                                   : Fetch(s.image, on, index);
+      __m128i c;
+      if constexpr (T == Tex::Sheet) {
+        if (windows != 0) {
+          int32_t vfirst = int32_t(uint32_t(vbLow) + yv) >> 16;
+          vfirst = vfirst < 0 ? 0 : vfirst > 256 - windows ? 256 - windows : vfirst;
+          int32_t ubase = (int32_t(uint32_t(ubLow) + yu) >> 16) - margin;
+          ubase = ubase < 0 ? 0 : ubase > 128 ? 128 : ubase;
+          c = SheetTexels(s.image, on, u, v, index, ubase, vfirst, windows);
+        } else {
+#ifdef FAKE
+          c = _mm_maskz_mov_epi8(on, _mm512_castsi512_si128(_mm512_permutexvar_epi8(_mm512_castsi128_si512(_mm512_cvtepi32_epi8(index)), _mm512_loadu_si512(s.image))));
+#else
+          c = Fetch(s.image, on, index);
+#endif
+        }
+      } else {
+        // A block that fits 256 bytes is looked up in registers; a gather costs far more.
+        c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
+                             : Fetch(s.image, on, index);
+      }
       if constexpr (C == Col::Remap) c = Lookup(s.table, c);
 
       const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
@@ -177,7 +284,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       }
     }
     if constexpr (P == Out::Shade) {
-      // The pass's last screen read is the lowest one of the right-most column that read.
+      // The group's last screen read is the lowest one of its right-most column that read.
       alignas(64) int32_t rows[16], values[16];
       _mm512_store_si512(rows, lastRow);
       _mm512_store_si512(values, lastValue);
@@ -191,11 +298,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       }
     }
   }
-  if (readColumn >= 0) {
-    s.readThisPass = true;
-    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
-    s.lastValue = readValue;
-  }
+  flushRead();
   return true;
 }
 
