@@ -1,7 +1,9 @@
 // The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
 // pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
-// positions, the image and the dither tests are per lane; texels are gathered (a 16 x 16 block
-// is looked up in registers); shaded colours are looked up one shade table at a time when
+// positions, the image and the dither tests are per lane; texels are gathered, or, where a
+// group's texels lie on few image rows (near the axes), picked out of those rows with byte
+// permutes (a 16 x 16 block is looked up in registers); groups of one or two columns are left
+// to the span loop; shaded colours are looked up one shade table at a time when
 // there are few tables, else fetched lane by lane. This file alone is compiled for AVX-512
 // and only run where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,16 +13,11 @@
 #include <immintrin.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdint>
 
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {
-#ifdef STATS
-long gWin, gLeft, gRows, gGather, gIter, gLanes, gEmpty, gCalls;
-struct P { ~P() { fprintf(stderr, "win %ld left %ld rows %ld gather %ld iter %ld lanes %ld empty %ld passcalls %ld\n", gWin, gLeft, gRows, gGather, gIter, gLanes, gEmpty, gCalls); } } gP;
-#endif
 namespace {
 
 enum class Tex { Sheet, Block };
@@ -68,15 +65,9 @@ __m128i SheetTexels(const uint8_t* image, __mmask16 on, R u, R v, R index, int32
 
 // A column group whose texels lie on at most this many image rows per screen row looks them up
 // with permutes; steeper groups gather them.
-#ifndef KWR
-#define KWR 4
-#endif
-constexpr int32_t kWindowRows = KWR;
+constexpr int32_t kWindowRows = 4;
 // Column groups with at most this many columns with pixels go to the span loop.
-#ifndef KSC
-#define KSC 2
-#endif
-constexpr uint32_t kSpanColumns = KSC;
+constexpr uint32_t kSpanColumns = 2;
 
 template <Tex T, bool Interp, Col C, Out P>
 bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
@@ -96,9 +87,6 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
     any = true;
   }
   if (!any) return true;
-#ifdef STATS
-  ++gCalls;
-#endif
 
   const uint32_t dudy = uint32_t(s.dudy), dvdy = uint32_t(s.dvdy);
   const R limitU = _mm512_set1_epi32(Interp ? (s.limitU + 1) << 16 : s.limitU << 16);
@@ -194,9 +182,6 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
       const __mmask16 active = _mm512_cmple_epi32_mask(vtop, vy) & _mm512_cmpge_epi32_mask(vbot, vy);
       // Negative positions compare as huge unsigned values: one test per axis.
       const __mmask16 on = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(active, U, limitU), V, limitV);
-#ifdef STATS
-      ++gIter; gLanes += __builtin_popcount(on); gEmpty += on == 0;
-#endif
       if (on == 0) continue;
       R u = _mm512_srai_epi32(U, 16), v = _mm512_srai_epi32(V, 16);
       if constexpr (Interp) {
@@ -220,11 +205,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
           ubase = ubase < 0 ? 0 : ubase > 128 ? 128 : ubase;
           c = SheetTexels(s.image, on, u, v, index, ubase, vfirst, windows);
         } else {
-#ifdef FAKE
-          c = _mm_maskz_mov_epi8(on, _mm512_castsi512_si128(_mm512_permutexvar_epi8(_mm512_castsi128_si512(_mm512_cvtepi32_epi8(index)), _mm512_loadu_si512(s.image))));
-#else
           c = Fetch(s.image, on, index);
-#endif
         }
       } else {
         // A block that fits 256 bytes is looked up in registers; a gather costs far more.
