@@ -43,7 +43,8 @@ __m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
 // The texels of a sheet row for the lanes in `on`. Lanes whose texels lie on the `rows` image
 // rows from vfirst, within the 128 bytes from ubase, are looked up with byte permutes of those
 // rows' windows; the rest (the group's estimate missed them) are gathered. The windows stay
-// inside the image's 64 KB: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
+// inside the 64 KB from the image start, which the caller has checked to lie in emulated
+// memory: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
 __m128i SheetTexels(const uint8_t* image, __mmask16 on, R u, R v, R index, int32_t ubase,
                     int32_t vfirst, int32_t rows) {
   const R du = _mm512_sub_epi32(u, _mm512_set1_epi32(ubase));
@@ -163,7 +164,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
     if constexpr (T == Tex::Sheet) {
       const int64_t spreadU = int64_t(ubHigh) - ubLow, spreadV = int64_t(vbHigh) - vbLow;
       const int32_t rows = int32_t(spreadV >> 16) + 2 + (Interp ? 1 : 0);
-      if (spreadV < int64_t(kWindowRows) << 16 && spreadU < int64_t(120) << 16 && rows <= kWindowRows) {
+      if (rows <= kWindowRows && spreadU < int64_t(120) << 16) {
         windows = rows;
         margin = (128 - int32_t(spreadU >> 16) - 2 - (Interp ? 1 : 0)) / 2;
       }
