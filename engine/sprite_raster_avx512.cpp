@@ -10,6 +10,7 @@
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include <climits>
@@ -40,27 +41,23 @@ __m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
   return _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, base, 1));
 }
 
-// The texels of a sheet row for the lanes in `on`. Lanes whose texels lie on the `rows` image
-// rows from vfirst, within the 128 bytes from ubase, are looked up with byte permutes of those
-// rows' windows; the rest (the group's estimate missed them) are gathered. The windows stay
+// The texels of a sheet row, for the lanes whose texels lie on the `rows` image rows from
+// vfirst within the 128 bytes from ubase (the caller's bounds hold every lane that draws; the
+// others get any byte): picked out of those rows' windows with byte permutes. The windows stay
 // inside the 64 KB from the image start, which the caller has checked to lie in emulated
 // memory: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
-__m128i SheetTexels(const uint8_t* image, __mmask16 on, R u, R v, R index, int32_t ubase,
-                    int32_t vfirst, int32_t rows) {
-  const R du = _mm512_sub_epi32(u, _mm512_set1_epi32(ubase));
+__m128i SheetTexels(const uint8_t* image, R u, R v, int32_t ubase, int32_t vfirst, int32_t rows) {
+  const R select = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_sub_epi32(u, _mm512_set1_epi32(ubase))));
   const R dv = _mm512_sub_epi32(v, _mm512_set1_epi32(vfirst));
-  const __mmask16 inWindow = _mm512_mask_cmplt_epu32_mask(on, du, _mm512_set1_epi32(128));
-  const R select = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(du));
-  __m128i c = _mm_setzero_si128();
-  __mmask16 left = on;
   const uint8_t* row = image + (vfirst << 8) + ubase;
-  for (int32_t r = 0; r < rows; ++r, row += 256) {
-    const __mmask16 here = _mm512_mask_cmpeq_epi32_mask(inWindow, dv, _mm512_set1_epi32(r));
+  __m128i c = _mm512_castsi512_si128(
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(row), select, _mm512_loadu_si512(row + 64)));
+  for (int32_t r = 1; r < rows; ++r) {
+    row += 256;
+    const __mmask16 here = _mm512_cmpeq_epi32_mask(dv, _mm512_set1_epi32(r));
     const R t = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), select, _mm512_loadu_si512(row + 64));
     c = _mm_mask_mov_epi8(c, here, _mm512_castsi512_si128(t));
-    left &= __mmask16(~here);
   }
-  if (left != 0) c = _mm_mask_mov_epi8(c, left, Fetch(image, left, index));
   return c;
 }
 
@@ -157,9 +154,11 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
       if (vb[l] < vbLow) vbLow = vb[l];
       if (vb[l] > vbHigh) vbHigh = vb[l];
     }
-    // A screen row's texels lie between the group's lowest and highest positions at that row:
-    // with a small spread, on a few image rows in a narrow window, as near the axes at zoom 1
-    // and more. (Positions that wrap round only make the estimate miss, never read elsewhere.)
+    // A drawing lane's position at row y is its base plus the row's offset, the same for all
+    // lanes, and lies on the image: so between the lowest and the highest base plus that offset,
+    // without wrapping round (the spread is small). Its texel is on the image rows and bytes
+    // that these bound, at most `rows` rows and spreadU / 65536 + 2 bytes; with a small spread
+    // (near the axes, at zoom 1 and more) they are looked up in windows.
     int32_t windows = 0, margin = 0;
     if constexpr (T == Tex::Sheet) {
       const int64_t spreadU = int64_t(ubHigh) - ubLow, spreadV = int64_t(vbHigh) - vbLow;
@@ -204,7 +203,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
           vfirst = vfirst < 0 ? 0 : vfirst > 256 - windows ? 256 - windows : vfirst;
           int32_t ubase = (int32_t(uint32_t(ubLow) + yu) >> 16) - margin;
           ubase = ubase < 0 ? 0 : ubase > 128 ? 128 : ubase;
-          c = SheetTexels(s.image, on, u, v, index, ubase, vfirst, windows);
+          c = SheetTexels(s.image, u, v, ubase, vfirst, windows);
         } else {
           c = Fetch(s.image, on, index);
         }

@@ -148,7 +148,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
   EXPECT_GT(rejected, 100);
 }
 
-// Sprites turned only a little off the axes, at zoom 1 and more: the texels of a row of
+// Sprites turned only a little off the axes, at zoom 1/2 and more: the texels of a row of
 // columns lie on a few image rows, which the AVX-512 rows pick out with byte permutes. Wide
 // images (windows against the end of an image row), images up to the end of emulated memory,
 // sprites partly off screen and pages whose rows wrap round the end of the 64 KB plane.
@@ -211,7 +211,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
     const int16_t y = int16_t(SpriteClip.y1 - 60 + pick(SpriteClip.y2 - SpriteClip.y1 + 121));
     const uint8_t flags = uint8_t(rng() & ~(pick(8) ? kBlockSprite : 0));
     const uint16_t shape = (flags & kBlockSprite) ? uint16_t(rng()) : uint16_t(pick(8));
-    const uint16_t size = pick(4) ? sizes[pick(7)] : uint16_t(256 + pick(3841));
+    // Sizes down to 128: zoom 1/2, where a row's texels nearly fill a window's 128 bytes.
+    const uint16_t size = pick(3) ? sizes[pick(7)] : uint16_t(128 + pick(pick(2) ? 160 : 3969));
     const uint8_t angle = uint8_t(64 * pick(4) + pick(9) - 4);  // within 4 steps of an axis
     const uint16_t table = uint16_t(pick(4));
 
