@@ -63,7 +63,7 @@ __m128i SheetTexels(const uint8_t* image, R u, R v, int32_t ubase, int32_t vfirs
 
 // A column group whose texels lie on at most this many image rows per screen row looks them up
 // with permutes; steeper groups gather them.
-constexpr int32_t kWindowRows = 4;
+constexpr int32_t kWindowRows = 6;
 // Column groups with at most this many columns with pixels go to the span loop.
 constexpr uint32_t kSpanColumns = 2;
 
