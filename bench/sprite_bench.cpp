@@ -1,5 +1,5 @@
 // Sprite routines against their slow twins: the demo's middle sprite (64 x 24 at size 512,
-// spinning) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
+// spinning, or turned only a little off the axes) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
 // counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
 // "x_memset" that time over a memset's per pixel of the demo's 320x160 view, timed in turn.
 #include <benchmark/benchmark.h>
@@ -73,17 +73,22 @@ uint8_t TwinOld(int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t
   return ReferenceSpriteOld(a, b, c, d, e, f, g);
 }
 
-// Sprite pixels of one full turn (all 256 angles), counted by the twin.
-uint64_t PixelsPerTurn(const Scene& s, bool old) {
+// The angle of call n: a full turn, or (near the axes, as the demo draws its sprites while
+// the clock barely moves) the eight angles -4..3.
+uint8_t AngleOf(uint64_t n, bool nearAxis) { return nearAxis ? uint8_t(n % 8 - 4) : uint8_t(n); }
+
+// Sprite pixels of 256 calls, counted by the twin.
+uint64_t PixelsPerTurn(const Scene& s, bool old, bool nearAxis) {
   SpriteStats stats;
   for (int a = 0; a < 256; ++a) {
-    if (old) ReferenceSpriteOld(s.x, s.y, s.shape, s.size, uint8_t(a), s.flags, 0, &stats);
-    else ReferenceSpriteNew(s.x, s.y, s.shape, s.size, uint8_t(a), s.flags, 0, &stats);
+    const uint8_t angle = AngleOf(uint64_t(a), nearAxis);
+    if (old) ReferenceSpriteOld(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
+    else ReferenceSpriteNew(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
   }
   return stats.tested;
 }
 
-void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
+void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false) {
   // Second argument: 1 forces the plain span loops, 2 the AVX2 rows, instead of the best path.
   if (state.range(1) && !ForceSimdPath(state.range(1) == 1 ? SimdPath::Plain : SimdPath::Avx2)) {
     state.SkipWithError("this processor lacks the path");
@@ -91,10 +96,11 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
   }
   SetUpWorld();
   SpriteOptions = state.range(0) ? kInterpolate : 0;
-  const uint64_t perTurn = PixelsPerTurn(scene, old);
+  const uint64_t perTurn = PixelsPerTurn(scene, old, nearAxis);
   uint64_t calls = 0;
   const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, 320, 160, [&] {
-    benchmark::DoNotOptimize(draw(scene.x, scene.y, scene.shape, scene.size, uint8_t(calls), scene.flags, 0));
+    benchmark::DoNotOptimize(
+        draw(scene.x, scene.y, scene.shape, scene.size, AngleOf(calls, nearAxis), scene.flags, 0));
     ++calls;
   });
   const double pixelsPerCall = double(perTurn) / 256.0;
@@ -108,6 +114,8 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old) {
 void BM_MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }
 void BM_MiddleSpriteNewTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false); }
 void BM_MiddleSpriteOld(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true); }
+void BM_MiddleSpriteNewNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, true); }
+void BM_MiddleSpriteOldNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, true); }
 void BM_MiddleSpriteOldTwin(benchmark::State& s) { Run(s, kMiddle, TwinOld, true); }
 void BM_BlockSpriteNew(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false); }
 void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false); }
@@ -120,6 +128,8 @@ BENCHMARK(BM_MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
 BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_MiddleSpriteNewNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BM_MiddleSpriteOldNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
 BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});

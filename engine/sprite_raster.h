@@ -40,9 +40,10 @@ struct ColumnSpan {
 };
 
 // Draws a pass's columns (one per byte, left to right) row by row, many columns at a time,
-// with exactly the pixels and the read-back of the span loops. False, with nothing drawn,
-// when the pass does not suit it; the caller then runs the span loop on every column.
-using PassFn = bool (*)(SpanContext& s, const ColumnSpan* columns, uint32_t count);
+// with exactly the pixels and the read-back of the span loops; it may hand some columns to
+// `span`, the pass's span loop. False, with nothing drawn, when the pass does not suit it; the
+// caller then runs the span loop on every column.
+using PassFn = bool (*)(SpanContext& s, const ColumnSpan* columns, uint32_t count, SpanFn span);
 
 // The row-by-row loop for a drawing mode on the active vector path, or nullptr where there is
 // none (the span loops then do all the work). Only for direct plane access.
@@ -67,7 +68,7 @@ class PassColumns {
   void End() {
     if (!pass_) return;
     std::vector<ColumnSpan>& columns = Buffer();
-    if (pass_(s_, columns.data(), uint32_t(columns.size()))) return;
+    if (pass_(s_, columns.data(), uint32_t(columns.size()), span_)) return;
     for (const ColumnSpan& k : columns)
       if (k.ytop <= k.ybot) span_(s_, k.ofs, k.ybot - k.ytop + 1, k.U, k.V, k.dither);
   }

@@ -54,7 +54,7 @@ struct Table16 {
 };
 
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
+bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;

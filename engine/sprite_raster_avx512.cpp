@@ -1,13 +1,16 @@
 // The sprite pass drawn row by row, sixteen columns at a time, on AVX-512: the columns of one
 // pass are adjacent bytes of a plane row, so a row of them is one masked store. Texture
-// positions, the image and the dither tests are per lane; texels are gathered (a 16 x 16 block
-// is looked up in registers); shaded colours are looked up one shade table at a time when
+// positions, the image and the dither tests are per lane; texels are gathered, or, where a
+// group's texels lie on few image rows (near the axes), picked out of those rows with byte
+// permutes (a 16 x 16 block is looked up in registers); groups of one or two columns are left
+// to the span loop; shaded colours are looked up one shade table at a time when
 // there are few tables, else fetched lane by lane. This file alone is compiled for AVX-512
 // and only run where the processor has it.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
 #include <climits>
@@ -38,8 +41,34 @@ __m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
   return _mm512_cvtepi32_epi8(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, index, base, 1));
 }
 
+// The texels of a sheet row, for the lanes whose texels lie on the `rows` image rows from
+// vfirst within the 128 bytes from ubase (the caller's bounds hold every lane that draws; the
+// others get any byte): picked out of those rows' windows with byte permutes. The windows stay
+// inside the 64 KB from the image start, which the caller has checked to lie in emulated
+// memory: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
+__m128i SheetTexels(const uint8_t* image, R u, R v, int32_t ubase, int32_t vfirst, int32_t rows) {
+  const R select = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_sub_epi32(u, _mm512_set1_epi32(ubase))));
+  const R dv = _mm512_sub_epi32(v, _mm512_set1_epi32(vfirst));
+  const uint8_t* row = image + (vfirst << 8) + ubase;
+  __m128i c = _mm512_castsi512_si128(
+      _mm512_permutex2var_epi8(_mm512_loadu_si512(row), select, _mm512_loadu_si512(row + 64)));
+  for (int32_t r = 1; r < rows; ++r) {
+    row += 256;
+    const __mmask16 here = _mm512_cmpeq_epi32_mask(dv, _mm512_set1_epi32(r));
+    const R t = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), select, _mm512_loadu_si512(row + 64));
+    c = _mm_mask_mov_epi8(c, here, _mm512_castsi512_si128(t));
+  }
+  return c;
+}
+
+// A column group whose texels lie on at most this many image rows per screen row looks them up
+// with permutes; steeper groups gather them.
+constexpr int32_t kWindowRows = 6;
+// Column groups with at most this many columns with pixels go to the span loop.
+constexpr uint32_t kSpanColumns = 2;
+
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
+bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
@@ -64,6 +93,8 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const R ditherU = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherU)));
   const R ditherV = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(DitherV)));
   const R one = _mm512_set1_epi32(1), byte = _mm512_set1_epi32(0xFF), fifteen = _mm512_set1_epi32(15);
+  const R stepU = _mm512_set1_epi32(int32_t(dudy)), stepV = _mm512_set1_epi32(int32_t(dvdy));
+  const R four = _mm512_set1_epi32(4);
   const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
   uint8_t* const plane = s.plane;
   // With few shade codes their tables are looked up in registers instead of byte by byte.
@@ -72,11 +103,35 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
   const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
   const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
+  // The pass's last screen read: from the right-most column that read, its lowest read.
   int32_t readColumn = -1, readRow = 0;
   uint8_t readValue = 0;
-  for (uint32_t m0 = 0; m0 < n; m0 += 16) {
+  auto flushRead = [&] {
+    if (readColumn < 0) return;
+    s.readThisPass = true;
+    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
+    s.lastValue = readValue;
+    readColumn = -1;
+  };
+
+  for (uint32_t m0 = 0;; m0 += 16) {
+    // A group starts at the next column with pixels.
+    while (m0 < n && cols[m0].ytop > cols[m0].ybot) ++m0;
+    if (m0 >= n) break;
+    uint32_t filled = 0;
+    for (uint32_t m = m0; m < n && m < m0 + 16; ++m) filled += cols[m].ytop <= cols[m].ybot;
+    if (filled <= kSpanColumns) {
+      // Few columns: the span loop draws them for less than a row loop over sixteen lanes.
+      flushRead();
+      for (uint32_t m = m0; m < n && m < m0 + 16; ++m) {
+        const ColumnSpan& c = cols[m];
+        if (c.ytop <= c.ybot) span(s, c.ofs, c.ybot - c.ytop + 1, c.U, c.V, c.dither);
+      }
+      continue;
+    }
     alignas(64) int32_t top[16], bot[16], ub[16], vb[16], db[16];
     int32_t ymin = INT_MAX, ymax = INT_MIN;
+    int32_t ubLow = INT_MAX, ubHigh = INT_MIN, vbLow = INT_MAX, vbHigh = INT_MIN;
     for (uint32_t l = 0; l < 16; ++l) {
       const uint32_t m = m0 + l;
       if (m >= n || cols[m].ytop > cols[m].ybot) {
@@ -94,36 +149,69 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       db[l] = int32_t(c.dither) - 4 * c.ytop;
       if (c.ytop < ymin) ymin = c.ytop;
       if (c.ybot > ymax) ymax = c.ybot;
+      if (ub[l] < ubLow) ubLow = ub[l];
+      if (ub[l] > ubHigh) ubHigh = ub[l];
+      if (vb[l] < vbLow) vbLow = vb[l];
+      if (vb[l] > vbHigh) vbHigh = vb[l];
     }
-    if (ymin > ymax) continue;
+    // A drawing lane's position at row y is its base plus the row's offset, the same for all
+    // lanes, and lies on the image: so between the lowest and the highest base plus that offset,
+    // without wrapping round (the spread is small). Its texel is on the image rows and bytes
+    // that these bound, at most `rows` rows and spreadU / 65536 + 2 bytes; with a small spread
+    // (near the axes, at zoom 1 and more) they are looked up in windows.
+    int32_t windows = 0, margin = 0;
+    if constexpr (T == Tex::Sheet) {
+      const int64_t spreadU = int64_t(ubHigh) - ubLow, spreadV = int64_t(vbHigh) - vbLow;
+      const int32_t rows = int32_t(spreadV >> 16) + 2 + (Interp ? 1 : 0);
+      if (rows <= kWindowRows && spreadU < int64_t(120) << 16) {
+        windows = rows;
+        margin = (128 - int32_t(spreadU >> 16) - 2 - (Interp ? 1 : 0)) / 2;
+      }
+    }
     const R vtop = _mm512_load_si512(top), vbot = _mm512_load_si512(bot);
-    const R vub = _mm512_load_si512(ub), vvb = _mm512_load_si512(vb), vdb = _mm512_load_si512(db);
     R lastRow = _mm512_set1_epi32(-1), lastValue = _mm512_setzero_si512();
+    // Texture positions, dither indices and their scalar offsets at the current row.
+    uint32_t yu = uint32_t(ymin) * dudy, yv = uint32_t(ymin) * dvdy;
+    R U = _mm512_add_epi32(_mm512_load_si512(ub), _mm512_set1_epi32(int32_t(yu)));
+    R V = _mm512_add_epi32(_mm512_load_si512(vb), _mm512_set1_epi32(int32_t(yv)));
+    R D = _mm512_add_epi32(_mm512_load_si512(db), _mm512_set1_epi32(4 * ymin));
 
-    for (int32_t y = ymin; y <= ymax; ++y) {
+    for (int32_t y = ymin; y <= ymax; ++y, yu += dudy, yv += dvdy, U = _mm512_add_epi32(U, stepU),
+                 V = _mm512_add_epi32(V, stepV), D = _mm512_add_epi32(D, four)) {
       const R vy = _mm512_set1_epi32(y);
       const __mmask16 active = _mm512_cmple_epi32_mask(vtop, vy) & _mm512_cmpge_epi32_mask(vbot, vy);
-      const R U = _mm512_add_epi32(vub, _mm512_set1_epi32(int32_t(uint32_t(y) * dudy)));
-      const R V = _mm512_add_epi32(vvb, _mm512_set1_epi32(int32_t(uint32_t(y) * dvdy)));
       // Negative positions compare as huge unsigned values: one test per axis.
-      const __mmask16 on = active & _mm512_cmplt_epu32_mask(U, limitU) & _mm512_cmplt_epu32_mask(V, limitV);
+      const __mmask16 on = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(active, U, limitU), V, limitV);
       if (on == 0) continue;
       R u = _mm512_srai_epi32(U, 16), v = _mm512_srai_epi32(V, 16);
       if constexpr (Interp) {
-        const R i = _mm512_and_si512(_mm512_add_epi32(vdb, _mm512_slli_epi32(vy, 2)), fifteen);
-        const __mmask16 stepU = _mm512_cmplt_epu32_mask(u, lastU) &
-                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherU),
-                                                        _mm512_and_si512(_mm512_srli_epi32(U, 8), byte));
-        const __mmask16 stepV = _mm512_cmplt_epu32_mask(v, lastV) &
-                                _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherV),
-                                                        _mm512_and_si512(_mm512_srli_epi32(V, 8), byte));
-        u = _mm512_mask_add_epi32(u, stepU, u, one);
-        v = _mm512_mask_add_epi32(v, stepV, v, one);
+        const R i = _mm512_and_si512(D, fifteen);
+        const __mmask16 stepsU = _mm512_cmplt_epu32_mask(u, lastU) &
+                                 _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherU),
+                                                         _mm512_and_si512(_mm512_srli_epi32(U, 8), byte));
+        const __mmask16 stepsV = _mm512_cmplt_epu32_mask(v, lastV) &
+                                 _mm512_cmplt_epu32_mask(_mm512_permutexvar_epi32(i, ditherV),
+                                                         _mm512_and_si512(_mm512_srli_epi32(V, 8), byte));
+        u = _mm512_mask_add_epi32(u, stepsU, u, one);
+        v = _mm512_mask_add_epi32(v, stepsV, v, one);
       }
       const R index = _mm512_add_epi32(_mm512_slli_epi32(v, T == Tex::Sheet ? 8 : 4), u);
-      // A block that fits 256 bytes is looked up in registers; a gather costs far more.
-      __m128i c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
-                                   : Fetch(s.image, on, index);
+      __m128i c;
+      if constexpr (T == Tex::Sheet) {
+        if (windows != 0) {
+          int32_t vfirst = int32_t(uint32_t(vbLow) + yv) >> 16;
+          vfirst = vfirst < 0 ? 0 : vfirst > 256 - windows ? 256 - windows : vfirst;
+          int32_t ubase = (int32_t(uint32_t(ubLow) + yu) >> 16) - margin;
+          ubase = ubase < 0 ? 0 : ubase > 128 ? 128 : ubase;
+          c = SheetTexels(s.image, u, v, ubase, vfirst, windows);
+        } else {
+          c = Fetch(s.image, on, index);
+        }
+      } else {
+        // A block that fits 256 bytes is looked up in registers; a gather costs far more.
+        c = blockInRegisters ? _mm_maskz_mov_epi8(on, Lookup(s.image, _mm512_cvtepi32_epi8(index)))
+                             : Fetch(s.image, on, index);
+      }
       if constexpr (C == Col::Remap) c = Lookup(s.table, c);
 
       const uint16_t at = uint16_t(k + uint32_t(y) * bpl + m0);
@@ -177,7 +265,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       }
     }
     if constexpr (P == Out::Shade) {
-      // The pass's last screen read is the lowest one of the right-most column that read.
+      // The group's last screen read is the lowest one of its right-most column that read.
       alignas(64) int32_t rows[16], values[16];
       _mm512_store_si512(rows, lastRow);
       _mm512_store_si512(values, lastValue);
@@ -191,11 +279,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n) {
       }
     }
   }
-  if (readColumn >= 0) {
-    s.readThisPass = true;
-    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
-    s.lastValue = readValue;
-  }
+  flushRead();
   return true;
 }
 

@@ -150,6 +150,95 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
   EXPECT_GT(rejected, 100);
 }
 
+// Sprites turned only a little off the axes, at zoom 1/2 and more: the texels of a row of
+// columns lie on a few image rows, which the AVX-512 rows pick out with byte permutes. Wide
+// images (windows against the end of an image row), images up to the end of emulated memory,
+// sprites partly off screen and pages whose rows wrap round the end of the 64 KB plane.
+TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
+  const bool oldRoutine = std::get<0>(GetParam());
+  const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
+  const SpriteFn twin = oldRoutine ? SpriteFn([](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f,
+                                                 uint16_t g) { return ReferenceSpriteOld(a, b, c, d, e, f, g); })
+                                   : SpriteFn([](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f,
+                                                 uint16_t g) { return ReferenceSpriteNew(a, b, c, d, e, f, g); });
+  std::mt19937 rng(oldRoutine ? 177 : 178);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  // Image memory up to the very end, so that reads past an image's rows find bytes too.
+  for (uint32_t a = 0x70000; a < platform::kMemorySize; ++a) *platform::MemAt(a) = uint8_t(rng());
+  const uint16_t sizes[] = {256, 320, 512, 768, 1024, 2048, 4096};
+  const uint16_t scales[] = {256, 213, 512, 128};
+  const uint8_t thresholds[] = {250, 255, 200};
+  int drawn = 0, changed = 0;
+
+  for (int iter = 0; iter < 1500; ++iter) {
+    const Screen scr = kScreens[pick(5)];
+    UsePlanarScreen(scr.w, scr.h, 0);
+    auto& vs = zfmx2::VideoState;
+    vs.ActivePage = uint16_t(pick(5));
+    // Now and then a page just below the end of the plane: rows run round its end.
+    vs.ActivePageOffset = pick(4) == 0 ? uint16_t(0x10000 - pick(vs.BytesPerLine * 40 + 1))
+                                       : vs.PageOffsets[vs.ActivePage % vs.PageCount];
+    VerticalScale = scales[pick(4)];
+    SpriteOptions = uint8_t((pick(2) ? kInterpolate : 0) | (pick(4) << 1));
+    DitherByPage = uint8_t(pick(2));
+    MagnifiedOnly = 0;
+    SignedHotSpots = uint8_t(pick(2));
+    EdgeBias = uint8_t(pick(3));
+    ShadeThreshold = thresholds[pick(3)];
+    ImageBankBits = uint8_t(pick(5));
+    // Banks anywhere, now and then right below the end of memory.
+    for (int k = 0; k < kImageBanks; ++k)
+      ImageBanks[k] = uint16_t(pick(3) == 0 ? 0xFFFF - pick(0x1100) : 0x2000 + pick(0x8000));
+    for (uint16_t n = 0; n < 8; ++n) {
+      const int w = pick(3) ? 1 + pick(255) : 200 + pick(56), h = 1 + pick(pick(4) ? 64 : 255);
+      PutShape(n, SpriteShape{uint16_t(pick(2) ? rng() : 0xFFFF - pick(0x1100)), uint8_t(w), uint8_t(h),
+                              uint8_t(pick(w)), uint8_t(pick(h)), uint8_t(rng())});
+    }
+    if (pick(2) == 0) {
+      Clip(0, 0, scr.w - 1, scr.h - 1);
+    } else {
+      const int x1 = pick(scr.w), x2 = x1 + pick(scr.w - x1);
+      const int y1 = pick(scr.h), y2 = y1 + pick(scr.h - y1);
+      Clip(x1, y1, x2, y2);
+    }
+    for (auto& p : vga::State().planes)
+      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
+        const uint32_t r = rng();
+        std::memcpy(p + i, &r, 4);
+      }
+    platform::OutW(0x3CE, 0xFF08);  // plain write mode 0: the row loops draw
+
+    // The anchor anywhere around the clip rectangle: sprites partly off screen.
+    const int16_t x = int16_t(SpriteClip.x1 - 100 + pick(SpriteClip.x2 - SpriteClip.x1 + 201));
+    const int16_t y = int16_t(SpriteClip.y1 - 60 + pick(SpriteClip.y2 - SpriteClip.y1 + 121));
+    const uint8_t flags = uint8_t(rng() & ~(pick(8) ? kBlockSprite : 0));
+    const uint16_t shape = (flags & kBlockSprite) ? uint16_t(rng()) : uint16_t(pick(8));
+    // Sizes down to 128: zoom 1/2, where a row's texels nearly fill a window's 128 bytes.
+    const uint16_t size = pick(3) ? sizes[pick(7)] : uint16_t(128 + pick(pick(2) ? 160 : 3969));
+    const uint8_t angle = uint8_t(64 * pick(4) + pick(9) - 4);  // within 4 steps of an axis
+    const uint16_t table = uint16_t(pick(4));
+
+    const Snapshot before;
+    const uint8_t r1 = fast(x, y, shape, size, angle, flags, table);
+    const Snapshot afterFast;
+    before.Restore();
+    const uint8_t r2 = twin(x, y, shape, size, angle, flags, table);
+
+    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " x " << x << " y " << y << " shape "
+                                      << shape << " size " << size << " angle " << int(angle)
+                                      << " flags " << int(flags) << " options " << int(SpriteOptions)
+                                      << " vscale " << VerticalScale << " page " << vs.ActivePageOffset);
+    ASSERT_EQ(r1, r2);
+    ASSERT_EQ(FirstDifference(*afterFast.vga, vga::State()), "");
+    if (r1) {
+      ++drawn;
+      changed += std::memcmp(before.vga->planes, afterFast.vga->planes, sizeof before.vga->planes) != 0;
+    }
+  }
+  EXPECT_GT(drawn, 700);
+  EXPECT_GT(changed, 600);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512)),

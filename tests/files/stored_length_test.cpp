@@ -10,7 +10,8 @@ namespace {
 Bytes Stored(uint8_t method, uint32_t length, const Bytes& data) {
   Bytes b = {'Z', 'F', 'S', method, 16, 0, 0, 0, 0, 0, 0,
              uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24), 0};
-  b.insert(b.end(), data.begin(), data.end());
+  // Appended byte by byte: GCC 12 at -O3 warns falsely (-Warray-bounds) about insert() here.
+  for (const uint8_t x : data) b.push_back(x);
   return b;
 }
 
