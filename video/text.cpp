@@ -20,23 +20,19 @@ struct Sampler {
   std::vector<uint16_t> glyphOffset;  // font offset of the glyph under every visible column
   std::vector<uint8_t> glyphBit;      // and the bit of its glyph column
 
-  // Glyph row gy across the visible columns: the colour of every pixel, and whether it is left
-  // alone, stored at out[at[k]].
-  template <class At>
-  void Row(int32_t gy, size_t w, At at, uint8_t* colourOut, uint8_t* keepOut) const {
-    const bool keepGlyph = !(flags & kTextGlyph), keepBackground = !(flags & kTextBackground);
-    if (gy == 8) {
-      const bool glyph = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
-      for (size_t k = 0; k < w; ++k) {
-        colourOut[at(k)] = glyph ? colour : background;
-        keepOut[at(k)] = glyph ? keepGlyph : keepBackground;
-      }
-      return;
-    }
-    for (size_t k = 0; k < w; ++k) {
-      const bool glyph = (font[glyphOffset[k] + gy] & glyphBit[k]) != 0;
-      colourOut[at(k)] = glyph ? colour : background;
-      keepOut[at(k)] = glyph ? keepGlyph : keepBackground;
+  // Glyph row gy at the visible columns first, first + step, ...: the colour of `count` pixels,
+  // and FFh in `keep` where a pixel is left alone (its colour then 0).
+  void Row(int32_t gy, size_t first, size_t step, size_t count, uint8_t* colourOut, uint8_t* keepOut) const {
+    const bool underline = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
+    const uint8_t glyphColour = (flags & kTextGlyph) ? colour : 0, glyphKeep = (flags & kTextGlyph) ? 0 : 0xFF;
+    const uint8_t groundColour = (flags & kTextBackground) ? background : 0;
+    const uint8_t groundKeep = (flags & kTextBackground) ? 0 : 0xFF;
+    // Without branches: glyph and background pixels alternate at random.
+    for (size_t m = 0, k = first; m < count; ++m, k += step) {
+      const bool glyph = gy == 8 ? underline : (font[glyphOffset[k] + gy] & glyphBit[k]) != 0;
+      const uint8_t g = uint8_t(-int(glyph));
+      colourOut[m] = uint8_t((glyphColour & g) | (groundColour & ~g));
+      keepOut[m] = uint8_t((glyphKeep & g) | (groundKeep & ~g));
     }
   }
 };
@@ -89,10 +85,12 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     if (!(rowsDone & (1u << gy))) {
       uint8_t* colour = rowColour.data() + base;
       uint8_t* keep = rowKeep.data() + base;
-      if (VideoState.PlanarLayout)
-        s.Row(gy, w, [&](size_t k) { return passStart[k % 4] + k / 4; }, colour, keep);
-      else
-        s.Row(gy, w, [](size_t k) { return k; }, colour, keep);
+      if (VideoState.PlanarLayout) {
+        for (uint32_t p = 0; p < 4; ++p)
+          s.Row(gy, p, 4, passStart[p + 1] - passStart[p], colour + passStart[p], keep + passStart[p]);
+      } else {
+        s.Row(gy, 0, 1, w, colour, keep);
+      }
       rowsDone = uint16_t(rowsDone | (1u << gy));
     }
     return base;
@@ -131,8 +129,10 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       const uint8_t* keep = rowKeep.data() + base;
       if (planes >= 0 && at + count <= 0x10000u) {
         for (int q = 0; q < planes; ++q) {
-          uint8_t* d = direct[q] + at;
-          for (uint32_t m = 0; m < count; ++m) d[m] = keep[m] ? d[m] : colour[m];
+          uint8_t* __restrict d = direct[q] + at;
+          const uint8_t* __restrict c = colour;
+          const uint8_t* __restrict k = keep;
+          for (uint32_t m = 0; m < count; ++m) d[m] = uint8_t((d[m] & k[m]) | c[m]);
         }
       } else {
         for (uint32_t m = 0; m < count; ++m) {
