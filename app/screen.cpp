@@ -143,15 +143,36 @@ void CopyPointerArea(uint16_t p, bool save) {
       platform::OutW(0x3C4, uint16_t(0x0002 + (1 << q) * 256));
     int x = rec.x1 & ~3;
     while ((x & 3) != q) ++x;
+    // Unchained, reads return the read-map plane and plain writes store into the map mask's
+    // planes unchanged, so those bytes are moved directly; the latches are set once, at the end,
+    // as the last read leaves them.
+    platform::vga::VgaState& card = platform::vga::State();
+    const bool unchained = (card.seq[4] & 0x08) == 0;
+    const bool direct = unchained && (save || platform::vga::SimpleWrite(card));
+    uint8_t* const readPlane = card.planes[card.gc[4] & 3];
+    const uint8_t mask = card.seq[2] & 0x0F;
     uint16_t a = a0;
+    int32_t lastRead = -1;
     for (; x <= rec.x2; x += 4, ++a) {
       for (uint16_t y = 0; y < rows; ++y) {
         const uint16_t at = uint16_t(a + y * VideoState.BytesPerLine);
-        if (save)
-          rec.data[next++] = platform::vga::ReadVideo(at);
-        else
-          platform::vga::WriteVideo(at, rec.data[next++]);
+        if (!direct) {
+          if (save)
+            rec.data[next++] = platform::vga::ReadVideo(at);
+          else
+            platform::vga::WriteVideo(at, rec.data[next++]);
+        } else if (save) {
+          rec.data[next++] = readPlane[at];
+          lastRead = at;
+        } else {
+          const uint8_t v = rec.data[next++];
+          for (int plane = 0; plane < 4; ++plane)
+            if (mask & (1 << plane)) card.planes[plane][at] = v;
+        }
       }
+    }
+    if (lastRead >= 0) {
+      for (int plane = 0; plane < 4; ++plane) card.latch[plane] = card.planes[plane][lastRead];
     }
   }
   if (save)

@@ -20,6 +20,6 @@ void Frame(benchmark::State& state) {
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }
-BENCHMARK(Frame)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame)->Arg(0)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

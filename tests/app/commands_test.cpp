@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "app/content.h"
@@ -17,6 +19,7 @@
 #include "platform/pc/bios_data.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
+#include "platform/vga/vga.h"
 
 namespace {
 
@@ -371,3 +374,32 @@ TEST_F(Program, FrameTimeMovesTheMiddleSpriteAndCountsTheBannerDown) {
 }
 
 }  // namespace
+
+// The pointer's background: saved and restored byte for byte on the page, and the save leaves the
+// latches as its last read does (plane 3's right-most column, bottom row), for rectangles at
+// every column phase.
+TEST_F(Program, PointerBackgroundRoundTripsAndLeavesTheLastReadInTheLatches) {
+  namespace vga = platform::vga;
+  const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+  std::mt19937 rng(3);
+  for (int x1 = 10; x1 < 14; ++x1) {
+    const int y1 = 20, x2 = x1 + 13, y2 = 35;
+    for (auto& plane : vga::State().planes)
+      for (uint8_t& b : plane) b = uint8_t(rng());
+    auto before = std::make_unique<vga::VgaState>(vga::State());
+    q7::SavePointerArea(1, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
+    // Plane 3's columns run from the first x = 3 (mod 4) at or after x1 rounded down to 4.
+    const int columns = (x2 - ((x1 & ~3) + 3)) / 4 + 1;
+    const uint16_t last = uint16_t(vs.PageOffsets[1] + vs.LineOffsets[y1] + x1 / 4 + columns - 1 +
+                                   (y2 - y1) * vs.BytesPerLine);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(vga::State().latch[p], before->planes[p][last]) << x1 << " plane " << p;
+    for (auto& plane : vga::State().planes)
+      for (uint8_t& b : plane) b = uint8_t(rng());
+    q7::RestorePointerArea(1);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) {
+        const uint16_t at = uint16_t(vs.PageOffsets[1] + vs.LineOffsets[y] + x / 4);
+        ASSERT_EQ(vga::State().planes[x & 3][at], before->planes[x & 3][at]) << x << "," << y;
+      }
+  }
+}
