@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/sprite_pass_common.h"
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {
 
-enum class Tex { Sheet, Block };
-enum class Col { Plain, Remap };
-enum class Out { Shade, Opaque, Raw };
 
 using R = __m256i;
 
@@ -59,18 +57,10 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
   if (C == Col::Remap && s.table + 256 + 4 > s.memoryEnd) return false;
-  // Every column's bytes must lie on the same rows: byte (m, y) = K + y * bpl + m.
   const uint32_t bpl = s.bytesPerLine;
-  bool any = false;
-  uint16_t k = 0;
-  for (uint32_t m = 0; m < n; ++m) {
-    const ColumnSpan& c = cols[m];
-    if (c.ytop > c.ybot) continue;
-    const uint16_t km = uint16_t(c.ofs - uint32_t(c.ytop) * bpl - m);
-    if (any && km != k) return false;
-    k = km;
-    any = true;
-  }
+  bool any;
+  uint16_t k;
+  if (!SharedRows(cols, n, bpl, k, any)) return false;
   if (!any) return true;
 
   const uint32_t dudy = uint32_t(s.dudy), dvdy = uint32_t(s.dvdy);
@@ -85,32 +75,14 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   int32_t readColumn = -1, readRow = 0;
   uint8_t readValue = 0;
   for (uint32_t m0 = 0; m0 < n; m0 += 8) {
-    alignas(32) int32_t top[8], bot[8], ub[8], vb[8], db[8];
-    int32_t ymin = INT_MAX, ymax = INT_MIN;
-    for (uint32_t l = 0; l < 8; ++l) {
-      const uint32_t m = m0 + l;
-      if (m >= n || cols[m].ytop > cols[m].ybot) {
-        top[l] = INT_MAX;
-        bot[l] = INT_MIN;
-        ub[l] = vb[l] = db[l] = 0;
-        continue;
-      }
-      const ColumnSpan& c = cols[m];
-      top[l] = c.ytop;
-      bot[l] = c.ybot;
-      // Texture position and dither index as if the column started at row 0.
-      ub[l] = int32_t(uint32_t(c.U) - uint32_t(c.ytop) * dudy);
-      vb[l] = int32_t(uint32_t(c.V) - uint32_t(c.ytop) * dvdy);
-      db[l] = int32_t(c.dither) - 4 * c.ytop;
-      if (c.ytop < ymin) ymin = c.ytop;
-      if (c.ybot > ymax) ymax = c.ybot;
-    }
-    if (ymin > ymax) continue;
-    const R vtop = _mm256_load_si256(reinterpret_cast<const R*>(top));
-    const R vbot = _mm256_load_si256(reinterpret_cast<const R*>(bot));
-    const R vub = _mm256_load_si256(reinterpret_cast<const R*>(ub));
-    const R vvb = _mm256_load_si256(reinterpret_cast<const R*>(vb));
-    const R vdb = _mm256_load_si256(reinterpret_cast<const R*>(db));
+    const GroupLanes<8> g(cols, n, m0, dudy, dvdy);
+    if (g.ymin > g.ymax) continue;
+    const int32_t ymin = g.ymin, ymax = g.ymax;
+    const R vtop = _mm256_load_si256(reinterpret_cast<const R*>(g.top));
+    const R vbot = _mm256_load_si256(reinterpret_cast<const R*>(g.bot));
+    const R vub = _mm256_load_si256(reinterpret_cast<const R*>(g.ub));
+    const R vvb = _mm256_load_si256(reinterpret_cast<const R*>(g.vb));
+    const R vdb = _mm256_load_si256(reinterpret_cast<const R*>(g.db));
     int32_t lastRow[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     uint8_t lastValue[8] = {};
 
@@ -190,24 +162,16 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   return true;
 }
 
+template <Tex T, bool Interp, Col C, Out P>
+struct Avx2Pass {
+  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
+    return Pass<T, Interp, C, P>(s, cols, n, span);
+  }
+};
+
 }  // namespace
 
-PassFn FindPassAvx2(uint8_t mode) {
-  switch (mode) {
-    case 0x00: return Pass<Tex::Sheet, false, Col::Plain, Out::Shade>;
-    case 0x01: case 0x09: return Pass<Tex::Sheet, true, Col::Plain, Out::Shade>;
-    case 0x02: case 0x0A: return Pass<Tex::Sheet, false, Col::Remap, Out::Shade>;
-    case 0x03: case 0x0B: return Pass<Tex::Sheet, true, Col::Remap, Out::Shade>;
-    case 0x08: return Pass<Tex::Sheet, false, Col::Plain, Out::Opaque>;
-    case 0x10: return Pass<Tex::Block, false, Col::Plain, Out::Shade>;
-    case 0x11: return Pass<Tex::Block, true, Col::Plain, Out::Shade>;
-    case 0x12: return Pass<Tex::Block, false, Col::Remap, Out::Shade>;
-    case 0x13: return Pass<Tex::Block, true, Col::Remap, Out::Shade>;
-    case 0x80: return Pass<Tex::Sheet, false, Col::Plain, Out::Raw>;
-    case 0x90: return Pass<Tex::Block, false, Col::Plain, Out::Raw>;
-    default: return nullptr;
-  }
-}
+PassFn FindPassAvx2(uint8_t mode) { return PassFor<Avx2Pass>(mode); }
 
 }  // namespace torvel09::raster
 #endif

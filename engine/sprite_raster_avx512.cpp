@@ -13,17 +13,16 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
+#include "engine/sprite_pass_common.h"
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {
 
-enum class Tex { Sheet, Block };
-enum class Col { Plain, Remap };
-enum class Out { Shade, Opaque, Raw };
 
 using R = __m512i;
 
@@ -72,18 +71,10 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
-  // Every column's bytes must lie on the same rows: byte (m, y) = K + y * bpl + m.
   const uint32_t bpl = s.bytesPerLine;
-  bool any = false;
-  uint16_t k = 0;
-  for (uint32_t m = 0; m < n; ++m) {
-    const ColumnSpan& c = cols[m];
-    if (c.ytop > c.ybot) continue;
-    const uint16_t km = uint16_t(c.ofs - uint32_t(c.ytop) * bpl - m);
-    if (any && km != k) return false;
-    k = km;
-    any = true;
-  }
+  bool any;
+  uint16_t k;
+  if (!SharedRows(cols, n, bpl, k, any)) return false;
   if (!any) return true;
 
   const uint32_t dudy = uint32_t(s.dudy), dvdy = uint32_t(s.dvdy);
@@ -129,30 +120,15 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
       }
       continue;
     }
-    alignas(64) int32_t top[16], bot[16], ub[16], vb[16], db[16];
-    int32_t ymin = INT_MAX, ymax = INT_MIN;
+    const GroupLanes<16> g(cols, n, m0, dudy, dvdy);
+    const int32_t ymin = g.ymin, ymax = g.ymax;
     int32_t ubLow = INT_MAX, ubHigh = INT_MIN, vbLow = INT_MAX, vbHigh = INT_MIN;
     for (uint32_t l = 0; l < 16; ++l) {
-      const uint32_t m = m0 + l;
-      if (m >= n || cols[m].ytop > cols[m].ybot) {
-        top[l] = INT_MAX;
-        bot[l] = INT_MIN;
-        ub[l] = vb[l] = db[l] = 0;
-        continue;
-      }
-      const ColumnSpan& c = cols[m];
-      top[l] = c.ytop;
-      bot[l] = c.ybot;
-      // Texture position and dither index as if the column started at row 0.
-      ub[l] = int32_t(uint32_t(c.U) - uint32_t(c.ytop) * dudy);
-      vb[l] = int32_t(uint32_t(c.V) - uint32_t(c.ytop) * dvdy);
-      db[l] = int32_t(c.dither) - 4 * c.ytop;
-      if (c.ytop < ymin) ymin = c.ytop;
-      if (c.ybot > ymax) ymax = c.ybot;
-      if (ub[l] < ubLow) ubLow = ub[l];
-      if (ub[l] > ubHigh) ubHigh = ub[l];
-      if (vb[l] < vbLow) vbLow = vb[l];
-      if (vb[l] > vbHigh) vbHigh = vb[l];
+      if (g.top[l] > g.bot[l]) continue;
+      ubLow = std::min(ubLow, g.ub[l]);
+      ubHigh = std::max(ubHigh, g.ub[l]);
+      vbLow = std::min(vbLow, g.vb[l]);
+      vbHigh = std::max(vbHigh, g.vb[l]);
     }
     // A drawing lane's position at row y is its base plus the row's offset, the same for all
     // lanes, and lies on the image: so between the lowest and the highest base plus that offset,
@@ -168,13 +144,13 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
         margin = (128 - int32_t(spreadU >> 16) - 2 - (Interp ? 1 : 0)) / 2;
       }
     }
-    const R vtop = _mm512_load_si512(top), vbot = _mm512_load_si512(bot);
+    const R vtop = _mm512_load_si512(g.top), vbot = _mm512_load_si512(g.bot);
     R lastRow = _mm512_set1_epi32(-1), lastValue = _mm512_setzero_si512();
     // Texture positions, dither indices and their scalar offsets at the current row.
     uint32_t yu = uint32_t(ymin) * dudy, yv = uint32_t(ymin) * dvdy;
-    R U = _mm512_add_epi32(_mm512_load_si512(ub), _mm512_set1_epi32(int32_t(yu)));
-    R V = _mm512_add_epi32(_mm512_load_si512(vb), _mm512_set1_epi32(int32_t(yv)));
-    R D = _mm512_add_epi32(_mm512_load_si512(db), _mm512_set1_epi32(4 * ymin));
+    R U = _mm512_add_epi32(_mm512_load_si512(g.ub), _mm512_set1_epi32(int32_t(yu)));
+    R V = _mm512_add_epi32(_mm512_load_si512(g.vb), _mm512_set1_epi32(int32_t(yv)));
+    R D = _mm512_add_epi32(_mm512_load_si512(g.db), _mm512_set1_epi32(4 * ymin));
 
     for (int32_t y = ymin; y <= ymax; ++y, yu += dudy, yv += dvdy, U = _mm512_add_epi32(U, stepU),
                  V = _mm512_add_epi32(V, stepV), D = _mm512_add_epi32(D, four)) {
@@ -283,24 +259,16 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   return true;
 }
 
+template <Tex T, bool Interp, Col C, Out P>
+struct Avx512Pass {
+  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
+    return Pass<T, Interp, C, P>(s, cols, n, span);
+  }
+};
+
 }  // namespace
 
-PassFn FindPassAvx512(uint8_t mode) {
-  switch (mode) {
-    case 0x00: return Pass<Tex::Sheet, false, Col::Plain, Out::Shade>;
-    case 0x01: case 0x09: return Pass<Tex::Sheet, true, Col::Plain, Out::Shade>;
-    case 0x02: case 0x0A: return Pass<Tex::Sheet, false, Col::Remap, Out::Shade>;
-    case 0x03: case 0x0B: return Pass<Tex::Sheet, true, Col::Remap, Out::Shade>;
-    case 0x08: return Pass<Tex::Sheet, false, Col::Plain, Out::Opaque>;
-    case 0x10: return Pass<Tex::Block, false, Col::Plain, Out::Shade>;
-    case 0x11: return Pass<Tex::Block, true, Col::Plain, Out::Shade>;
-    case 0x12: return Pass<Tex::Block, false, Col::Remap, Out::Shade>;
-    case 0x13: return Pass<Tex::Block, true, Col::Remap, Out::Shade>;
-    case 0x80: return Pass<Tex::Sheet, false, Col::Plain, Out::Raw>;
-    case 0x90: return Pass<Tex::Block, false, Col::Plain, Out::Raw>;
-    default: return nullptr;
-  }
-}
+PassFn FindPassAvx512(uint8_t mode) { return PassFor<Avx512Pass>(mode); }
 
 }  // namespace torvel09::raster
 #endif

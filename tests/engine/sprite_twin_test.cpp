@@ -38,6 +38,23 @@ uint16_t RandomSize(std::mt19937& rng) {
   return s < 1 ? 1 : s;
 }
 
+// Clip: the whole screen, or a rectangle cutting any side; the planes: random colours.
+void RandomClipAndPlanes(std::mt19937& rng, const Screen& scr) {
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  if (pick(2) == 0) {
+    Clip(0, 0, scr.w - 1, scr.h - 1);
+  } else {
+    const int x1 = pick(scr.w), x2 = x1 + pick(scr.w - x1);
+    const int y1 = pick(scr.h), y2 = y1 + pick(scr.h - y1);
+    Clip(x1, y1, x2, y2);
+  }
+  for (auto& p : vga::State().planes)
+    for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
+      const uint32_t r = rng();
+      std::memcpy(p + i, &r, 4);
+    }
+}
+
 TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
   const bool oldRoutine = std::get<0>(GetParam());
   const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
@@ -88,22 +105,9 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
     }
     if (pick(20) == 0) PutShape(uint16_t(pick(8)), SpriteShape{0, uint8_t(pick(2) * 5), 0, 0, 0, 0});
 
-    // Clip: the whole screen, or a rectangle cutting any side.
-    if (pick(2) == 0) {
-      Clip(0, 0, scr.w - 1, scr.h - 1);
-    } else {
-      const int x1 = pick(scr.w), x2 = x1 + pick(scr.w - x1);
-      const int y1 = pick(scr.h), y2 = y1 + pick(scr.h - y1);
-      Clip(x1, y1, x2, y2);
-    }
-
-    // Background: random colours, and now and then a register state that is not plain
-    // write mode 0, which sends every access through the VGA's CPU paths.
-    for (auto& p : vga::State().planes)
-      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
-        const uint32_t r = rng();
-        std::memcpy(p + i, &r, 4);
-      }
+    RandomClipAndPlanes(rng, scr);
+    // Now and then a register state that is not plain write mode 0, which sends every access
+    // through the VGA's CPU paths.
     if (pick(12) == 0) {
       platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // bit mask
       vga::State().latch[pick(4)] = uint8_t(rng());
@@ -194,18 +198,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
       PutShape(n, SpriteShape{uint16_t(pick(2) ? rng() : 0xFFFF - pick(0x1100)), uint8_t(w), uint8_t(h),
                               uint8_t(pick(w)), uint8_t(pick(h)), uint8_t(rng())});
     }
-    if (pick(2) == 0) {
-      Clip(0, 0, scr.w - 1, scr.h - 1);
-    } else {
-      const int x1 = pick(scr.w), x2 = x1 + pick(scr.w - x1);
-      const int y1 = pick(scr.h), y2 = y1 + pick(scr.h - y1);
-      Clip(x1, y1, x2, y2);
-    }
-    for (auto& p : vga::State().planes)
-      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
-        const uint32_t r = rng();
-        std::memcpy(p + i, &r, 4);
-      }
+    RandomClipAndPlanes(rng, scr);
     platform::OutW(0x3CE, 0xFF08);  // plain write mode 0: the row loops draw
 
     // The anchor anywhere around the clip rectangle: sprites partly off screen.
