@@ -355,7 +355,7 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         }
       }
       if (D == 32 && composite) {
-        kernels.compositeCells(cellRow, split, line, shading, n, pitch);
+        kernels.compositeCells(cellRow, split, shared.sameAs, line, shading, n, pitch);
       } else if (D == 32) {
         kernels.copyCells(cellRow[0], split, line, n, pitch);
       } else if (composite) {

@@ -73,9 +73,10 @@ struct Kernels {
   // block bytes from the one under its first pixel on.
   void (*copyCells)(const CellRow& row, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch);
   // New design, straight from the cells (null where absent): composite of the four planes'
-  // passes, for shading with at most kCellShadeTables tables.
-  void (*compositeCells)(const CellRow rows[4], const RowSplit& split, uint8_t* const dst[4], const Shading& s,
-                         uint32_t n, uint32_t pitch);
+  // passes, for shading with at most kCellShadeTables tables. Pass i with sameAs[i] = j < i reads
+  // the same block bytes as pass j and takes its bytes.
+  void (*compositeCells)(const CellRow rows[4], const RowSplit& split, const uint32_t sameAs[4],
+                         uint8_t* const dst[4], const Shading& s, uint32_t n, uint32_t pitch);
 };
 constexpr uint32_t kCellShadeTables = 8;
 

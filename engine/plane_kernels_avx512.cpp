@@ -266,24 +266,17 @@ struct Avx512 {
   }
 
   // The new design's composite straight from the cells, row by row. Pass i of plane k starts
-  // at block byte (u_k + i) / 4; a pass whose four starts equal an earlier pass's has that
-  // pass's bytes, stored from the same vector.
-  static void CompositeCells(const CellRow rows[4], const RowSplit& split, uint8_t* const dst[4], const Shading& s,
-                             uint32_t n, uint32_t pitch) {
+  // at block byte (u_k + i) / 4; a pass that reads the same bytes as an earlier one (sameAs)
+  // is stored from that pass's vector.
+  static void CompositeCells(const CellRow rows[4], const RowSplit& split, const uint32_t sameAs[4],
+                             uint8_t* const dst[4], const Shading& s, uint32_t n, uint32_t pitch) {
     const R iota = Iota(), t = Set1(s.t);
     const Shading sh = s;
     uint32_t last = 255u - s.t - 1;
     const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
     R idx[4][4];
-    uint32_t sameAs[4];
     for (uint32_t i = 0; i < 4; ++i) {
       for (int k = 0; k < 4; ++k) idx[i][k] = _mm512_add_epi8(iota, Set1(uint8_t((rows[k].u + i) / 4)));
-      sameAs[i] = i;
-      for (uint32_t j = 0; j < i && sameAs[i] == i; ++j) {
-        bool same = true;
-        for (int k = 0; k < 4; ++k) same &= (rows[k].u + i) / 4 == (rows[k].u + j) / 4;
-        if (same) sameAs[i] = j;
-      }
     }
     for (uint32_t r = 0; r < n; ++r) {
       const uint8_t* const* cells[4] = {rows[0].cells, rows[1].cells, rows[2].cells, rows[3].cells};

@@ -1,6 +1,6 @@
 // Strings in an 8×8 font, stretched or shrunk to fill a box, clipped to the clip window.
 #include <algorithm>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "modexkit/pc/ports.h"
@@ -14,7 +14,7 @@ namespace {
 
 struct Sampler {
   const uint8_t* font;
-  std::string text;
+  std::string_view text;  // at most 255 characters
   uint16_t flags;
   uint8_t colour, background;
   std::vector<uint16_t> glyphOffset;  // font offset of the glyph under every visible column
@@ -41,7 +41,7 @@ struct Sampler {
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
-  Sampler s{font, std::string(text.substr(0, 255)), flags, uint8_t(colour), uint8_t(background), {}, {}};
+  Sampler s{font, text.substr(0, 255), flags, uint8_t(colour), uint8_t(background), {}, {}};
   if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
       (flags & 3) == 0 || s.text.empty() || width == 0 || height == 0)
     return;

@@ -29,6 +29,17 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
     for (uint32_t a = 0x20000; a < 0x70000; ++a) *platform::MemAt(a) = uint8_t(fill());
   }
   void TearDown() override { ResetSimdPath(); }
+  bool OldRoutine() const { return std::get<0>(GetParam()); }
+  SpriteFn Fast() const { return OldRoutine() ? DrawSpriteOld : DrawSpriteNew; }
+  // The slow twin of Fast(), without the statistics record that the twins also take.
+  SpriteFn Twin() const {
+    if (OldRoutine()) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+      return ReferenceSpriteOld(a, b, c, d, e, f, g);
+    };
+    return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+      return ReferenceSpriteNew(a, b, c, d, e, f, g);
+    };
+  }
 };
 
 // A size between 1 and 4096, spread evenly over the octaves, tiny ones less often.
@@ -56,16 +67,8 @@ void RandomClipAndPlanes(std::mt19937& rng, const Screen& scr) {
 }
 
 TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
-  const bool oldRoutine = std::get<0>(GetParam());
-  const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
-  const SpriteFn twin = [](bool old) -> SpriteFn {
-    if (old) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-      return ReferenceSpriteOld(a, b, c, d, e, f, g);
-    };
-    return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-      return ReferenceSpriteNew(a, b, c, d, e, f, g);
-    };
-  }(oldRoutine);
+  const bool oldRoutine = OldRoutine();
+  const SpriteFn fast = Fast(), twin = Twin();
 
   std::mt19937 rng(oldRoutine ? 77 : 78);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -159,12 +162,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
 // images (windows against the end of an image row), images up to the end of emulated memory,
 // sprites partly off screen and pages whose rows wrap round the end of the 64 KB plane.
 TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
-  const bool oldRoutine = std::get<0>(GetParam());
-  const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
-  const SpriteFn twin = oldRoutine ? SpriteFn([](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f,
-                                                 uint16_t g) { return ReferenceSpriteOld(a, b, c, d, e, f, g); })
-                                   : SpriteFn([](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f,
-                                                 uint16_t g) { return ReferenceSpriteNew(a, b, c, d, e, f, g); });
+  const bool oldRoutine = OldRoutine();
+  const SpriteFn fast = Fast(), twin = Twin();
   std::mt19937 rng(oldRoutine ? 177 : 178);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   // Image memory up to the very end, so that reads past an image's rows find bytes too.
