@@ -207,14 +207,17 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
         if (shaded != 0) {
           const R d32 = _mm512_cvtepu8_epi32(d);
           if (shadesInRegisters) {
-            // Each shade code present in the row looks its table up for all lanes at once.
+            // Each shade code present in the row looks its table up for all its lanes at once,
+            // taken from the first lane still to shade: no turns for codes that are absent.
+            alignas(16) uint8_t codes[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), c);
             __mmask16 left = shaded;
-            for (int32_t code = 0; left != 0; ++code) {
-              const __mmask16 here = _mm_mask_cmpeq_epi8_mask(left, c, _mm_set1_epi8(char(s.threshold + code)));
-              if (here == 0) continue;
-              c = _mm_mask_mov_epi8(c, here, Lookup(s.shade + (code << 8), d));
+            do {
+              const uint8_t code = codes[__builtin_ctz(left)];
+              const __mmask16 here = _mm_mask_cmpeq_epi8_mask(left, c, _mm_set1_epi8(char(code)));
+              c = _mm_mask_mov_epi8(c, here, Lookup(s.shade + (uint32_t(code - s.threshold) << 8), d));
               left &= ~here;
-            }
+            } while (left != 0);
           } else {
             const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
             const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
