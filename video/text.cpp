@@ -1,5 +1,6 @@
 // Strings in an 8×8 font, stretched or shrunk to fill a box, clipped to the clip window.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -18,24 +19,44 @@ struct Sampler {
   uint16_t flags;
   uint8_t colour, background;
   std::vector<uint16_t> glyphOffset;  // font offset of the glyph under every visible column
-  std::vector<uint8_t> glyphBit;      // and the bit of its glyph column
+  std::vector<uint8_t> glyphShift;    // and the shift that brings its glyph column's bit to bit 0
 
-  // Glyph row gy at the visible columns first, first + step, ...: the colour of `count` pixels,
-  // and FFh in `keep` where a pixel is left alone (its colour then 0).
-  void Row(int32_t gy, size_t first, size_t step, size_t count, uint8_t* colourOut, uint8_t* keepOut) const {
-    const bool underline = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
-    const uint8_t glyphColour = (flags & kTextGlyph) ? colour : 0, glyphKeep = (flags & kTextGlyph) ? 0 : 0xFF;
-    const uint8_t groundColour = (flags & kTextBackground) ? background : 0;
-    const uint8_t groundKeep = (flags & kTextBackground) ? 0 : 0xFF;
-    // Without branches: glyph and background pixels alternate at random.
+  static constexpr uint64_t kOnes = 0x0101010101010101ull;
+  // What a glyph pixel and a background pixel become: the colour to write, and FFh in `keep`
+  // where the pixel is left alone (its colour then 0). Eight copies, one per byte.
+  uint64_t GlyphColour() const { return (flags & kTextGlyph) ? colour * kOnes : 0; }
+  uint64_t GlyphKeep() const { return (flags & kTextGlyph) ? 0 : ~uint64_t(0); }
+  uint64_t GroundColour() const { return (flags & kTextBackground) ? background * kOnes : 0; }
+  uint64_t GroundKeep() const { return (flags & kTextBackground) ? 0 : ~uint64_t(0); }
+
+  // The eight font rows at the visible columns first, first + step, ...: `count` pixels of
+  // each, row gy at colourOut + gy * pitch (keepOut likewise). A column's glyph is one 8-byte
+  // read, its bit picked out of all eight rows together; without branches, as glyph and
+  // background pixels alternate at random.
+  void Rows(size_t first, size_t step, size_t count, size_t pitch, uint8_t* colourOut, uint8_t* keepOut) const {
+    const uint64_t glyphColour = GlyphColour(), glyphKeep = GlyphKeep();
+    const uint64_t groundColour = GroundColour(), groundKeep = GroundKeep();
     for (size_t m = 0, k = first; m < count; ++m, k += step) {
-      const bool glyph = gy == 8 ? underline : (font[glyphOffset[k] + gy] & glyphBit[k]) != 0;
-      const uint8_t g = uint8_t(-int(glyph));
-      colourOut[m] = uint8_t((glyphColour & g) | (groundColour & ~g));
-      keepOut[m] = uint8_t((glyphKeep & g) | (groundKeep & ~g));
+      const uint8_t* glyph = font + glyphOffset[k];
+      uint64_t rows = 0;  // byte gy holds font row gy
+      for (int gy = 0; gy < 8; ++gy) rows |= uint64_t(glyph[gy]) << (8 * gy);
+      const uint64_t g = ((rows >> glyphShift[k]) & kOnes) * 0xFF;
+      const uint64_t c = (glyphColour & g) | (groundColour & ~g), keep = (glyphKeep & g) | (groundKeep & ~g);
+      for (size_t gy = 0; gy < 8; ++gy) {
+        colourOut[gy * pitch + m] = uint8_t(c >> (8 * gy));
+        keepOut[gy * pitch + m] = uint8_t(keep >> (8 * gy));
+      }
     }
   }
+
+  // The ninth row: all glyph where the underline is on, else all background.
+  void NinthRow(size_t count, uint8_t* colourOut, uint8_t* keepOut) const {
+    const bool underline = (flags & (kTextNinthRow | kTextUnderline)) == (kTextNinthRow | kTextUnderline);
+    std::memset(colourOut, uint8_t(underline ? GlyphColour() : GroundColour()), count);
+    std::memset(keepOut, uint8_t(underline ? GlyphKeep() : GroundKeep()), count);
+  }
 };
+
 
 }  // namespace
 
@@ -64,34 +85,35 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   const int32_t vstart = y < cy1 ? (cy1 - y) * vstep : 0;
 
   s.glyphOffset.resize(size_t(cx2 - cx1 + 1));
-  s.glyphBit.resize(size_t(cx2 - cx1 + 1));
+  s.glyphShift.resize(size_t(cx2 - cx1 + 1));
   for (int32_t k = 0, acc = hstart; k <= cx2 - cx1; ++k, acc += hstep) {
     const int32_t gx = acc >> 16;
     s.glyphOffset[size_t(k)] = uint16_t(uint8_t(s.text[size_t(gx / 8)]) * 8);
-    s.glyphBit[size_t(k)] = BitMasks[gx % 8];
+    s.glyphShift[size_t(k)] = uint8_t(7 - gx % 8);  // bit 7 is the glyph's left column
   }
 
-  // A glyph row's pixels across the box are worked out once, however many screen rows show it,
-  // and kept pass by pass: the colour to write and whether the pixel is left alone.
+  // The glyph rows' pixels across the box are worked out once, however many screen rows show
+  // them, and kept pass by pass: the colour to write and whether the pixel is left alone.
   const uint32_t w = uint32_t(cx2 - cx1 + 1);
   uint32_t passStart[5] = {0, 0, 0, 0, w};
   if (VideoState.PlanarLayout) {
     for (uint32_t p = 1; p < 4; ++p) passStart[p] = passStart[p - 1] + (w + 4 - p) / 4;
   }
   std::vector<uint8_t> rowColour(size_t(rows) * w), rowKeep(size_t(rows) * w);
-  uint16_t rowsDone = 0;
+  bool fontRowsDone = false, ninthRowDone = false;
   auto rowOf = [&](int32_t gy) -> size_t {
     const size_t base = size_t(gy) * w;
-    if (!(rowsDone & (1u << gy))) {
-      uint8_t* colour = rowColour.data() + base;
-      uint8_t* keep = rowKeep.data() + base;
+    if (gy < 8 && !fontRowsDone) {
       if (VideoState.PlanarLayout) {
         for (uint32_t p = 0; p < 4; ++p)
-          s.Row(gy, p, 4, passStart[p + 1] - passStart[p], colour + passStart[p], keep + passStart[p]);
+          s.Rows(p, 4, passStart[p + 1] - passStart[p], w, rowColour.data() + passStart[p], rowKeep.data() + passStart[p]);
       } else {
-        s.Row(gy, 0, 1, w, colour, keep);
+        s.Rows(0, 1, w, w, rowColour.data(), rowKeep.data());
       }
-      rowsDone = uint16_t(rowsDone | (1u << gy));
+      fontRowsDone = true;
+    } else if (gy == 8 && !ninthRowDone) {
+      s.NinthRow(w, rowColour.data() + base, rowKeep.data() + base);
+      ninthRowDone = true;
     }
     return base;
   };
