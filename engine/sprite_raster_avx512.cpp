@@ -26,13 +26,21 @@ namespace {
 
 using R = __m512i;
 
+// A 256-byte table held in four registers.
+struct Table {
+  R part[4];
+  explicit Table(const uint8_t* t)
+      : part{_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128), _mm512_loadu_si512(t + 192)} {}
+  __m128i operator()(__m128i x) const {
+    const R index = _mm512_castsi128_si512(x);
+    const R lo = _mm512_permutex2var_epi8(part[0], index, part[1]);
+    const R hi = _mm512_permutex2var_epi8(part[2], index, part[3]);
+    return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lo, hi));
+  }
+};
+
 // A 256-byte table looked up for the 16 bytes of x.
-__m128i Lookup(const uint8_t* table, __m128i x) {
-  const R index = _mm512_castsi128_si512(x);
-  const R lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
-  const R hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
-  return _mm512_castsi512_si128(_mm512_mask_blend_epi8(_mm512_movepi8_mask(index), lo, hi));
-}
+__m128i Lookup(const uint8_t* table, __m128i x) { return Table(table)(x); }
 
 // The bytes at base + index of the lanes in `on` (0 elsewhere). A gather reads a dword per
 // lane, so the caller keeps base + index + 3 inside emulated memory.
@@ -91,6 +99,9 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // With few shade codes their tables are looked up in registers instead of byte by byte.
   const bool shadesInRegisters =
       s.threshold >= 247 && size_t(s.memoryEnd - s.shade) >= size_t(255 - s.threshold) << 8;
+  // The table of the shade code met last (none yet: 255 is never a shade code).
+  uint8_t recentCode = 255;
+  Table recentTable(s.shade);
   const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
   const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
@@ -207,17 +218,22 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
         if (shaded != 0) {
           const R d32 = _mm512_cvtepu8_epi32(d);
           if (shadesInRegisters) {
-            // Each shade code present in the row looks its table up for all its lanes at once,
-            // taken from the first lane still to shade: no turns for codes that are absent.
-            alignas(16) uint8_t codes[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes), c);
-            __mmask16 left = shaded;
-            do {
-              const uint8_t code = codes[__builtin_ctz(left)];
-              const __mmask16 here = _mm_mask_cmpeq_epi8_mask(left, c, _mm_set1_epi8(char(code)));
-              c = _mm_mask_mov_epi8(c, here, Lookup(s.shade + (uint32_t(code - s.threshold) << 8), d));
-              left &= ~here;
-            } while (left != 0);
+            // Each shade code present in the row looks its table up for all its lanes at once:
+            // the last code's table is at hand in registers, any other code is taken from the
+            // first lane still to shade, so there are no turns for codes that are absent.
+            __mmask16 left = shaded & ~_mm_mask_cmpeq_epi8_mask(shaded, c, _mm_set1_epi8(char(recentCode)));
+            if (left != shaded) c = _mm_mask_mov_epi8(c, shaded & ~left, recentTable(d));
+            if (left != 0) {
+              alignas(16) uint8_t codes[16];
+              _mm_store_si128(reinterpret_cast<__m128i*>(codes), c);
+              do {
+                recentCode = codes[__builtin_ctz(left)];
+                recentTable = Table(s.shade + (uint32_t(recentCode - s.threshold) << 8));
+                const __mmask16 here = _mm_mask_cmpeq_epi8_mask(left, c, _mm_set1_epi8(char(recentCode)));
+                c = _mm_mask_mov_epi8(c, here, recentTable(d));
+                left &= ~here;
+              } while (left != 0);
+            }
           } else {
             const R code = _mm512_sub_epi32(_mm512_cvtepu8_epi32(c), _mm512_set1_epi32(s.threshold));
             const R at32 = _mm512_or_si512(_mm512_slli_epi32(code, 8), d32);
