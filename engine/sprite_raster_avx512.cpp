@@ -99,7 +99,8 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // With few shade codes their tables are looked up in registers instead of byte by byte.
   const bool shadesInRegisters =
       s.threshold >= 247 && size_t(s.memoryEnd - s.shade) >= size_t(255 - s.threshold) << 8;
-  // The table of the shade code met last (none yet: 255 is never a shade code).
+  // The table of the shade code met last; none yet (255 is never a shade code), so the table
+  // it starts with is never used.
   uint8_t recentCode = 255;
   Table recentTable(s.shade);
   const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;

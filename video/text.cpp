@@ -57,7 +57,6 @@ struct Sampler {
   }
 };
 
-
 }  // namespace
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
