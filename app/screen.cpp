@@ -143,37 +143,27 @@ void CopyPointerArea(uint16_t p, bool save) {
       platform::OutW(0x3C4, uint16_t(0x0002 + (1 << q) * 256));
     int x = rec.x1 & ~3;
     while ((x & 3) != q) ++x;
-    // Unchained, reads return the read-map plane and plain writes store into the map mask's
-    // planes unchanged, so those bytes are moved directly; the latches are set once, at the end,
-    // as the last read leaves them.
-    platform::vga::VgaState& card = platform::vga::State();
-    const bool unchained = (card.seq[4] & 0x08) == 0;
-    const bool direct = unchained && (save || platform::vga::SimpleWrite(card));
-    uint8_t* const readPlane = card.planes[card.gc[4] & 3];
-    const uint8_t mask = card.seq[2] & 0x0F;
+    // Unchained, a read returns the read-map plane's byte, so the save takes the bytes from that
+    // plane and sets the latches once, at the end, as its last read leaves them.
+    const platform::vga::VgaState& card = platform::vga::State();
+    const bool direct = save && (card.seq[4] & 0x08) == 0;
+    const uint8_t* const readPlane = card.planes[card.gc[4] & 3];
     uint16_t a = a0;
     int32_t lastRead = -1;
     for (; x <= rec.x2; x += 4, ++a) {
       for (uint16_t y = 0; y < rows; ++y) {
         const uint16_t at = uint16_t(a + y * VideoState.BytesPerLine);
-        if (!direct) {
-          if (save)
-            rec.data[next++] = platform::vga::ReadVideo(at);
-          else
-            platform::vga::WriteVideo(at, rec.data[next++]);
-        } else if (save) {
+        if (!save) {
+          platform::vga::WriteVideo(at, rec.data[next++]);
+        } else if (direct) {
           rec.data[next++] = readPlane[at];
           lastRead = at;
         } else {
-          const uint8_t v = rec.data[next++];
-          for (int plane = 0; plane < 4; ++plane)
-            if (mask & (1 << plane)) card.planes[plane][at] = v;
+          rec.data[next++] = platform::vga::ReadVideo(at);
         }
       }
     }
-    if (lastRead >= 0) {
-      for (int plane = 0; plane < 4; ++plane) card.latch[plane] = card.planes[plane][lastRead];
-    }
+    if (lastRead >= 0) (void)platform::vga::ReadVideo(uint16_t(lastRead));
   }
   if (save)
     VideoState.ReadPlane = zfmx2::kNoPlane;

@@ -51,6 +51,33 @@ inline bool SharedRows(const ColumnSpan* cols, uint32_t n, uint32_t bpl, uint16_
   return true;
 }
 
+// A pass's last screen read as the span loops leave it: the lowest read of the right-most
+// column that read. Groups of columns report theirs from left to right.
+struct LastRead {
+  int32_t column = -1, row = 0;
+  uint8_t value = 0;
+  // The group of L columns from m0: each lane's lowest read row (negative: none) and its value.
+  template <uint32_t L, class Value>
+  void Group(uint32_t m0, const int32_t (&rows)[L], const Value (&values)[L]) {
+    for (int l = int(L) - 1; l >= 0; --l) {
+      if (rows[l] >= 0) {
+        column = int32_t(m0) + l;
+        row = rows[l];
+        value = uint8_t(values[l]);
+        return;
+      }
+    }
+  }
+  // Into the pass's context, whose rows start at byte k, bpl bytes apart.
+  void Flush(SpanContext& s, uint16_t k, uint32_t bpl) {
+    if (column < 0) return;
+    s.readThisPass = true;
+    s.lastRead = uint16_t(k + uint32_t(row) * bpl + uint32_t(column));
+    s.lastValue = value;
+    column = -1;
+  }
+};
+
 // The lanes of a group of L columns from m0 on: rows top..bot, and the texture position and
 // dither index as if the column started at row 0; a column without pixels (or past the last)
 // gets an empty range and zeros. ymin..ymax spans the lanes' rows (empty when none has any).

@@ -51,8 +51,14 @@ struct Table16 {
   }
 };
 
+// The row loop of one drawing mode, for PassFor.
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
+struct Pass {
+  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn);
+};
+
+template <Tex T, bool Interp, Col C, Out P>
+bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
@@ -72,8 +78,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
   const __m128i threshold = _mm_set1_epi8(char(s.threshold)), clear = _mm_set1_epi8(char(0xFF));
   uint8_t* const plane = s.plane;
 
-  int32_t readColumn = -1, readRow = 0;
-  uint8_t readValue = 0;
+  LastRead read;
   for (uint32_t m0 = 0; m0 < n; m0 += 8) {
     const GroupLanes<8> g(cols, n, m0, dudy, dvdy);
     if (g.ymin > g.ymax) continue;
@@ -142,36 +147,15 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(plane + at), out);
       }
     }
-    if constexpr (P == Out::Shade) {
-      // The pass's last screen read is the lowest one of the right-most column that read.
-      for (int l = 7; l >= 0; --l) {
-        if (lastRow[l] >= 0) {
-          readColumn = int32_t(m0) + l;
-          readRow = lastRow[l];
-          readValue = lastValue[l];
-          break;
-        }
-      }
-    }
+    if constexpr (P == Out::Shade) read.Group(m0, lastRow, lastValue);
   }
-  if (readColumn >= 0) {
-    s.readThisPass = true;
-    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
-    s.lastValue = readValue;
-  }
+  read.Flush(s, k, bpl);
   return true;
 }
 
-template <Tex T, bool Interp, Col C, Out P>
-struct Avx2Pass {
-  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
-    return Pass<T, Interp, C, P>(s, cols, n, span);
-  }
-};
-
 }  // namespace
 
-PassFn FindPassAvx2(uint8_t mode) { return PassFor<Avx2Pass>(mode); }
+PassFn FindPassAvx2(uint8_t mode) { return PassFor<Pass>(mode); }
 
 }  // namespace torvel09::raster
 #endif

@@ -74,8 +74,14 @@ constexpr int32_t kWindowRows = 6;
 // Column groups with at most this many columns with pixels go to the span loop.
 constexpr uint32_t kSpanColumns = 2;
 
+// The row loop of one drawing mode, for PassFor.
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
+struct Pass {
+  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span);
+};
+
+template <Tex T, bool Interp, Col C, Out P>
+bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
   if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
   if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
@@ -106,16 +112,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   const int32_t lastIndex = Interp ? s.limitV * 16 + s.limitU : (s.limitV - 1) * 16 + s.limitU - 1;
   const bool blockInRegisters = T == Tex::Block && lastIndex <= 255;
 
-  // The pass's last screen read: from the right-most column that read, its lowest read.
-  int32_t readColumn = -1, readRow = 0;
-  uint8_t readValue = 0;
-  auto flushRead = [&] {
-    if (readColumn < 0) return;
-    s.readThisPass = true;
-    s.lastRead = uint16_t(k + uint32_t(readRow) * bpl + uint32_t(readColumn));
-    s.lastValue = readValue;
-    readColumn = -1;
-  };
+  LastRead read;
 
   for (uint32_t m0 = 0;; m0 += 16) {
     // A group starts at the next column with pixels.
@@ -125,7 +122,7 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
     for (uint32_t m = m0; m < n && m < m0 + 16; ++m) filled += cols[m].ytop <= cols[m].ybot;
     if (filled <= kSpanColumns) {
       // Few columns: the span loop draws them for less than a row loop over sixteen lanes.
-      flushRead();
+      read.Flush(s, k, bpl);  // before the span loop records reads of its own
       for (uint32_t m = m0; m < n && m < m0 + 16; ++m) {
         const ColumnSpan& c = cols[m];
         if (c.ytop <= c.ybot) span(s, c.ofs, c.ybot - c.ytop + 1, c.U, c.V, c.dither);
@@ -261,34 +258,19 @@ bool Pass(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
       }
     }
     if constexpr (P == Out::Shade) {
-      // The group's last screen read is the lowest one of its right-most column that read.
       alignas(64) int32_t rows[16], values[16];
       _mm512_store_si512(rows, lastRow);
       _mm512_store_si512(values, lastValue);
-      for (int l = 15; l >= 0; --l) {
-        if (rows[l] >= 0) {
-          readColumn = int32_t(m0) + l;
-          readRow = rows[l];
-          readValue = uint8_t(values[l]);
-          break;
-        }
-      }
+      read.Group(m0, rows, values);
     }
   }
-  flushRead();
+  read.Flush(s, k, bpl);
   return true;
 }
 
-template <Tex T, bool Interp, Col C, Out P>
-struct Avx512Pass {
-  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
-    return Pass<T, Interp, C, P>(s, cols, n, span);
-  }
-};
-
 }  // namespace
 
-PassFn FindPassAvx512(uint8_t mode) { return PassFor<Avx512Pass>(mode); }
+PassFn FindPassAvx512(uint8_t mode) { return PassFor<Pass>(mode); }
 
 }  // namespace torvel09::raster
 #endif

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "engine/simd.h"
 #include "engine/sprite_reference.h"
@@ -31,6 +33,29 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
   void TearDown() override { ResetSimdPath(); }
   bool OldRoutine() const { return std::get<0>(GetParam()); }
   SpriteFn Fast() const { return OldRoutine() ? DrawSpriteOld : DrawSpriteNew; }
+  // One call drawn by Fast() and then, from the same state, by Twin(): both results, the state
+  // before and the state after the fast call (the card then holds the twin's picture).
+  struct Drawn {
+    uint8_t fast, twin;
+    Snapshot before, afterFast;
+  };
+  Drawn DrawBoth(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                 uint16_t table) const {
+    Snapshot before;
+    const uint8_t fast = Fast()(x, y, shape, size, angle, flags, table);
+    Snapshot afterFast;
+    before.Restore();
+    const uint8_t twin = Twin()(x, y, shape, size, angle, flags, table);
+    return {fast, twin, std::move(before), std::move(afterFast)};
+  }
+  // The call and the settings that shape it, for a failure's trace.
+  static std::string Describe(int iter, int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
+                              uint8_t flags) {
+    return (::testing::Message() << "iteration " << iter << " x " << x << " y " << y << " shape " << shape
+                                 << " size " << size << " angle " << int(angle) << " flags " << int(flags)
+                                 << " options " << int(SpriteOptions) << " vscale " << VerticalScale)
+        .GetString();
+  }
   // The slow twin of Fast(), without the statistics record that the twins also take.
   SpriteFn Twin() const {
     if (OldRoutine()) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
@@ -68,8 +93,6 @@ void RandomClipAndPlanes(std::mt19937& rng, const Screen& scr) {
 
 TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
   const bool oldRoutine = OldRoutine();
-  const SpriteFn fast = Fast(), twin = Twin();
-
   std::mt19937 rng(oldRoutine ? 77 : 78);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   const uint16_t scales[] = {0, 128, 213, 256, 256, 512};
@@ -128,17 +151,12 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
     const uint8_t angle = uint8_t(rng());
     const uint16_t table = uint16_t(pick(4));
 
-    const Snapshot before;
-    const uint8_t r1 = fast(x, y, shape, size, angle, flags, table);
-    const Snapshot afterFast;
-    before.Restore();
-    const uint8_t r2 = twin(x, y, shape, size, angle, flags, table);
+    const Drawn d = DrawBoth(x, y, shape, size, angle, flags, table);
+    const Snapshot &before = d.before, &afterFast = d.afterFast;
+    const uint8_t r1 = d.fast;
 
-    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " x " << x << " y " << y << " shape "
-                                      << shape << " size " << size << " angle " << int(angle)
-                                      << " flags " << int(flags) << " options " << int(SpriteOptions)
-                                      << " vscale " << VerticalScale);
-    ASSERT_EQ(r1, r2);
+    SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags));
+    ASSERT_EQ(r1, d.twin);
     ASSERT_EQ(FirstDifference(*afterFast.vga, vga::State()), "");
     if (r1) {
       ++drawn;
@@ -163,7 +181,6 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinOnRandomCalls) {
 // sprites partly off screen and pages whose rows wrap round the end of the 64 KB plane.
 TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
   const bool oldRoutine = OldRoutine();
-  const SpriteFn fast = Fast(), twin = Twin();
   std::mt19937 rng(oldRoutine ? 177 : 178);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   // Image memory up to the very end, so that reads past an image's rows find bytes too.
@@ -210,17 +227,12 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
     const uint8_t angle = uint8_t(64 * pick(4) + pick(9) - 4);  // within 4 steps of an axis
     const uint16_t table = uint16_t(pick(4));
 
-    const Snapshot before;
-    const uint8_t r1 = fast(x, y, shape, size, angle, flags, table);
-    const Snapshot afterFast;
-    before.Restore();
-    const uint8_t r2 = twin(x, y, shape, size, angle, flags, table);
+    const Drawn d = DrawBoth(x, y, shape, size, angle, flags, table);
+    const Snapshot &before = d.before, &afterFast = d.afterFast;
+    const uint8_t r1 = d.fast;
 
-    SCOPED_TRACE(::testing::Message() << "iteration " << iter << " x " << x << " y " << y << " shape "
-                                      << shape << " size " << size << " angle " << int(angle)
-                                      << " flags " << int(flags) << " options " << int(SpriteOptions)
-                                      << " vscale " << VerticalScale << " page " << vs.ActivePageOffset);
-    ASSERT_EQ(r1, r2);
+    SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags) + " page " + std::to_string(vs.ActivePageOffset));
+    ASSERT_EQ(r1, d.twin);
     ASSERT_EQ(FirstDifference(*afterFast.vga, vga::State()), "");
     if (r1) {
       ++drawn;
