@@ -34,6 +34,11 @@ PassFn PassFor(uint8_t mode) {
   }
 }
 
+// Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
+inline bool TexelsFit(const SpanContext& s) {
+  return s.limitU > 0 && s.limitV > 0 && s.limitU <= 256 && s.limitV <= 256 && s.image + 0x10000 + 4 <= s.memoryEnd;
+}
+
 // The passes draw a row of columns with one store, so every column's bytes must lie on the same
 // rows: byte (m, y) = k + y * bpl + m. False when they do not; `any` tells whether some column
 // has pixels at all (k is then set).

@@ -59,9 +59,7 @@ struct Pass {
 
 template <Tex T, bool Interp, Col C, Out P>
 bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
-  // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
-  if (s.limitU <= 0 || s.limitV <= 0 || s.limitU > 256 || s.limitV > 256) return false;
-  if (s.image + 0x10000 + 4 > s.memoryEnd) return false;
+  if (!TexelsFit(s)) return false;
   if (C == Col::Remap && s.table + 256 + 4 > s.memoryEnd) return false;
   const uint32_t bpl = s.bytesPerLine;
   bool any;
