@@ -1,11 +1,17 @@
 // The name the host gives the running program in its messages, window title and file names.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace host {
 
 // "q7" until a program names itself.
 const char* ProgramName();
 void SetProgramName(const std::string& name);
+
+// `text` (a file name, a token of a script) made safe for a one-line message on a terminal:
+// control characters (C0, DEL, C1) and bytes that are no UTF-8 are written as \xNN, so that
+// no newline splits the line and no escape sequence reaches the terminal.
+std::string Printable(std::string_view text);
 
 }  // namespace host
