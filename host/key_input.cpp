@@ -12,9 +12,32 @@ namespace {
 
 Layout layout = Layout::German;
 
-// Modifier keys the script holds: Shift, Ctrl, Alt, AltGr.
+// The keys that change what a key types, as the keyboard last sent them: both Shifts, both
+// Ctrls, Alt and AltGr, and Caps Lock as its light shows it. The window and scripts both send
+// through SendPcKey, so a replayed recording meets the state the window had.
+constexpr PcKey kModifiers[6] = {{0x2A}, {0x36}, {0x1D}, {0x1D, true}, {0x38}, {0x38, true}};
+bool modDown[6] = {};
+bool capsDown = false, capsLock = false;
+
+int ModifierIndex(PcKey key) {
+  for (int i = 0; i < 6; ++i)
+    if (kModifiers[i] == key) return i;
+  return -1;
+}
+
+void TrackKey(PcKey key, bool down) {
+  if (const int i = ModifierIndex(key); i >= 0) modDown[i] = down;
+  if (key == PcKey{0x3A}) {
+    if (down && !capsDown) capsLock = !capsLock;  // a held key's repeats toggle nothing
+    capsDown = down;
+  }
+}
+
+KeyMods HeldMods() { return {modDown[0] || modDown[1], modDown[2] || modDown[3], modDown[4], modDown[5]}; }
+
+// Modifier keys the script presses for a key's modifiers: Shift, Ctrl, Alt, AltGr.
 constexpr PcKey kModKeys[4] = {{0x2A}, {0x1D}, {0x38}, {0x38, true}};
-bool held[4] = {};
+bool Held(int i) { return modDown[ModifierIndex(kModKeys[i])]; }
 
 bool Wanted(const KeyMods& m, int i) {
   switch (i) {
@@ -24,10 +47,6 @@ bool Wanted(const KeyMods& m, int i) {
     default: return m.altGr;
   }
 }
-
-// Caps Lock as the keyboard's own light shows it: toggled by each press of the key.
-bool capsLock = false;
-bool CapsLockOn() { return capsLock; }
 
 // What the layout types with `key` under `mods`: a character, a control character for
 // Ctrl+letter, or nothing (Alt combinations, keys the BIOS translates).
@@ -41,7 +60,7 @@ int TypedChar(PcKey key, const KeyMods& mods) {
   if (mods.alt && !mods.altGr) return platform::keyboard::kNoChar;
   bool shift = mods.shift;
   bool letter = (base >= U'a' && base <= U'z') || base == U'ä' || base == U'ö' || base == U'ü';
-  if (letter && CapsLockOn()) shift = !shift;
+  if (letter && capsLock) shift = !shift;
   char32_t ch = CharForKey(layout, key, shift, mods.altGr);
   int c = ToCp437(ch);
   return c < 0 ? platform::keyboard::kNothing : c;
@@ -54,6 +73,7 @@ Layout KeyLayout() { return layout; }
 
 void SendPcKey(PcKey key, bool down, int typedChar, bool awaitsText) {
   namespace kbd = platform::keyboard;
+  TrackKey(key, down);
   if (key.pause) {
     if (down) kbd::SendBytes({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
     return;
@@ -91,10 +111,12 @@ std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mo
   size_t len = 0;
   const char32_t ch = DecodeUtf8(name, &len);
   if (len == 0 || len != name.size() || ch < 0x20 || ch == 0x7F) return std::nullopt;
-  const int c = ToCp437(ch);
-  if (c < 0) return std::nullopt;
   auto ck = KeyForChar(layout, ch);
   if (!ck) return std::nullopt;
+  const int c = ToCp437(ch);
+  // A key's own name is what it types unshifted on the German layout, even where the code
+  // page has no such character (the dead key right of ß); other such characters it cannot type.
+  if (c < 0 && NameOfKey(ck->key) != name) return std::nullopt;
   p.key = ck->key;
   p.mods.shift = mods.shift || ck->shift;
   p.mods.altGr = mods.altGr || ck->altGr;
@@ -103,9 +125,22 @@ std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mo
   return p;
 }
 
+// What a press of `p` types with `mods` and the keys held now, the layout deciding.
+int LayoutTyped(const ScriptKeyPress& p, const KeyMods& mods) {
+  if (p.typed != platform::keyboard::kNoChar) return p.typed;
+  const KeyMods held = HeldMods();
+  return TypedChar(p.key, {mods.shift || held.shift, mods.ctrl || held.ctrl, mods.alt || held.alt,
+                           mods.altGr || held.altGr});
+}
+
 }  // namespace
 
 bool CanTypeScriptKey(std::string_view name) { return ResolveScriptKey(name, {}).has_value(); }
+
+int LayoutTypes(std::string_view name) {
+  const std::optional<ScriptKeyPress> press = ResolveScriptKey(name, {});
+  return press ? LayoutTyped(*press, press->mods) : kLayoutDecides;
+}
 
 bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods, int forced) {
   const std::optional<ScriptKeyPress> press = ResolveScriptKey(name, mods);
@@ -114,48 +149,25 @@ bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods, int fo
   // A given character needs no level keys of its own: only the modifiers asked for go down.
   const bool given = forced != kLayoutDecides;
   if (!given) mods = press->mods;
-  int typed = given ? forced : press->typed;
-  if (typed == platform::keyboard::kNoChar) {
-    KeyMods effective = mods;  // modifiers held from earlier actions count as well
-    effective.shift = effective.shift || held[0];
-    effective.ctrl = effective.ctrl || held[1];
-    effective.alt = effective.alt || held[2];
-    effective.altGr = effective.altGr || held[3];
-    typed = TypedChar(key, effective);
-  }
-  if (action != KeyAction::Up && key == PcKey{0x3A}) capsLock = !capsLock;
+  const int typed = given ? forced : LayoutTyped(*press, mods);
   if (action != KeyAction::Up) {
     bool pressed[4] = {};
     for (int i = 0; i < 4; ++i) {
-      if (Wanted(mods, i) && !held[i] && !(kModKeys[i] == key)) {
+      if (Wanted(mods, i) && !Held(i) && !(kModKeys[i] == key)) {
         SendPcKey(kModKeys[i], true);
-        held[i] = pressed[i] = true;
+        pressed[i] = true;
       }
     }
     SendPcKey(key, true, typed);
-    for (int i = 0; i < 4; ++i)
-      if (kModKeys[i] == key) held[i] = true;
     if (action == KeyAction::Down) return true;
     SendPcKey(key, false);
-    for (int i = 0; i < 4; ++i)
-      if (kModKeys[i] == key) held[i] = false;
-    for (int i = 3; i >= 0; --i) {
-      if (pressed[i]) {
-        SendPcKey(kModKeys[i], false);
-        held[i] = false;
-      }
-    }
+    for (int i = 3; i >= 0; --i)
+      if (pressed[i]) SendPcKey(kModKeys[i], false);
     return true;
   }
   SendPcKey(key, false);
-  for (int i = 0; i < 4; ++i)
-    if (kModKeys[i] == key) held[i] = false;
-  for (int i = 3; i >= 0; --i) {
-    if (Wanted(mods, i) && held[i]) {
-      SendPcKey(kModKeys[i], false);
-      held[i] = false;
-    }
-  }
+  for (int i = 3; i >= 0; --i)
+    if (Wanted(mods, i) && Held(i)) SendPcKey(kModKeys[i], false);
   return true;
 }
 
@@ -166,8 +178,8 @@ void SendScriptMouse(int x, int y, MouseButtons buttons, int screenW, int screen
 }
 
 void ResetHostInput() {
-  for (bool& h : held) h = false;
-  capsLock = false;
+  for (bool& d : modDown) d = false;
+  capsDown = capsLock = false;
   ResetPointer();
 }
 

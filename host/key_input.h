@@ -38,8 +38,14 @@ bool CanTypeScriptKey(std::string_view key);
 
 // Sends one key action; false (and nothing sent) when `key` is neither a key name nor a
 // character of the layout.
-// `typed` >= 0 (or kNothing) is the character the press types, whatever the layout would.
+// `typed` >= 0 (or kNothing, or kNoChar: the BIOS translates) is the character the press
+// types, whatever the layout would.
 bool SendScriptKey(std::string_view key, KeyAction action, KeyMods mods = {}, int typed = kLayoutDecides);
+
+// What a script's press of `key`, with no modifiers of its own and the layout deciding, would
+// type with the keys held now (kLayoutDecides for a key the keyboard has not): a recording
+// names the character only where the window's layout typed another.
+int LayoutTypes(std::string_view key);
 
 // Mouse for scripts: pointer at screen pixel (x, y) of a screenW x screenH picture, and the
 // buttons held. The program's pointer (one mickey per pixel) lands on that pixel.

@@ -176,7 +176,8 @@ std::optional<PcKey> KeyByName(std::string_view name) {
       {"ctrl", {0x1D}},            {"rightctrl", {0x1D, true}}, {"alt", {0x38}},
       {"altgr", {0x38, true}},     {"capslock", {0x3A}},        {"numlock", {0x45}},
       {"scrolllock", {0x46}},      {"pause", {0, false, true}}, {"f11", {0x57}},
-      {"f12", {0x58}},
+      {"f12", {0x58}},             {"printscreen", {0x37, true}}, {"leftwin", {0x5B, true}},
+      {"rightwin", {0x5C, true}},  {"menu", {0x5D, true}},
   };
   std::string n = Lower(name);
   for (const Named& k : kNames)
@@ -196,6 +197,7 @@ std::string NameOfKey(PcKey key) {
       "KP6",   "KP7",     "KP8",     "KP9",        "Shift",   "RightShift", "Ctrl",   "RightCtrl",
       "Alt",   "AltGr",   "CapsLock", "NumLock",   "ScrollLock", "Pause", "F1",       "F2",   "F3",
       "F4",    "F5",      "F6",      "F7",         "F8",      "F9",       "F10",      "F11",  "F12",
+      "PrintScreen", "LeftWin", "RightWin", "Menu",
   };
   for (const char* name : kShown)
     if (KeyByName(name) == key) return name;
@@ -226,9 +228,13 @@ std::string EncodeUtf8(char32_t ch) {
 
 std::string TypedSuffix(int typed) {
   if (typed == platform::keyboard::kNothing) return "=";
-  if (typed < 0) return "";
-  const char32_t ch = FromCp437(uint8_t(typed));
-  return ch ? "=" + EncodeUtf8(ch) : std::string("=^") + char('@' + typed);
+  if (typed == platform::keyboard::kNoChar) return "=bios";
+  if (typed < 0 || typed > 0xFF) return "";
+  // A space would end the word, so it goes by its key's name.
+  if (typed == ' ') return "=Space";
+  if (typed < 0x20) return std::string("=^") + char('@' + typed);
+  if (typed == 0x7F) return "=" + EncodeUtf8(kHouse);
+  return "=" + EncodeUtf8(FromCp437(uint8_t(typed)));
 }
 
 char32_t FromCp437(uint8_t c) {
@@ -239,6 +245,7 @@ char32_t FromCp437(uint8_t c) {
 
 int ToCp437(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return int(ch);
+  if (ch == kHouse) return 0x7F;
   if (ch == 0x00A7) return 21;  // section sign
   if (ch == 0x00B6) return 20;  // pilcrow
   if (ch == 0x00B3) return 252; // superscript three: the code page's superscript n stands in

@@ -35,8 +35,8 @@ std::optional<CharKey> KeyForChar(Layout layout, char32_t ch);
 
 // Key names: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete,
 // Enter, Escape, Backspace, Tab, Space, KP0..KP9, KP*, KP/, KP+, KP-, KP., KPEnter, Shift,
-// RightShift, Ctrl, RightCtrl, Alt, AltGr, CapsLock, NumLock, ScrollLock, Pause
-// (case-insensitive).
+// RightShift, Ctrl, RightCtrl, Alt, AltGr, CapsLock, NumLock, ScrollLock, Pause, PrintScreen,
+// LeftWin, RightWin, Menu (case-insensitive).
 std::optional<PcKey> KeyByName(std::string_view name);
 bool IsModifierKey(PcKey key);
 bool IsMainBlockKey(PcKey key);
@@ -45,13 +45,17 @@ bool IsMainBlockKey(PcKey key);
 // keys of the main block, the character it types on the German layout without Shift.
 std::string NameOfKey(PcKey key);
 
+// The code page's character 7Fh, which the BIOS hands over like any other.
+constexpr char32_t kHouse = 0x2302;
+
 // Code page 437 byte of a code point, -1 when the code page has none.
 int ToCp437(char32_t ch);
 // The code point of a printable code page 437 byte (0 for the control range).
 char32_t FromCp437(uint8_t c);
 std::string EncodeUtf8(char32_t ch);
 // How a script writes the character a key press typed after its key: "=c", "=^Z" for a control
-// character, "=" for nothing (the keyboard's kNothing); "" when the layout decides (other negatives).
+// character, "=Space" for a space, "=" for nothing (the keyboard's kNothing), "=bios" for a key
+// the BIOS translates itself (kNoChar); "" when the layout decides (kLayoutDecides).
 std::string TypedSuffix(int typed);
 // The first code point of UTF-8 text and its length in bytes (0 for empty or invalid text).
 char32_t DecodeUtf8(std::string_view text, size_t* length = nullptr);

@@ -1,5 +1,7 @@
 #include "host/record.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@ namespace {
 FILE* file = nullptr;
 std::string filePath;
 bool failed = false;
+off_t wholeBytes = 0;  // the file's length up to its last whole line
 
 std::string Time(uint64_t micros) {
   char buf[32];
@@ -35,14 +38,30 @@ std::string Key(const ScriptKey& k) {
   return s + k.name + host::TypedSuffix(k.typed);
 }
 
+// Each line goes out in one write, so that a kill leaves whole lines; a write that fails
+// part-way (a full disk, a file size limit) is cut back to the last whole line, so that the
+// recording never ends in half an event that would replay as another.
 void Write(const std::string& line) {
   if (!file || failed) return;
-  // Flushed line by line: what was recorded before a kill replays.
-  if (std::fputs((line + "\n").c_str(), file) < 0 || std::fflush(file) != 0) {
+  const std::string text = line + "\n";
+  const int fd = fileno(file);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int error = n < 0 ? errno : ENOSPC;
+    if (done > 0 && ::ftruncate(fd, wholeBytes) == 0) ::lseek(fd, wholeBytes, SEEK_SET);
     failed = true;
-    std::fprintf(stderr, "%s: could not write the recording %s: %s\n", host::ProgramName(), filePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the recording %s: %s; it ends after its last whole line\n",
+                 host::ProgramName(), host::Printable(filePath).c_str(), std::strerror(error));
     host::NoteFailedWrite();
+    return;
   }
+  wholeBytes += off_t(done);
 }
 
 }  // namespace
@@ -71,7 +90,9 @@ bool StartRecording(const std::string& path, std::string& error) {
   }
   filePath = path;
   failed = false;
-  Write("# q7 recording: replay with q7 --headless --script " + path);
+  wholeBytes = 0;
+  Write(std::string("# ") + host::ProgramName() + " recording: replay with " + host::ProgramName() +
+        " --headless --script " + host::Printable(path));
   return true;
 }
 
@@ -99,7 +120,8 @@ bool FinishRecording() {
   if (!file) return true;
   const bool ok = std::fclose(file) == 0 && !failed;
   if (!ok && !failed) {
-    std::fprintf(stderr, "%s: could not write the recording %s: %s\n", host::ProgramName(), filePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the recording %s: %s\n", host::ProgramName(),
+                 host::Printable(filePath).c_str(), std::strerror(errno));
     host::NoteFailedWrite();
   }
   file = nullptr;

@@ -100,9 +100,9 @@ void ScriptPoll() {
     Deliver(script[nextEvent++], now);
   }
   // One emulated second after the last event (after the start for a script without events)
-  // the run ends.
+  // the run ends, unless --frames says when it does.
   const uint64_t last = script.empty() ? 0 : script.back().micros;
-  if (nextEvent == script.size() && !release.active && now >= last + 1000000) AskToQuit();
+  if (frameLimit == 0 && nextEvent == script.size() && !release.active && now >= last + 1000000) AskToQuit();
 }
 
 // Scripts are small text files; anything that is not a regular file, or is this big, is a

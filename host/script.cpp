@@ -14,13 +14,6 @@ namespace q7 {
 
 namespace {
 
-const char* const kKeyNames[] = {
-    "F1",     "F2",   "F3",    "F4",     "F5",     "F6",       "F7",     "F8",   "F9",  "F10",
-    "F11",    "F12",  "Up",    "Down",   "Left",   "Right",    "PageUp", "PageDown",     "Home",
-    "End",    "Insert",        "Delete", "Enter",  "Escape",   "Backspace",    "Tab",  "Space",
-    "KP*",    "KP/",  "KP+",   "KP-",    "KPEnter", "Shift",   "Ctrl",   "Alt",  "AltGr",
-};
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -140,20 +133,22 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
     const char32_t ch = typed.empty() ? 0 : host::DecodeUtf8(typed, &n);
     if (typed.empty()) {
       key.typed = -2;
+    } else if (EqualNoCase(typed, "bios")) {
+      key.typed = -1;
+    } else if (EqualNoCase(typed, "space")) {
+      key.typed = ' ';
     } else if (typed.size() == 2 && typed[0] == '^' && typed[1] >= '@' && typed[1] <= '_') {
       key.typed = typed[1] - '@';
     } else if (n == typed.size() && host::ToCp437(ch) >= 0) {
       key.typed = host::ToCp437(ch);
     } else {
-      error = "a key types one character of code page 437, ^A..^_ or nothing, not " + Quote(typed);
+      error = "a key types one character of code page 437, Space, ^@..^_, bios or nothing, not " + Quote(typed);
       return false;
     }
   }
-  for (const char* name : kKeyNames) {
-    if (EqualNoCase(k, name)) {
-      key.name = name;
-      return true;
-    }
+  if (const auto named = host::KeyByName(k)) {
+    key.name = host::NameOfKey(*named);
+    return true;
   }
   if (!host::CanTypeScriptKey(k)) {
     error = "the keyboard has no key " + Quote(k);
@@ -164,12 +159,6 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
 }
 
 }  // namespace
-
-bool IsKeyName(std::string_view name) {
-  for (const char* n : kKeyNames)
-    if (EqualNoCase(name, n)) return true;
-  return false;
-}
 
 ScriptParse ParseScript(std::string_view text) {
   ScriptParse result;

@@ -16,7 +16,8 @@ struct ScriptKey {
   std::string name;
   bool shift = false, ctrl = false, alt = false, altGr = false;
   // "K=c": the code page 437 byte that the press types, whatever the layout would (-2: nothing,
-  // as a dead key; -3: the layout decides). Recordings of the window keep the user's layout so.
+  // as a dead key; -1: the BIOS translates the key itself; -3: the layout decides). Recordings
+  // of the window keep the user's layout so.
   int typed = -3;
 };
 constexpr int kLayoutTypes = -3;
@@ -43,7 +44,5 @@ struct ScriptParse {
 };
 
 ScriptParse ParseScript(std::string_view text);
-// The key names the script knows besides single characters.
-bool IsKeyName(std::string_view name);
 
 }  // namespace q7

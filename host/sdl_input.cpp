@@ -82,11 +82,13 @@ PcKey FromScancode(SDL_Scancode sc) {
 InputRecorder recorder = nullptr;
 int pointerX = 0, pointerY = 0;
 
-// A key of the main block is recorded once its typed text has arrived (or cannot any more).
+// A key of the main block is recorded once its typed text has arrived (or cannot any more),
+// with that character only where the headless keyboard would type another.
 struct PendingPress {
   bool active = false;
   std::string name;
   int typed = platform::keyboard::kNoChar;
+  int layoutTypes = kLayoutDecides;
 } pendingPress;
 
 void Record(const std::string& action) {
@@ -96,7 +98,8 @@ void Record(const std::string& action) {
 void FlushPress() {
   if (!pendingPress.active) return;
   pendingPress.active = false;
-  Record("down " + pendingPress.name + TypedSuffix(pendingPress.typed));
+  const bool same = pendingPress.typed == pendingPress.layoutTypes;
+  Record("down " + pendingPress.name + (same ? std::string() : TypedSuffix(pendingPress.typed)));
 }
 
 // The newest key press, for the typed text that follows it.
@@ -139,7 +142,8 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   }
   lastPress = {sym, ctrl || alt};
   SendPcKey(key, true, typed, true);
-  pendingPress = {true, NameOfKey(key), typed};
+  const std::string name = NameOfKey(key);
+  pendingPress = {true, name, typed, LayoutTypes(name)};
 }
 
 void TextEvent(const SDL_TextInputEvent& e) {
