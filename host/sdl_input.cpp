@@ -98,6 +98,9 @@ void Record(const std::string& action) {
 void FlushPress() {
   if (!pendingPress.active) return;
   pendingPress.active = false;
+  // The press is written down with its character now; text that comes later must not change
+  // it on the way to the program either.
+  platform::keyboard::CloseText();
   const bool same = pendingPress.typed == pendingPress.layoutTypes;
   Record("down " + pendingPress.name + (same ? std::string() : TypedSuffix(pendingPress.typed)));
 }
