@@ -41,7 +41,7 @@ const std::vector<std::string>& KeyNames() {
     n.push_back(host::NameOfKey(host::PcKey{0, false, true}));
     for (int b = 0x20; b < 0x100; ++b) {
       const std::string ch = host::EncodeUtf8(b == 0x7F ? host::kHouse : host::FromCp437(uint8_t(b)));
-      if (host::CanTypeScriptKey(ch)) n.push_back(ch);
+      if (b != ' ' && host::CanTypeScriptKey(ch)) n.push_back(ch);  // a space is the key Space
     }
     n.push_back("´");
     return n;

@@ -416,8 +416,10 @@ TEST(Session, ARunEndsOneEmulatedSecondAfterTheLastEvent) {
 }
 
 TEST(Session, FramesLimitEndsAfterExactlyThatManyFrames) {
-  for (int n : {1, 10, 37}) {
-    ScriptedRun r = RunScript("", {"--frames", std::to_string(n), "--screenshot", "{dir}last.png"});
+  // With a script too: its last event ends the run one second later only where no --frames
+  // says when (a second after 50 ms is frame 74 at 70 Hz).
+  for (int n : {1, 10, 37, 73, 75, 150}) {
+    ScriptedRun r = RunScript("50 mouse 150 60\n", {"--frames", std::to_string(n), "--screenshot", "{dir}last.png"});
     ASSERT_EQ(r.run.exitCode, 0);
     const Status st = ReadStatus(r.Shot("last.png"));
     ASSERT_TRUE(st.ok);

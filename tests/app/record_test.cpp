@@ -2,8 +2,11 @@
 // still replays up to where it stops.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -110,6 +113,59 @@ TEST(Record, ARecordingThatCannotBeWrittenStopsOrSaysSo) {
                                 "2>/dev/null");
   EXPECT_EQ(full.exitCode, 3);
   EXPECT_TRUE(ReadPng(dir + "last.png").Valid()) << "the run still ends normally";
+}
+
+// A recording that hits a full disk (here a file size limit, which fails writes the same way)
+// stops at its last whole line, wherever the limit cuts: every line it holds is an event as it
+// was written, and it still replays.
+TEST(Record, ARecordingCutByAFullDiskEndsWithItsLastWholeLine) {
+  const std::string dir = TestDir();
+  std::ofstream(dir + "session.txt") << RandomSession(11);
+  const ProgramRun whole = RunQ7(
+      {"--headless", "--seed", "5", "--script", dir + "session.txt", "--record", dir + "whole.txt"}, "2>/dev/null");
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::string full = ReadText(dir + "whole.txt");
+  ASSERT_GT(full.size(), 1000u);
+  // Limits in the header, on a line's first byte, inside lines, and one byte short of the end.
+  const size_t firstLine = full.find('\n') + 1;  // a little longer in the cut ones: their names
+  for (const size_t limit : {size_t(10), firstLine, firstLine + 1, size_t(200), size_t(777), full.size() - 1}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const std::string rec = dir + "cut-" + std::to_string(limit) + ".txt";
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);  // a file for standard error would meet the limit too
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (dup2(errPipe[1], 2) < 0) _exit(127);
+      signal(SIGXFSZ, SIG_IGN);  // the limit fails the write as a full disk does
+      const rlimit r{rlim_t(limit), rlim_t(limit)};
+      if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(127);
+      execl(Q7_EXE_PATH, "q7", "--headless", "--seed", "5", "--script", (dir + "session.txt").c_str(), "--record",
+            rec.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(errPipe[1]);
+    std::string err;
+    char buf[4096];
+    for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+    close(errPipe[0]);
+    const int status = WaitForChild(pid, 60);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "a recording that could not be written is named in the exit code";
+    const std::string cut = ReadText(rec);
+    EXPECT_LE(cut.size(), limit);
+    EXPECT_TRUE(cut.empty() || cut.back() == '\n') << "ends in a whole line:\n" << cut.substr(cut.size() > 80 ? cut.size() - 80 : 0);
+    // The events before the cut are those of the whole recording (the first line, a comment,
+    // names the file).
+    const size_t wholeFirst = full.find('\n') + 1, cutFirst = std::min(cut.find('\n') + 1, cut.size());
+    EXPECT_EQ(full.compare(wholeFirst, cut.size() - cutFirst, cut, cutFirst), 0) << cut;
+    EXPECT_NE(err.find("could not write the recording"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line:\n" << err;
+    if (cut.size() > firstLine) {
+      const ProgramRun replay = RunQ7({"--headless", "--script", rec}, "2>/dev/null");
+      EXPECT_EQ(replay.exitCode, 0);
+    }
+  }
 }
 
 }  // namespace

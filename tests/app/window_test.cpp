@@ -302,3 +302,26 @@ TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
   EXPECT_EQ(fs::file_size(dir / "run.wav"), fs::file_size(headless));
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
+
+// The window ends a scripted run as the headless host does: --frames, when given, says when;
+// the script's last event does not end it a second later.
+TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = UniqueDir("q7_window_frames");
+  std::ofstream(dir / "s.txt") << "10 mouse 100 100\n";
+  const WindowProgram program =
+      StartWindowProgram(dir, {"--frames", "140", "--script", "s.txt", "--record", "rec.txt", "--seed", "1"});
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const int status = WaitForChild(program.pid, 30);
+  ASSERT_NE(status, -1) << "the window run did not end after its frames";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // 140 frames at 70 Hz end at two seconds, not at 1.01.
+  const std::string rec = ReadText(dir / "rec.txt");
+  const size_t end = rec.rfind(" end");
+  ASSERT_NE(end, std::string::npos) << rec;
+  const double endMs = std::strtod(rec.c_str() + rec.rfind('\n', end) + 1, nullptr);
+  EXPECT_NEAR(endMs, 2000, 30) << rec;
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
