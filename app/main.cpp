@@ -84,6 +84,7 @@ void StartProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PrepareProcess();
   q7::HostOptions options;
   const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!error.empty()) {

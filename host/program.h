@@ -5,6 +5,10 @@
 
 namespace host {
 
+// The first thing a program on the kit does: descriptors 0-2 that are closed get /dev/null
+// (opened so that they fail as a closed one would, never taken by an output file), and a file
+// size limit makes writes fail (as a full disk does) instead of killing the process.
+void PrepareProcess();
 // Links the emulated PC to the host the options ask for: headless (also for the benchmark) or
 // the window. Before anything touches the emulated PC.
 void ChooseHost(const q7::HostOptions& options);
