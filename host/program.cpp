@@ -127,8 +127,9 @@ std::string Usage(const char* name) {
          "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
          "  --help             show this text\n"
          "\n"
-         "Exit codes: 0 done, 1 no display, 2 bad options or script, 3 a screenshot, capture or\n"
-         "recording could not be written (the run itself ended normally).\n";
+         "Exit codes: 0 done, 1 no display, 2 bad options or script, or an output file that cannot\n"
+         "be opened or is the script or another output (the run did not start), 3 a screenshot,\n"
+         "capture, recording or audio file could not be written (the run itself ended normally).\n";
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ void PrepareProcess();
 void ChooseHost(const q7::HostOptions& options);
 // Runs `program` on a freshly powered-on PC with the options' script, recording, capture, frame
 // limit, final screenshot and seed; `quit` is called each time the host asks the program to end.
-// Bad scripts and recordings are said on standard error first (exit code 2). The exit code is
+// Bad scripts, outputs that are the script or one another, and recording, capture or audio
+// files that cannot be opened are said on standard error first (exit code 2). The exit code is
 // the program's, or 3 when it ended normally but an output it was asked for is missing.
 int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)());
 
