@@ -89,7 +89,9 @@ std::string WriteErrorText(const std::string& path, int error) {
 
 namespace {
 
-bool WriteOpened(FILE* f, bool regular, const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+// Encodes into the opened `f` and closes it; a regular file that failed is removed.
+bool WriteOpened(FILE* f, bool regular, const std::string& path, int width, int height,
+                 const std::vector<uint8_t>& rgb) {
   bool ok = EncodePng(f, width, height, rgb);
   int saved = errno;
   if (std::fclose(f) != 0 && ok) {

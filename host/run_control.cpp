@@ -189,7 +189,8 @@ std::string OutputClash(const HostOptions& o) {
     std::set<std::string> seen;
     for (const ScriptEvent& e : script)
       if (e.action == ScriptAction::Shot && seen.insert(e.file).second)
-        shots.push_back({"the script's shot (line " + std::to_string(e.line) + ")", e.file, host::IdentifyFile(e.file)});
+        shots.push_back(
+            {"the script's shot (line " + std::to_string(e.line) + ")", e.file, host::IdentifyFile(e.file)});
   }
   auto show = [](const Output& out) { return out.what + " " + host::Printable(out.path); };
   const host::FileIdentity scriptId = o.script.empty() ? host::FileIdentity{} : host::IdentifyFile(o.script);
@@ -200,7 +201,8 @@ std::string OutputClash(const HostOptions& o) {
   }
   for (size_t i = 0; i < named.size(); ++i) {
     for (size_t j = i + 1; j < named.size(); ++j)
-      if (host::SameFile(named[i].id, named[j].id)) return show(named[i]) + " and " + show(named[j]) + " are the same file";
+      if (host::SameFile(named[i].id, named[j].id))
+        return show(named[i]) + " and " + show(named[j]) + " are the same file";
     for (const Output& shot : shots)
       if (host::SameFile(named[i].id, shot.id)) return show(named[i]) + " and " + show(shot) + " are the same file";
   }
