@@ -366,11 +366,14 @@ TEST(OutputFiles, AFileOptionFollowedByAnotherOptionLacksItsValue) {
       EXPECT_FALSE(fs::exists(dir + next)) << option << " " << next;
     }
   }
-  // A file whose name starts with -- is still reachable by its path.
-  const Ended r = Start(dir, {{"--headless", "--frames", "3", "--screenshot", "./--x.png", "--record", "./--r"}});
+  // A file whose name starts with -- is still reachable by its path; one dash is a name.
+  const Ended r = Start(dir, {{"--headless", "--frames", "3", "--screenshot", "./--x.png", "--record", "./--r",
+                               "--audio", "-", "--capture", "-x.gif"}});
   EXPECT_TRUE(r.exited && r.code == 0) << Describe(r);
   EXPECT_TRUE(ReadPng(dir + "--x.png").Valid());
   EXPECT_TRUE(fs::is_regular_file(dir + "--r"));
+  EXPECT_TRUE(fs::is_regular_file(dir + "-"));
+  EXPECT_TRUE(fs::is_regular_file(dir + "-x.gif"));
 }
 
 TEST(OutputFiles, AShotReplacesOnlyARegularFileAndNeverWritesThroughALink) {
