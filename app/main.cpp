@@ -54,8 +54,9 @@ int PrintHelp() {
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
-      "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
-      "3 a screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
+      "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script, or an output\n"
+      "file that cannot be opened or is the script or another output (the run did not start), 3 a\n"
+      "screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
   return FinishOutput("the help text");
 }
 
@@ -84,6 +85,7 @@ void StartProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PrepareProcess();
   q7::HostOptions options;
   const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!error.empty()) {

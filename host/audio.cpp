@@ -66,7 +66,7 @@ void Start() {
 // The file is given up at its first failure: said once, counted for the exit code, and a
 // regular file is not left half-written.
 void FileFailed(int error) {
-  std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), file.path.c_str(),
+  std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), Printable(file.path).c_str(),
                std::strerror(error));
   NoteFailedWrite();
   if (file.f) std::fclose(file.f);

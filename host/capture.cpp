@@ -17,7 +17,8 @@ std::unique_ptr<GifCapture> capture;
 std::string capturePath;
 
 void Failed() {
-  std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), capturePath.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), Printable(capturePath).c_str(),
+               std::strerror(errno));
   NoteFailedWrite();
   capture.reset();
 }

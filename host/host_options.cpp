@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/program_name.h"
+
 namespace q7 {
 
 namespace {
@@ -31,6 +33,14 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       out = args[++i];
       return true;
     };
+    // A file name that starts with "--" is the next option, its value forgotten: taking it as
+    // a name would turn the rest of the line into nonsense. Such a file is written ./--name.
+    auto file = [&](std::string& out) -> std::string {
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) == 0)
+        return a + " needs a file name before " + host::Printable(args[i + 1]) + " (a file named --x is ./--x)";
+      if (!value(out) || out.empty()) return a + " needs a file name";
+      return "";
+    };
     std::string v;
     unsigned long long n = 0;
     if (a == "--headless") {
@@ -56,13 +66,13 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       o.seedSet = true;
       o.seed = uint32_t(n);
     } else if (a == "--screenshot") {
-      if (!value(o.screenshot) || o.screenshot.empty()) return "--screenshot needs a file name";
+      if (std::string e = file(o.screenshot); !e.empty()) return e;
     } else if (a == "--script") {
-      if (!value(o.script) || o.script.empty()) return "--script needs a file name";
+      if (std::string e = file(o.script); !e.empty()) return e;
     } else if (a == "--capture") {
-      if (!value(o.capture) || o.capture.empty()) return "--capture needs a file name";
+      if (std::string e = file(o.capture); !e.empty()) return e;
     } else if (a == "--audio") {
-      if (!value(o.audio) || o.audio.empty()) return "--audio needs a file name";
+      if (std::string e = file(o.audio); !e.empty()) return e;
     } else if (a == "--capture-size") {
       unsigned long long w = 0, h = 0;
       const size_t x = value(v) ? v.find('x') : std::string::npos;
@@ -72,9 +82,9 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       o.captureWidth = int(w);
       o.captureHeight = int(h);
     } else if (a == "--record") {
-      if (!value(o.record) || o.record.empty()) return "--record needs a file name";
+      if (std::string e = file(o.record); !e.empty()) return e;
     } else {
-      return "unknown option " + a + " (try --help)";
+      return "unknown option " + host::Printable(a) + " (try --help)";
     }
   }
   // The listing and the benchmark run on their own terms: an option they would silently drop

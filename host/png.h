@@ -11,11 +11,19 @@ namespace host {
 
 // Replace: the named file is created or overwritten (a link is followed: the user named it).
 // CreateNew: only a file that does not exist yet, never through a link (EEXIST otherwise).
-enum class WriteMode { Replace, CreateNew };
+// RenameOver (pictures only): a new file, or one that replaces a regular file the user may
+// write; written beside it and renamed over it, so that a cut write leaves the old one whole.
+// A link is replaced by nothing (ELOOP), nor is a folder (EISDIR) or another file (EEXIST).
+enum class WriteMode { Replace, CreateNew, RenameOver };
 
-// Opens `path` for writing as `mode` says; nullptr with errno set when it cannot. `regular`
+// Opens `path` for writing as `mode` (Replace or CreateNew) says; nullptr with errno set when
+// it cannot. The opening never waits: a FIFO that nobody reads fails with ENXIO. `regular`
 // tells whether it is a regular file (which a failed writer removes; a device it leaves alone).
 FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular);
+
+// Why writing `path` failed with `error`, for a one-line message: strerror's words, or the
+// opener's own where they say more ("nobody reads the FIFO").
+std::string WriteErrorText(const std::string& path, int error);
 
 // 8-bit RGB, no interlace. Returns false with errno set on any failure, and then leaves no
 // half-written regular file behind.

@@ -1,8 +1,11 @@
 #include "host/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,21 @@ WindowHost* window = nullptr;  // lives until the process ends: SDL is shut down
 
 }  // namespace
 
+void PrepareProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Opened against its direction: reads of 0 and writes of 1 and 2 fail as on a closed one,
+    // so :IDU: still ends with its I/O error, and no output file can take the slot.
+    const int nul = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (nul < 0) continue;
+    if (nul != fd) {
+      ::dup2(nul, fd);
+      ::close(nul);
+    }
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void ChooseHost(const q7::HostOptions& options) {
   if (options.headless || options.bench) {
     platform::SetHostLink(&headless);
@@ -43,33 +61,29 @@ void ChooseHost(const q7::HostOptions& options) {
 
 int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
   CatchQuitSignals();
-  if (!options.script.empty()) {
-    std::string error;
-    if (!q7::LoadScript(options.script, error)) {
-      std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
-      return 2;
-    }
-  }
+  auto refuse = [](const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
+    return 2;
+  };
+  std::string error;
+  if (!options.script.empty() && !q7::LoadScript(options.script, error)) return refuse(error);
+  if (error = q7::OutputClash(options); !error.empty()) return refuse(error);
   if (uint32_t clock = 0; q7::ScriptStartClock(clock)) headless.SetStartTimeOfDay(clock);
-  if (!options.record.empty()) {
-    std::string error;
-    if (!q7::StartRecording(options.record, error)) {
-      std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
-      return 2;
-    }
+  // The files a run writes from its start are opened before it: a run that could not keep them
+  // (a window session played by hand) does not start. Pictures are written later; one that
+  // fails there ends the run with code 3.
+  if (!options.record.empty() && !q7::StartRecording(options.record, error)) return refuse(error);
+  if (!options.audio.empty() && !StartAudioFile(options.audio)) {
+    error = "cannot write the audio " + Printable(options.audio) + ": " + WriteErrorText(options.audio, errno);
+    q7::FinishRecording();
+    return refuse(error);
+  }
+  if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
+    error = "cannot write the capture " + Printable(options.capture) + ": " + WriteErrorText(options.capture, errno);
+    q7::FinishRecording();
+    return refuse(error);
   }
   if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
-  // A capture that cannot be written ends like a picture that cannot: the run goes on.
-  if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
-    std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), options.capture.c_str(),
-                 std::strerror(errno));
-    NoteFailedWrite();
-  }
-  if (!options.audio.empty() && !StartAudioFile(options.audio)) {
-    std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), options.audio.c_str(),
-                 std::strerror(errno));
-    NoteFailedWrite();
-  }
   if (window) UseAudioDevice();
   q7::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
@@ -113,13 +127,15 @@ std::string Usage(const char* name) {
          "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
          "  --help             show this text\n"
          "\n"
-         "Exit codes: 0 done, 1 no display, 2 bad options or script, 3 a screenshot, capture or\n"
-         "recording could not be written (the run itself ended normally).\n";
+         "Exit codes: 0 done, 1 no display, 2 bad options or script, or an output file that cannot\n"
+         "be opened or is the script or another output (the run did not start), 3 a screenshot,\n"
+         "capture, recording or audio file could not be written (the run itself ended normally).\n";
 }
 
 }  // namespace
 
 int Run(int argc, char** argv, void (*program)(), const char* name) {
+  host::PrepareProcess();
   host::SetProgramName(name && *name ? name : "program");
   q7::HostOptions options;
   std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);

@@ -1,5 +1,5 @@
 // A request to end the program through its normal exit path at its next frame: Ctrl+C,
-// SIGTERM, or closing the window. The program polls it at its safe points.
+// SIGTERM, SIGHUP, or closing the window. The program polls it at its safe points.
 #pragma once
 
 namespace host {
@@ -9,7 +9,7 @@ void RequestQuit();
 bool QuitRequested();
 void ResetQuitRequest();
 
-// SIGINT and SIGTERM request the quit; a second one ends the process at once, as an impatient
+// SIGINT, SIGTERM and SIGHUP request the quit; a second one ends the process at once, as an impatient
 // user expects.
 void CatchQuitSignals();
 

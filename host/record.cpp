@@ -83,16 +83,18 @@ std::string ScriptLine(const ScriptEvent& e, uint64_t micros) {
 }
 
 bool StartRecording(const std::string& path, std::string& error) {
-  file = std::fopen(path.c_str(), "w");
+  bool regular = false;
+  file = host::OpenOutput(path, host::WriteMode::Replace, regular);
   if (!file) {
-    error = "cannot write the recording " + path + ": " + std::strerror(errno);
+    error = "cannot write the recording " + host::Printable(path) + ": " + host::WriteErrorText(path, errno);
     return false;
   }
-  filePath = path;
+  // Shown as messages show it: the comment line stays one line of text a script may hold.
+  filePath = host::Printable(path);
   failed = false;
   wholeBytes = 0;
   Write(std::string("# ") + host::ProgramName() + " recording: replay with " + host::ProgramName() +
-        " --headless --script " + host::Printable(path));
+        " --headless --script " + filePath);
   return true;
 }
 

@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "host/capture.h"
+#include "host/png.h"
 #include "host/program_name.h"
 #include "host/quit.h"
 #include "host/record.h"
+#include "host/same_file.h"
 #include "host/script.h"
 #include "host/script_input.h"
 #include "host/sdl_input.h"
@@ -113,13 +118,13 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
   // Non-blocking, so that opening a FIFO without a writer cannot hang the start.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read script " + path + ": " + std::strerror(errno);
+    error = "cannot read script " + host::Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    error = "script " + path + " is not a regular file";
+    error = "script " + host::Printable(path) + " is not a regular file";
     return false;
   }
   text.clear();
@@ -128,7 +133,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "cannot read script " + path + ": " + std::strerror(errno);
+      error = "cannot read script " + host::Printable(path) + ": " + std::strerror(errno);
       ::close(fd);
       return false;
     }
@@ -136,7 +141,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
     text.append(buf, size_t(n));
     if (off_t(text.size()) > kMaxScriptBytes) {
       ::close(fd);
-      error = "script " + path + " is larger than 4 MiB";
+      error = "script " + host::Printable(path) + " is larger than 4 MiB";
       return false;
     }
   }
@@ -156,7 +161,7 @@ bool LoadScript(const std::string& path, std::string& error) {
   if (!ReadScriptFile(path, text, error)) return false;
   ScriptParse p = ParseScript(text);
   if (!p.error.empty()) {
-    error = "script " + path + ", " + p.error;
+    error = "script " + host::Printable(path) + ", " + p.error;
     return false;
   }
   script = std::move(p.events);
@@ -168,6 +173,40 @@ bool LoadScript(const std::string& path, std::string& error) {
   nextEvent = 0;
   release = PendingRelease{};
   return true;
+}
+
+std::string OutputClash(const HostOptions& o) {
+  struct Output {
+    std::string what, path;
+    host::FileIdentity id;
+  };
+  std::vector<Output> named, shots;
+  for (const auto& [what, path] : {std::pair{"--screenshot", &o.screenshot}, std::pair{"--record", &o.record},
+                                   std::pair{"--capture", &o.capture}, std::pair{"--audio", &o.audio}})
+    if (!path->empty()) named.push_back({what, *path, host::IdentifyFile(*path)});
+  if (scriptLoaded) {
+    // Each name once: a long script may take the same picture many times.
+    std::set<std::string> seen;
+    for (const ScriptEvent& e : script)
+      if (e.action == ScriptAction::Shot && seen.insert(e.file).second)
+        shots.push_back(
+            {"the script's shot (line " + std::to_string(e.line) + ")", e.file, host::IdentifyFile(e.file)});
+  }
+  auto show = [](const Output& out) { return out.what + " " + host::Printable(out.path); };
+  const host::FileIdentity scriptId = o.script.empty() ? host::FileIdentity{} : host::IdentifyFile(o.script);
+  for (const std::vector<Output>* list : {&named, &shots}) {
+    for (const Output& out : *list)
+      if (!o.script.empty() && host::SameFile(out.id, scriptId))
+        return show(out) + " would overwrite the script " + host::Printable(o.script);
+  }
+  for (size_t i = 0; i < named.size(); ++i) {
+    for (size_t j = i + 1; j < named.size(); ++j)
+      if (host::SameFile(named[i].id, named[j].id))
+        return show(named[i]) + " and " + show(named[j]) + " are the same file";
+    for (const Output& shot : shots)
+      if (host::SameFile(named[i].id, shot.id)) return show(named[i]) + " and " + show(shot) + " are the same file";
+  }
+  return "";
 }
 
 void ConfigureRun(const HostOptions& o, void (*quit)()) {
@@ -212,8 +251,10 @@ void EndOfRun() {
   if (Recording()) RecordEnd(platform::NowMicros());
   // The last frame stays on the screen until the next refresh would have shown another.
   host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
-  if (!finalShot.empty() && !WriteScreenshot(finalShot))
-    std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(), finalShot.c_str(), std::strerror(errno));
+  // The user named this file: a link or a device (/dev/stdout) is written as named.
+  if (!finalShot.empty() && !q7::WriteScreenshot(finalShot, host::WriteMode::Replace))
+    std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(), host::Printable(finalShot).c_str(),
+                 host::WriteErrorText(finalShot, errno).c_str());
 }
 
 }  // namespace q7

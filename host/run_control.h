@@ -13,6 +13,11 @@ namespace q7 {
 bool LoadScript(const std::string& path, std::string& error);
 // The time of day at the start that a loaded script asks for ("0 clock HH:MM:SS.hh").
 bool ScriptStartClock(uint32_t& centis);
+// Every output the options and the loaded script name (--screenshot, --record, --capture,
+// --audio, the script's shots) must be a file of its own, none of them the script: one error
+// line naming the two when they are not, else empty. Shots may share a file among themselves:
+// the later picture replaces the earlier.
+std::string OutputClash(const HostOptions& options);
 // Installs what the options ask for (frames, screenshot, seed, loaded script, recording).
 // `quit` is called each time the host asks the program to end: the frame limit is reached, the
 // script is over or says `end`, Ctrl+C or SIGTERM came, the window was closed.

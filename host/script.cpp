@@ -9,6 +9,7 @@
 
 #include "host/key_input.h"
 #include "host/key_layout.h"
+#include "host/program_name.h"
 
 namespace q7 {
 
@@ -21,25 +22,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A bad token as an error line shows it: at most a short piece, control characters and bytes
-// that are no UTF-8 written as \xNN, so that a huge or binary token makes a short, safe line.
+// A bad token as an error line shows it: at most a short piece, shown as host::Printable does,
+// so that a huge or binary token makes a short, safe line.
 std::string Quote(std::string_view token) {
   constexpr size_t kMaxBytes = 24;
   std::string out = "\"";
   size_t i = 0;
   while (i < token.size() && i < kMaxBytes) {
     size_t n = 0;
-    const char32_t ch = host::DecodeUtf8(token.substr(i), &n);
-    if (n == 0 || ch < 0x20 || ch == 0x7F) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(token[i])));
-      out += hex;
-      ++i;
-      continue;
-    }
-    if (i + n > kMaxBytes) break;
-    out.append(token.substr(i, n));
-    i += n;
+    host::DecodeUtf8(token.substr(i), &n);
+    const size_t bytes = n == 0 ? 1 : n;
+    if (i + bytes > kMaxBytes) break;
+    out += host::Printable(token.substr(i, bytes));
+    i += bytes;
   }
   out += '"';
   if (i < token.size()) out += "... (" + std::to_string(token.size()) + " bytes)";
@@ -162,6 +157,8 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
 
 ScriptParse ParseScript(std::string_view text) {
   ScriptParse result;
+  // Editors on some systems start UTF-8 text with a byte order mark; it is no part of line 1.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::istringstream in{std::string(text)};
   std::string raw;
   int lineNo = 0;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/key_input.h"
 #include "host/png.h"
@@ -22,7 +21,8 @@ void DeliverEvent(const ScriptEvent& e) {
                                      : e.action == ScriptAction::Down ? host::KeyAction::Down
                                                                       : host::KeyAction::Up;
       if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
-        std::fprintf(stderr, "%s: script line %d: the keyboard has no key \"%s\"\n", host::ProgramName(), e.line, e.key.name.c_str());
+        std::fprintf(stderr, "%s: script line %d: the keyboard has no key \"%s\"\n", host::ProgramName(), e.line,
+                     host::Printable(e.key.name).c_str());
       break;
     }
     case ScriptAction::Mouse: {
@@ -40,15 +40,17 @@ void DeliverEvent(const ScriptEvent& e) {
     case ScriptAction::End:
       break;  // the run control ends the run
     case ScriptAction::Shot:
-      if (!WriteScreenshot(e.file))
-        std::fprintf(stderr, "%s: script line %d: could not write %s: %s\n", host::ProgramName(), e.line, e.file.c_str(),
-                     std::strerror(errno));
+      // A script may come from anyone: its pictures replace only regular files, never through
+      // a link, and a cut write leaves the earlier picture whole.
+      if (!q7::WriteScreenshot(e.file, host::WriteMode::RenameOver))
+        std::fprintf(stderr, "%s: script line %d: could not write %s: %s\n", host::ProgramName(), e.line,
+                     host::Printable(e.file).c_str(), host::WriteErrorText(e.file, errno).c_str());
       break;
   }
 }
 
-bool WriteScreenshot(const std::string& path) {
-  if (host::WriteScreenshot(path)) return true;
+bool WriteScreenshot(const std::string& path, host::WriteMode mode) {
+  if (host::WriteScreenshot(path, mode)) return true;
   const int saved = errno;
   host::NoteFailedWrite();
   errno = saved;

@@ -2,12 +2,14 @@
 #pragma once
 #include <string>
 
+#include "host/png.h"
 #include "host/script.h"
 
 namespace q7 {
 
 void DeliverEvent(const ScriptEvent& event);
-// PNG of what the emulated VGA scans out now, at its native size.
-bool WriteScreenshot(const std::string& path);
+// PNG of what the emulated VGA scans out now, at its native size; a failure is counted for the
+// exit code.
+bool WriteScreenshot(const std::string& path, host::WriteMode mode);
 
 }  // namespace q7

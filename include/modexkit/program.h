@@ -10,10 +10,14 @@ namespace modexkit {
 /// Runs `program` on the emulated PC. The host options in argv (--headless, --frames,
 /// --script, --screenshot, --seed, --record, --capture, --capture-size, --audio, --help) are
 /// taken here, the rest is the program's command line; `name` names it in messages, the window
-/// title and the window's screenshot files. Returns the exit code for main.
+/// title and the window's screenshot files. Returns the exit code for main. Before anything
+/// else it puts /dev/null on standard descriptors that are closed (so that no output file takes
+/// their place) and ignores SIGXFSZ (a file size limit fails a write, as a full disk does), and
+/// SIGINT, SIGTERM and SIGHUP end the run as FrameDone tells.
 int Run(int argc, char** argv, void (*program)(), const char* name);
 /// Counts a frame the program has shown; true when the host asks the program to end (frame
-/// limit, script over, Ctrl+C, window closed), which it should then do as Escape would.
+/// limit, script over, Ctrl+C, SIGTERM, SIGHUP, window closed), which it should then do as
+/// Escape would.
 bool FrameDone();
 /// True once the host has asked the program to end.
 bool QuitRequested();

@@ -1,5 +1,5 @@
 // The whole program's --audio file: a standard WAV header, one sample per 1/48000 s of the
-// emulated run, and a file that cannot be written ending the run like a capture that cannot.
+// emulated run, and a file that cannot be opened stopping the run before it starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,14 +59,14 @@ TEST(Audio, AHeadlessRunWritesOneSilentSamplePerSampleTimeOfTheRun) {
   for (size_t i = 44; i < wav.size(); ++i) ASSERT_EQ(wav[i], 0) << "byte " << i;
 }
 
-TEST(Audio, AFileThatCannotBeWrittenIsNamedAndTheRunEndsNormallyWithCodeThree) {
+TEST(Audio, AFileThatCannotBeOpenedIsNamedAndTheRunDoesNotStart) {
   const ScriptedRun r =
       RunScript("# no events\n", {"--audio", "{dir}missing/run.wav", "--screenshot", "{dir}last.png"});
-  EXPECT_EQ(r.run.exitCode, 3);
+  EXPECT_EQ(r.run.exitCode, 2);
   const std::string err = ReadText(r.dir + "stderr.txt");
   EXPECT_NE(err.find(r.dir + "missing/run.wav"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_TRUE(std::filesystem::exists(r.dir + "last.png"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir + "last.png"));
 }
 
 }  // namespace

@@ -120,9 +120,10 @@ TEST(BadInput, ListingsThatCannotBeWrittenSaySo) {
   }
 }
 
-// A headless run without an end of its own: its first shot says that it is in the loop.
+// A headless run without an end of its own: its first shot says that it is in the loop. A
+// closed terminal (SIGHUP) ends it as Ctrl+C does, with its capture complete.
 TEST(BadInput, SignalsEndAHeadlessRunThroughItsExitPath) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string dir = TestDir();
     std::ofstream(dir + "script.txt") << "0 shot " << dir << "started.png\n86400000 key F1\n";
     const pid_t pid = fork();
@@ -130,7 +131,7 @@ TEST(BadInput, SignalsEndAHeadlessRunThroughItsExitPath) {
     if (pid == 0) {
       if (!freopen((dir + "stderr.txt").c_str(), "w", stderr)) _exit(127);
       execl(Q7_EXE_PATH, "q7", "--headless", "--script", (dir + "script.txt").c_str(), "--screenshot",
-            (dir + "last.png").c_str(), static_cast<char*>(nullptr));
+            (dir + "last.png").c_str(), "--capture", (dir + "run.gif").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 200 && !fs::exists(dir + "started.png"); ++i) std::this_thread::sleep_for(50ms);
@@ -142,6 +143,8 @@ TEST(BadInput, SignalsEndAHeadlessRunThroughItsExitPath) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
     const RgbImage last = ReadPng(dir + "last.png");
     EXPECT_EQ(last.width, 320) << "signal " << sig << ": no final screenshot";
+    const std::string gif = ReadFile(dir + "run.gif");
+    EXPECT_TRUE(!gif.empty() && gif.back() == '\x3B') << "signal " << sig << ": the capture has no trailer";
     EXPECT_EQ(ReadFile(dir + "stderr.txt"), "") << "signal " << sig;
   }
 }

@@ -147,6 +147,28 @@ TEST(Script, ErrorLinesQuoteOnlyAShortPieceOfABadToken) {
   }
 }
 
+TEST(Script, ABadTokenShowsWhatCannotBeSeenEscaped) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"1 key \xC2\x9B" "2J\n", "\"\\xC2\\x9B" "2J\""},               // C1 CSI
+      {"1 key a\xE2\x80\xAE" "b\n", "\"a\\xE2\\x80\\xAE" "b\""},      // right-to-left override
+      {"1 key \xE2\x80\x8B\n", "\"\\xE2\\x80\\x8B\""},                // zero-width space
+      {"1 key a\n\xEF\xBB\xBF" "2 key b\n", "line 2: \"\\xEF\\xBB\\xBF" "2\""},  // a mark after the start
+  };
+  for (const Case& c : cases) {
+    const q7::ScriptParse p = q7::ParseScript(c.text);
+    EXPECT_NE(p.error.find(c.shown), std::string::npos) << p.error;
+  }
+  // At the very start the mark is skipped, and the lines keep their numbers.
+  const q7::ScriptParse bom = q7::ParseScript("\xEF\xBB\xBF" "1 key a\n2 jump\n");
+  EXPECT_EQ(bom.error.rfind("line 2:", 0), 0u) << bom.error;
+  const q7::ScriptParse ok = q7::ParseScript("\xEF\xBB\xBF" "1 key a\n");
+  EXPECT_EQ(ok.error, "");
+  EXPECT_EQ(ok.events.size(), 1u);
+}
+
 TEST(Script, CharactersOfTheLayoutAndComposedLettersStillParse) {
   // German keys, a character the layout types with AltGr, and one composed from a dead key.
   const q7::ScriptParse p = q7::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
