@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace host {
@@ -129,6 +130,8 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
 bool WriteScreenshot(const std::string& path, WriteMode mode) {
   return WritePng(path, platform::scanout::ScanOut(), mode);
 }
+
+std::string WriteErrorText(int error) { return error == ENOMEM ? "not enough memory" : std::strerror(error); }
 
 void NoteFailedWrite() { ++failedWrites; }
 int FailedWrites() { return failedWrites; }

@@ -14,6 +14,7 @@
 #include "host/quit.h"
 #include "host/record.h"
 #include "host/run_control.h"
+#include "host/stats.h"
 #include "host/window_host.h"
 #include "modexkit/program.h"
 #include "platform/pc/clock.h"
@@ -78,6 +79,8 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
   q7::FinishRecording();
   StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
   FinishAudio(platform::NowMicros());
+  if (StatsWanted() && window && window->IsOpen())
+    std::fprintf(stderr, "%s: stats: %s\n", ProgramName(), window->StatsLine().c_str());
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
 }

@@ -12,6 +12,7 @@
 #include "host/png.h"
 #include "host/program_name.h"
 #include "host/quit.h"
+#include "host/stats.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"
@@ -21,6 +22,7 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A screen that is not flipped is looked at again after this long without a present.
 constexpr auto kPresentStill = std::chrono::milliseconds(30);
 constexpr auto kPumpEvery = std::chrono::milliseconds(2);
 
@@ -87,6 +89,7 @@ void WindowHost::Pace() {
   const Clock::time_point real = Clock::now();
   if (real > due + kMaxLag) {
     origin_ += real - due;
+    ++stats_.paceResets;
     return;
   }
   if (due > real) std::this_thread::sleep_until(due);
@@ -144,6 +147,8 @@ bool WindowHost::Open(std::string* error) {
     return fail(std::string("no renderer (") + SDL_GetError() + ")");
   }
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  opened_ = Clock::now();
+  openedAt_ = now_;
   return true;
 }
 
@@ -172,8 +177,13 @@ void WindowHost::Present(bool readBack) {
   if (window_) Show(platform::scanout::ScanOut(), readBack);
 }
 
-void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
-  lastPresent_ = Clock::now();
+bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
+  return pic.width == shown_.width && pic.height == shown_.height && pic.rgb == shown_.rgb;
+}
+
+void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
+  ++stats_.presents;
+  if (StatsWanted() && !flipped && Showing(pic)) ++stats_.again;
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
@@ -206,6 +216,9 @@ void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
   SDL_RenderPresent(renderer_);
+  shown_ = std::move(pic);
+  // Measured from the end: a present that took long is not followed by another at once.
+  lastPresent_ = Clock::now();
 }
 
 std::string WindowHost::Screenshot() {
@@ -307,9 +320,19 @@ void WindowHost::Poll() {
   const auto now = Clock::now();
   if (now - lastPump_ >= kPumpEvery) PumpEvents();
   DeliverInput();
-  // Frames are shown as they are flipped; a screen that is not flipped (the help screen, a
-  // program waiting for a key) is still shown as it changes.
-  if (now - lastPresent_ >= kPresentStill) Present();
+  // Frames are shown once, as they are flipped (FrameShown). A screen that is not flipped (the
+  // help screen, a program waiting for a key) is still shown as it changes: once nothing was
+  // presented for a while, the scan-out is looked at and presented only if it differs from
+  // what the window shows. So a frame that was late, or slow to present, is never presented
+  // twice, and a flipped frame is never followed by a repaint of itself.
+  if (now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
+    lastLook_ = now;
+    platform::scanout::Picture pic = platform::scanout::ScanOut();
+    if (!Showing(pic)) {
+      ++stats_.stills;
+      Show(std::move(pic), false);
+    }
+  }
 }
 
 void WindowHost::FrameShown() {
@@ -317,10 +340,26 @@ void WindowHost::FrameShown() {
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
   // One scan-out serves the capture and the window.
-  const platform::scanout::Picture pic = platform::scanout::ScanOut();
+  platform::scanout::Picture pic = platform::scanout::ScanOut();
   CaptureFrame(now_, pic);
-  Show(pic, false);
+  ++stats_.flips;
+  Show(std::move(pic), false, true);
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
+}
+
+}  // namespace host
+
+namespace host {
+
+std::string WindowHost::StatsLine() const {
+  const double real = std::chrono::duration<double>(Clock::now() - opened_).count();
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "window %ld frames flipped, %ld presents (%ld of a still screen, %ld showing again what was shown), "
+                "%.2f s real for %.2f s emulated since the window opened, the pace started anew %ld times",
+                stats_.flips, stats_.presents, stats_.stills, stats_.again, real, double(now_ - openedAt_) * 1e-6,
+                stats_.paceResets);
+  return line;
 }
 
 }  // namespace host

@@ -51,6 +51,8 @@ class WindowHost : public platform::HostLink {
   ViewGeometry Geometry() const { return view_; }
   SDL_Window* Window() const { return window_; }
   std::string Title() const { return title_; }
+  // How the window presented its frames, for Q7_STATS (host/stats.h).
+  std::string StatsLine() const;
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;
     h = readH_;
@@ -63,7 +65,9 @@ class WindowHost : public platform::HostLink {
   void Layout(int outW, int outH);
 
   void Pace();
-  void Show(const platform::scanout::Picture& picture, bool readBack);
+  // `flipped`: a newly flipped frame rather than a repaint.
+  void Show(platform::scanout::Picture picture, bool readBack, bool flipped = false);
+  bool Showing(const platform::scanout::Picture& picture) const;  // what the window shows now
   void ToggleCapture();
   void DeliverInput();
   std::vector<SDL_Event> pendingInput_;
@@ -75,7 +79,14 @@ class WindowHost : public platform::HostLink {
   uint64_t now_ = 0;
   int32_t startTod_ = -1;
   std::chrono::steady_clock::time_point origin_;
-  std::chrono::steady_clock::time_point lastPresent_{}, lastPump_{};
+  // The end of the last present, the last look at a still screen, the last event pump.
+  std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
+  platform::scanout::Picture shown_;  // the picture the window shows
+  struct Stats {
+    long flips = 0, presents = 0, stills = 0, again = 0, paceResets = 0;
+  } stats_;
+  std::chrono::steady_clock::time_point opened_{};
+  uint64_t openedAt_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
