@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ int PrintHelp() {
       "  --version          show the version\n"
       "\n"
       "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script,\n"
-      "3 a screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
+      "3 a screenshot, capture, recording or audio file could not be written (the run itself ended normally),\n"
+      "4 the display was lost (the run ended through its normal exit path), 5 out of memory.");
   return FinishOutput("the help text");
 }
 
@@ -81,9 +83,7 @@ void StartProgram() {
   q7::Program();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   q7::HostOptions options;
   const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!error.empty()) {
@@ -106,4 +106,16 @@ int main(int argc, char** argv) {
   q7::FrameHook = q7::CountFrame;
   q7::EndHook = q7::EndOfRun;
   return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
+}
+
+}  // namespace
+
+// Out of memory anywhere is said in one line, with its own exit code.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "q7: out of memory\n");
+    return 5;
+  }
 }

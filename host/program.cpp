@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace host {
 namespace {
 
 constexpr int kExitOutputFailed = 3;
+constexpr int kExitDisplayLost = 4;
+constexpr int kExitOutOfMemory = 5;
 
 HeadlessHost headless;
 WindowHost* window = nullptr;  // lives until the process ends: SDL is shut down at exit
@@ -42,8 +45,10 @@ void ChooseHost(const q7::HostOptions& options) {
   }
 }
 
-int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
-  CatchQuitSignals();
+namespace {
+
+// What the run needs before the program starts; `started` is set once it does.
+int Run(const q7::HostOptions& options, void (*program)(), void (*quit)(), bool& started) {
   if (!options.script.empty()) {
     std::string error;
     if (!q7::LoadScript(options.script, error)) {
@@ -62,25 +67,49 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
   if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
   // A capture that cannot be written ends like a picture that cannot: the run goes on.
   if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
-    std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), options.capture.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), Printable(options.capture).c_str(),
+                 WriteErrorText(errno).c_str());
     NoteFailedWrite();
   }
   if (!options.audio.empty() && !StartAudioFile(options.audio)) {
-    std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), options.audio.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), Printable(options.audio).c_str(),
+                 WriteErrorText(errno).c_str());
     NoteFailedWrite();
   }
   if (window) UseAudioDevice();
   q7::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
-  const int code = platform::RunProgram(program);
-  q7::FinishRecording();
-  StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
-  FinishAudio(platform::NowMicros());
+  started = true;
+  return platform::RunProgram(program);
+}
+
+}  // namespace
+
+int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
+  CatchQuitSignals();
+  bool outOfMemory = false, started = false;
+  auto guarded = [&](auto step) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  int code = 0;
+  guarded([&] { code = Run(options, program, quit, started); });
+  // Out of memory the program stopped where it was; its outputs still end as whole files.
+  if (outOfMemory && started) guarded(q7::EndOfRun);
+  guarded(q7::FinishRecording);
+  guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
+  guarded([] { FinishAudio(platform::NowMicros()); });
   if (StatsWanted() && window && window->IsOpen())
     std::fprintf(stderr, "%s: stats: %s\n", ProgramName(), window->StatsLine().c_str());
+  if (outOfMemory) {
+    std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
+    return kExitOutOfMemory;
+  }
+  if (code == 0 && window && window->DisplayLost()) return kExitDisplayLost;
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
 }
@@ -100,6 +129,8 @@ void RunBody() {
   EndOfRun();
 }
 
+int RunHost(int argc, char** argv, void (*program)());
+
 std::string Usage(const char* name) {
   return std::string("usage: ") + name +
          " [host options] [program arguments]\n"
@@ -117,13 +148,25 @@ std::string Usage(const char* name) {
          "  --help             show this text\n"
          "\n"
          "Exit codes: 0 done, 1 no display, 2 bad options or script, 3 a screenshot, capture or\n"
-         "recording could not be written (the run itself ended normally).\n";
+         "recording could not be written (the run itself ended normally), 4 the display was lost\n"
+         "(the run ended through its normal exit path), 5 out of memory.\n";
 }
 
 }  // namespace
 
 int Run(int argc, char** argv, void (*program)(), const char* name) {
   host::SetProgramName(name && *name ? name : "program");
+  try {
+    return RunHost(argc, argv, program);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", host::ProgramName());
+    return 5;
+  }
+}
+
+namespace {
+
+int RunHost(int argc, char** argv, void (*program)()) {
   q7::HostOptions options;
   std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (error.empty() && (options.modes || options.bench || options.version))
@@ -140,6 +183,8 @@ int Run(int argc, char** argv, void (*program)(), const char* name) {
   body = program;
   return host::RunWithOptions(options, RunBody, nullptr);
 }
+
+}  // namespace
 
 bool FrameDone() {
   q7::CountFrame();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/capture.h"
+#include "host/display_loss.h"
 #include "host/png.h"
 #include "host/program_name.h"
 #include "host/quit.h"
@@ -67,6 +68,7 @@ bool IsOwnKey(const SDL_Event& e) {
 WindowHost::WindowHost() : origin_(Clock::now()) {}
 
 WindowHost::~WindowHost() {
+  if (DisplayLost()) return;  // nothing of it can be reached any more
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -147,6 +149,7 @@ bool WindowHost::Open(std::string* error) {
     return fail(std::string("no renderer (") + SDL_GetError() + ")");
   }
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  WatchDisplay(window_);
   opened_ = Clock::now();
   openedAt_ = now_;
   return true;
@@ -174,7 +177,7 @@ void WindowHost::Layout(int outW, int outH) {
 }
 
 void WindowHost::Present(bool readBack) {
-  if (window_) Show(platform::scanout::ScanOut(), readBack);
+  if (window_ && !DisplayLost()) Show(platform::scanout::ScanOut(), readBack);
 }
 
 bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
@@ -259,7 +262,7 @@ void WindowHost::ToggleCapture() {
 void WindowHost::PumpEvents() {
   lastPump_ = Clock::now();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!DisplayLost() && SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
       // The first close finishes the frame and leaves through the exit path; a second one
       // does not wait for a program that no longer looks at its frames.
@@ -312,6 +315,8 @@ void WindowHost::DeliverInput() {
 }
 
 void WindowHost::Poll() {
+  // A lost display ends the run like a closed window, without another call to its connection.
+  if (DisplayLost()) return;
   if (!window_) {
     if (platform::video_bios::GraphicsModeSets() == 0) return;
     EnsureOpen();
@@ -342,6 +347,7 @@ void WindowHost::FrameShown() {
   // One scan-out serves the capture and the window.
   platform::scanout::Picture pic = platform::scanout::ScanOut();
   CaptureFrame(now_, pic);
+  if (DisplayLost()) return;
   ++stats_.flips;
   Show(std::move(pic), false, true);
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
@@ -361,5 +367,11 @@ std::string WindowHost::StatsLine() const {
                 stats_.paceResets);
   return line;
 }
+
+}  // namespace host
+
+namespace host {
+
+bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }
 
 }  // namespace host

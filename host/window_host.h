@@ -38,6 +38,8 @@ class WindowHost : public platform::HostLink {
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
   bool IsOpen() const { return window_ != nullptr; }
+  // The X server went away: the run ends through its normal exit path (host/display_loss.h).
+  bool DisplayLost() const;
   // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
