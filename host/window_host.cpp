@@ -186,7 +186,7 @@ bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
 
 void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
   ++stats_.presents;
-  if (StatsWanted() && !flipped && Showing(pic)) ++stats_.again;
+  if (!flipped && Showing(pic)) ++stats_.again;
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
@@ -255,7 +255,7 @@ void WindowHost::ToggleCapture() {
     }
     if (errno != EEXIST) break;
   }
-  std::fprintf(stderr, "%s: could not start a capture: %s\n", ProgramName(), std::strerror(errno));
+  std::fprintf(stderr, "%s: could not start a capture: %s\n", ProgramName(), WriteErrorText(errno).c_str());
   NoteFailedWrite();
 }
 
@@ -332,6 +332,7 @@ void WindowHost::Poll() {
   // twice, and a flipped frame is never followed by a repaint of itself.
   if (now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
     lastLook_ = now;
+    ++stats_.looks;
     platform::scanout::Picture pic = platform::scanout::ScanOut();
     if (!Showing(pic)) {
       ++stats_.stills;

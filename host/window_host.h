@@ -53,7 +53,14 @@ class WindowHost : public platform::HostLink {
   ViewGeometry Geometry() const { return view_; }
   SDL_Window* Window() const { return window_; }
   std::string Title() const { return title_; }
-  // How the window presented its frames, for Q7_STATS (host/stats.h).
+  // How the window presented its frames: newly flipped frames, presents (of a still screen that
+  // changed, and those that showed again what the window showed), looks at a still screen, and
+  // restarts of the pace after a stall.
+  struct PresentCounts {
+    long flips = 0, presents = 0, stills = 0, again = 0, looks = 0, paceResets = 0;
+  };
+  PresentCounts Counts() const { return stats_; }
+  // The same in a line, with real against emulated time, for Q7_STATS (host/stats.h).
   std::string StatsLine() const;
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;
@@ -84,9 +91,7 @@ class WindowHost : public platform::HostLink {
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
   platform::scanout::Picture shown_;  // the picture the window shows
-  struct Stats {
-    long flips = 0, presents = 0, stills = 0, again = 0, paceResets = 0;
-  } stats_;
+  PresentCounts stats_;
   std::chrono::steady_clock::time_point opened_{};
   uint64_t openedAt_ = 0;
   SDL_Window* window_ = nullptr;
