@@ -13,7 +13,6 @@
 #include "host/png.h"
 #include "host/program_name.h"
 #include "host/quit.h"
-#include "host/stats.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"
