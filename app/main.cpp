@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ int PrintHelp() {
       "\n"
       "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script, or an output\n"
       "file that cannot be opened or is the script or another output (the run did not start), 3 a\n"
-      "screenshot, capture, recording or audio file could not be written (the run itself ended normally).");
+      "screenshot, capture, recording or audio file could not be written (the run itself ended normally),\n"
+      "4 the display was lost (the run ended through its normal exit path), 5 out of memory.");
   return FinishOutput("the help text");
 }
 
@@ -82,10 +84,7 @@ void StartProgram() {
   q7::Program();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  host::PrepareProcess();
+int Main(int argc, char** argv) {
   q7::HostOptions options;
   const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!error.empty()) {
@@ -108,4 +107,17 @@ int main(int argc, char** argv) {
   q7::FrameHook = q7::CountFrame;
   q7::EndHook = q7::EndOfRun;
   return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
+}
+
+}  // namespace
+
+// Out of memory anywhere is said in one line, with its own exit code.
+int main(int argc, char** argv) {
+  host::PrepareProcess();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "q7: out of memory\n");
+    return 5;
+  }
 }

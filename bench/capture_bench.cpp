@@ -1,7 +1,7 @@
 // GIF capture per shown frame into a 640x480 output, beside the scan-out that every frame
 // costs anyway: a small block moving across quadrants in 320x200 and 400x300, and the demo's
 // own frames, whose scrolling planes change most of the screen. "Time" is what the caller
-// waits, "CPU" its own work; the compression runs on a second thread.
+// waits, "CPU" its own work: a copy of the frame; the rest runs on the capture's encoder thread.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -63,14 +63,53 @@ void Start() {
   platform::AddSafePointHook(PumpAudio);
 }
 
-// The file is given up at its first failure: said once, counted for the exit code, and a
-// regular file is not left half-written.
+// Writes all of `data` through write(), so that the file holds exactly what was counted;
+// false with errno set, `done` telling how much of it got there.
+bool WriteAll(int fd, const uint8_t* data, size_t size, size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The header of a regular file with its true sizes: a file too long for it keeps the stream's
+// "unknown length".
+bool PutHeader(int fd, uint64_t dataBytes) {
+  const uint32_t length = dataBytes > 0xFFFFFFFFull - 36 ? kStreamLength : uint32_t(dataBytes);
+  uint8_t header[44];
+  WavHeader(length, header);
+  return ::pwrite(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+}
+
+// The file is given up at its first failure: said once and counted for the exit code. A regular
+// file keeps the whole samples written so far, with a header that counts them; one whose header
+// cannot be mended is removed, so that nothing cut off looks like a recording.
 void FileFailed(int error) {
-  std::fprintf(stderr, "%s: could not write the audio %s: %s\n", ProgramName(), Printable(file.path).c_str(),
-               std::strerror(error));
+  std::string kept;
+  if (file.f && file.regular) {
+    const int fd = fileno(file.f);
+    file.dataBytes &= ~uint64_t(1);
+    if (::ftruncate(fd, off_t(44 + file.dataBytes)) == 0 && PutHeader(fd, file.dataBytes)) {
+      char seconds[64];
+      std::snprintf(seconds, sizeof seconds, "; it ends after %.3f s", double(file.dataBytes / 2) / speaker::kSampleRate);
+      kept = seconds;
+    }
+  }
+  // Nothing waits in the stream's buffer: every byte went through write().
+  if (file.f && std::fclose(file.f) != 0) kept.clear();
+  if (file.regular && kept.empty()) ::unlink(file.path.c_str());
+  std::fprintf(stderr, "%s: could not write the audio %s: %s%s\n", ProgramName(), Printable(file.path).c_str(),
+               WriteErrorText(error).c_str(), kept.c_str());
   NoteFailedWrite();
-  if (file.f) std::fclose(file.f);
-  if (file.regular) ::unlink(file.path.c_str());
   file = AudioFile{};
 }
 
@@ -78,11 +117,10 @@ void WriteSamples() {
   if (!file.f || samples.empty()) return;
   bytes.resize(samples.size() * 2);
   for (size_t i = 0; i < samples.size(); ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size()) {
-    FileFailed(errno != 0 ? errno : EIO);
-    return;
-  }
-  file.dataBytes += bytes.size();
+  size_t done = 0;
+  const bool ok = WriteAll(fileno(file.f), bytes.data(), bytes.size(), done);
+  file.dataBytes += done;
+  if (!ok) FileFailed(errno != 0 ? errno : EIO);
 }
 
 std::string EnvText(const char* name) {
@@ -184,7 +222,8 @@ bool StartAudioFile(const std::string& path, WriteMode mode) {
   if (!f) return false;
   uint8_t header[44];
   WavHeader(kStreamLength, header);
-  if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
+  size_t done = 0;
+  if (!WriteAll(fileno(f), header, sizeof header, done)) {
     const int saved = errno != 0 ? errno : EIO;
     std::fclose(f);
     if (regular) ::unlink(path.c_str());
@@ -230,16 +269,9 @@ bool FinishAudio(uint64_t micros) {
     device.id = 0;
   }
   if (!file.f) return true;
-  if (file.regular) {
-    // A file too long for its header keeps the stream's "unknown length".
-    const uint32_t length = file.dataBytes > 0xFFFFFFFFull - 36 ? kStreamLength : uint32_t(file.dataBytes);
-    uint8_t header[44];
-    WavHeader(length, header);
-    if (std::fflush(file.f) != 0 || std::fseek(file.f, 0, SEEK_SET) != 0 ||
-        std::fwrite(header, 1, sizeof header, file.f) != sizeof header || std::fflush(file.f) != 0) {
-      FileFailed(errno != 0 ? errno : EIO);
-      return false;
-    }
+  if (file.regular && !PutHeader(fileno(file.f), file.dataBytes)) {
+    FileFailed(errno != 0 ? errno : EIO);
+    return false;
   }
   FILE* f = file.f;
   file.f = nullptr;

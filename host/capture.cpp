@@ -1,12 +1,16 @@
 #include "host/capture.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/gif_capture.h"
 #include "host/program_name.h"
+#include "host/stats.h"
 #include "platform/vga/scanout.h"
 
 namespace host {
@@ -16,11 +20,40 @@ namespace {
 std::unique_ptr<GifCapture> capture;
 std::string capturePath;
 
-void Failed() {
-  std::fprintf(stderr, "%s: could not write the capture %s: %s\n", ProgramName(), Printable(capturePath).c_str(),
-               std::strerror(errno));
+// Processor time of the program's own thread spent handing frames over, for Q7_STATS.
+struct CallerTime {
+  long frames = 0;
+  double seconds = 0;
+};
+CallerTime callerTime;
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void Report(const GifCapture& c) {
+  if (!StatsWanted() || callerTime.frames == 0) return;
+  const double n = double(callerTime.frames);
+  std::fprintf(stderr, "%s: stats: capture %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the encoder's\n",
+               ProgramName(), callerTime.frames, callerTime.seconds * 1e3 / n, c.EncoderSeconds() * 1e3 / n);
+}
+
+// A failed capture is said once, counted for the exit code, and over; what the file kept of it
+// is said too.
+void Failed(const GifCapture& c, int error) {
+  std::string kept;
+  if (c.KeptFrames() > 0) kept = "; it ends after frame " + std::to_string(c.KeptFrames());
+  std::fprintf(stderr, "%s: could not write the capture %s: %s%s\n", ProgramName(), Printable(capturePath).c_str(),
+               WriteErrorText(error).c_str(), kept.c_str());
   NoteFailedWrite();
+}
+
+void End() {
+  Report(*capture);
   capture.reset();
+  callerTime = {};
 }
 
 }  // namespace
@@ -30,10 +63,16 @@ bool StartCapture(const std::string& path, int outW, int outH, WriteMode mode) {
     errno = EBUSY;
     return false;
   }
-  auto c = std::make_unique<GifCapture>();
-  if (!c->Start(path, outW, outH, mode)) return false;
-  capture = std::move(c);
+  try {
+    auto c = std::make_unique<GifCapture>();
+    if (!c->Start(path, outW, outH, mode)) return false;
+    capture = std::move(c);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
   capturePath = path;
+  callerTime = {};
   return true;
 }
 
@@ -46,21 +85,29 @@ void CaptureFrame(uint64_t micros) {
 
 void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture) {
   if (!capture) return;
+  const bool timed = StatsWanted();
+  const double from = timed ? ThreadSeconds() : 0;
   uint8_t palette[768];
   CurrentPalette(palette);
-  // A picture whose index shows two colours cannot be stored one to one and is skipped; a
-  // failed write ends the capture.
-  if (!capture->AddFrame(picture, palette, micros) && errno != EINVAL) Failed();
+  const bool ok = capture->AddFrame(picture, palette, micros);
+  const int error = errno;
+  if (timed) {
+    callerTime.seconds += ThreadSeconds() - from;
+    ++callerTime.frames;
+  }
+  // A picture of no size is not captured; anything else that fails ends the capture.
+  if (!ok && error != EINVAL) {
+    Failed(*capture, error);
+    End();
+  }
 }
 
 bool StopCapture(uint64_t micros) {
   if (!capture) return true;
-  if (!capture->Finish(micros)) {
-    Failed();
-    return false;
-  }
-  capture.reset();
-  return true;
+  const bool ok = capture->Finish(micros);
+  if (!ok) Failed(*capture, errno);
+  End();
+  return ok;
 }
 
 }  // namespace host

@@ -2,11 +2,13 @@
 
 #include <gif_lib.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +19,8 @@ namespace host {
 namespace {
 
 constexpr int kMaxDelay = 65535;  // hundredths: the widest delay a graphic control block holds
+// giflib's bytes reach the file in pieces of about this size, and at the end of each record.
+constexpr size_t kWriteChunk = 1 << 16;
 
 // A colour table on the stack: giflib copies the tables it is given, so none is allocated here.
 struct ColorTable {
@@ -65,16 +69,11 @@ bool RowRecoloured(const uint8_t* a, const uint8_t* b, int width, const bool* re
 
 }  // namespace
 
+GifCapture::GifCapture(int queueDepth) : depth_(std::max(queueDepth, 0)) {}
+
 GifCapture::~GifCapture() {
   // Nobody is left to tell, so a capture that cannot be completed counts as a failed write.
-  if (Active() && !Finish(hasPending_ ? pending_.micros : 0)) NoteFailedWrite();
-}
-
-int GifCapture::Put(GifFileType* gif, const uint8_t* bytes, int length) {
-  auto* self = static_cast<GifCapture*>(gif->UserData);
-  const size_t done = std::fwrite(bytes, 1, size_t(length), self->file_);
-  if (done != size_t(length) && self->writeErrno_ == 0) self->writeErrno_ = errno != 0 ? errno : EIO;
-  return int(done);
+  if (Active() && !Finish(0)) NoteFailedWrite();
 }
 
 bool GifCapture::Start(const std::string& path, int outW, int outH, WriteMode mode) {
@@ -90,19 +89,39 @@ bool GifCapture::Start(const std::string& path, int outW, int outH, WriteMode mo
   if (!file_) return false;
   path_ = path;
   writeErrno_ = 0;
-  int error = 0;
-  gif_ = EGifOpen(this, Put, &error);
-  if (!gif_) {
-    errno = ENOMEM;
-    return Fail();
-  }
+  out_.clear();
+  written_ = wholeBytes_ = 0;
+  framesWritten_ = keptFrames_ = 0;
+  encoderSeconds_ = 0;
   outW_ = outW;
   outH_ = outH;
   headerWritten_ = false;
   hasPending_ = false;
   columnsFor_ = 0;
-  row_.resize(size_t(outW));
-  canvas_.pixels.assign(size_t(outW) * size_t(outH), 0);
+  head_ = count_ = 0;
+  finishing_ = false;
+  abandon_ = failed_ = 0;
+  done_ = false;
+  int error = 0;
+  gif_ = EGifOpen(this, Put, &error);
+  if (!gif_) {
+    Salvage(ENOMEM);
+    return false;
+  }
+  try {
+    out_.reserve(kWriteChunk + 256);
+    row_.resize(size_t(outW));
+    canvas_.pixels.assign(size_t(outW) * size_t(outH), 0);
+    slots_.resize(size_t(std::max(depth_, 1)));
+    if (depth_ > 0) encoder_ = std::thread(&GifCapture::EncoderLoop, this);
+  } catch (const std::bad_alloc&) {
+    Salvage(ENOMEM);
+    return false;
+  } catch (const std::system_error& e) {
+    Salvage(e.code().value() != 0 ? e.code().value() : EAGAIN);
+    return false;
+  }
+  active_ = true;
   return true;
 }
 
@@ -112,7 +131,158 @@ bool GifCapture::AddFrame(const platform::scanout::Picture& picture, const uint8
     errno = EBADF;
     return false;
   }
-  if (!Scale(picture, palette768)) return false;
+  const int w = picture.width, h = picture.height;
+  const size_t pixels = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+  if (w <= 0 || h <= 0 || !palette768 || picture.index.size() < pixels || picture.rgb.size() < pixels * 3) {
+    errno = EINVAL;
+    return false;
+  }
+  Shown* slot = &slots_[0];
+  if (depth_ > 0) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ < depth_ || done_; });
+    if (done_) {
+      lock.unlock();
+      return TakeFailure();
+    }
+    slot = &slots_[size_t((head_ + count_) % depth_)];
+  }
+  // The slot's buffers keep their size from frame to frame, so this is a copy only.
+  try {
+    slot->index.assign(picture.index.begin(), picture.index.begin() + std::ptrdiff_t(pixels));
+    slot->rgb.assign(picture.rgb.begin(), picture.rgb.begin() + std::ptrdiff_t(pixels * 3));
+  } catch (const std::bad_alloc&) {
+    return Abandon(ENOMEM);
+  }
+  slot->width = w;
+  slot->height = h;
+  std::memcpy(slot->palette.data(), palette768, 768);
+  slot->micros = micros;
+  if (depth_ == 0) {
+    if (Process(slot, 0)) return true;
+    failed_ = errno;
+    Close();
+    errno = failed_;
+    return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+bool GifCapture::Finish(uint64_t micros) {
+  if (!Active()) {
+    errno = EBADF;
+    return false;
+  }
+  if (depth_ == 0) {
+    if (!Process(nullptr, micros)) failed_ = errno;
+  } else {
+    {
+      std::lock_guard lock(mutex_);
+      finishing_ = true;
+      finishMicros_ = micros;
+    }
+    changed_.notify_all();
+  }
+  Close();
+  if (failed_ == 0) return true;
+  errno = failed_;
+  return false;
+}
+
+bool GifCapture::Abandon(int error) {
+  if (depth_ == 0) {
+    Salvage(error);
+  } else {
+    {
+      std::lock_guard lock(mutex_);
+      abandon_ = error;
+    }
+    changed_.notify_all();
+  }
+  Close();
+  if (failed_ == 0) failed_ = error;
+  errno = failed_;
+  return false;
+}
+
+bool GifCapture::TakeFailure() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!done_ || failed_ == 0) return true;
+  }
+  Close();
+  errno = failed_;
+  return false;
+}
+
+void GifCapture::Close() {
+  if (encoder_.joinable()) encoder_.join();
+  active_ = false;
+}
+
+// The encoder takes the frames in order; when the caller gives up, the frames it handed over
+// before still reach the file.
+void GifCapture::EncoderLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return count_ > 0 || finishing_ || abandon_ != 0; });
+    if (count_ > 0) {
+      const Shown* shown = &slots_[size_t(head_)];
+      lock.unlock();
+      const bool ok = Process(shown, 0);
+      const int error = errno;
+      lock.lock();
+      if (!ok) {
+        failed_ = error;
+        break;
+      }
+      head_ = (head_ + 1) % depth_;
+      --count_;
+      changed_.notify_all();
+      continue;
+    }
+    if (abandon_ != 0) {
+      const int error = abandon_;
+      lock.unlock();
+      Salvage(error);
+      lock.lock();
+      failed_ = error;
+      break;
+    }
+    const uint64_t micros = finishMicros_;
+    lock.unlock();
+    const bool ok = Process(nullptr, micros);
+    const int error = errno;
+    lock.lock();
+    if (!ok) failed_ = error;
+    break;
+  }
+  timespec cpu{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) encoderSeconds_ = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
+  done_ = true;
+  changed_.notify_all();
+}
+
+bool GifCapture::Process(const Shown* shown, uint64_t finishMicros) {
+  bool ok = false;
+  try {
+    ok = shown ? Encode(*shown) : EncodeFinish(finishMicros);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
+  if (!ok) Salvage(errno);
+  return ok;
+}
+
+bool GifCapture::Encode(const Shown& shown) {
+  // A picture whose index shows two colours has no one-to-one table and is left out.
+  if (!Scale(shown)) return true;
+  uint64_t micros = shown.micros;
   if (!hasPending_) {
     std::swap(pending_, next_);
     pending_.micros = micros;
@@ -130,11 +300,7 @@ bool GifCapture::AddFrame(const platform::scanout::Picture& picture, const uint8
   return true;
 }
 
-bool GifCapture::Finish(uint64_t micros) {
-  if (!Active()) {
-    errno = EBADF;
-    return false;
-  }
+bool GifCapture::EncodeFinish(uint64_t micros) {
   if (hasPending_) {
     micros = std::max(micros, pending_.micros);
     // A last frame of no length is dropped too, unless it is the only one.
@@ -142,28 +308,21 @@ bool GifCapture::Finish(uint64_t micros) {
       return false;
     hasPending_ = false;
   }
-  if (!AwaitWrite()) return false;
   if (!headerWritten_) {
-    if (!PutHeader(nullptr)) return Fail();
+    if (!PutHeader(nullptr)) return false;
     headerWritten_ = true;
   }
   int error = 0;
-  const int closed = EGifCloseFile(gif_, &error);
+  const int closed = EGifCloseFile(gif_, &error);  // hands over the trailer
   gif_ = nullptr;
   if (closed != GIF_OK || writeErrno_ != 0) {
     errno = writeErrno_ != 0 ? writeErrno_ : EIO;
-    return Fail();
-  }
-  FILE* f = std::exchange(file_, nullptr);
-  if (std::fflush(f) != 0 || std::ferror(f)) {
-    const int saved = errno != 0 ? errno : EIO;
-    std::fclose(f);
-    if (regular_) ::unlink(path_.c_str());
-    errno = saved;
     return false;
   }
+  if (!Flush()) return false;
+  FILE* f = std::exchange(file_, nullptr);
   if (std::fclose(f) != 0) {
-    const int saved = errno;
+    const int saved = errno != 0 ? errno : EIO;
     if (regular_) ::unlink(path_.c_str());
     errno = saved;
     return false;
@@ -171,16 +330,36 @@ bool GifCapture::Finish(uint64_t micros) {
   return true;
 }
 
+// After a failure the file ends after the last frame written whole, with the trailer a reader
+// needs: minutes of capture are not lost for the last frame. A file with no whole frame, or one
+// whose end cannot be mended, is removed, so that nothing cut off looks like a capture.
+void GifCapture::Salvage(int error) {
+  if (writeErrno_ == 0) writeErrno_ = error;  // giflib's last records go nowhere now
+  if (gif_) EGifCloseFile(gif_, nullptr);
+  gif_ = nullptr;
+  out_.clear();
+  keptFrames_ = 0;
+  if (file_) {
+    bool kept = false;
+    if (regular_ && framesWritten_ > 0) {
+      static const uint8_t kTrailer = 0x3B;
+      const int fd = fileno(file_);
+      kept = ::ftruncate(fd, off_t(wholeBytes_)) == 0 && ::pwrite(fd, &kTrailer, 1, off_t(wholeBytes_)) == 1;
+    }
+    // Nothing waits in the stream's buffer: every byte went through write().
+    kept = std::fclose(file_) == 0 && kept;
+    file_ = nullptr;
+    if (regular_ && !kept) ::unlink(path_.c_str());
+    if (kept) keptFrames_ = framesWritten_;
+  }
+  errno = error;
+}
+
 uint64_t GifCapture::Hundredths(uint64_t micros) const { return (micros - firstMicros_ + 5000) / 10000; }
 
-bool GifCapture::Scale(const platform::scanout::Picture& picture, const uint8_t* palette768) {
+bool GifCapture::Scale(const Shown& picture) {
   const int w = picture.width, h = picture.height;
-  const size_t pixels = size_t(w) * size_t(h);
-  if (w <= 0 || h <= 0 || !palette768 || picture.index.size() < pixels || picture.rgb.size() < pixels * 3) {
-    errno = EINVAL;
-    return false;
-  }
-  std::memcpy(next_.palette.data(), palette768, 768);
+  next_.palette = picture.palette;
   if (!MatchColours(picture)) return false;
 
   if (columnsFor_ != w) {
@@ -215,7 +394,7 @@ bool GifCapture::Scale(const platform::scanout::Picture& picture, const uint8_t*
 
 // The scan-out colours every pixel through the DAC, so the palette given normally matches; a
 // blanked screen or a hand-made picture shows other colours, which then replace the table's.
-bool GifCapture::MatchColours(const platform::scanout::Picture& picture) {
+bool GifCapture::MatchColours(const Shown& picture) {
   const int w = picture.width, h = picture.height;
   uint32_t packed[256];
   for (int i = 0; i < 256; ++i)
@@ -254,10 +433,7 @@ bool GifCapture::MatchColours(const platform::scanout::Picture& picture) {
       uint8_t* p = table + idx[x] * 3;
       if (std::memcmp(p, rgb, 3) != 0) {
         // One index in two colours has no one-to-one table.
-        if (seen[idx[x]]) {
-          errno = EINVAL;
-          return false;
-        }
+        if (seen[idx[x]]) return false;
         std::memcpy(p, rgb, 3);
       }
       seen[idx[x]] = true;
@@ -309,15 +485,10 @@ bool GifCapture::WritePending(uint64_t endMicros) {
   image.width = right - left + 1;
   image.height = bottom - top + 1;
   if (headerWritten_ && !image.localTable && canvas_.palette == pending_.palette) Mask(image);
-  if (!AwaitWrite()) return false;
-  try {
-    writing_ = std::async(std::launch::async, [this, image] { return WriteImage(image) ? 0 : errno; });
-  } catch (const std::system_error& e) {
-    errno = e.code().value() != 0 ? e.code().value() : EAGAIN;
-    return Fail();
-  }
+  if (!WriteImage(image)) return false;
   headerWritten_ = true;
-  // The canvas now takes the written frame's pixels, which stay as they are while it is written.
+  ++framesWritten_;
+  // The canvas now takes the written frame's pixels.
   std::swap(canvas_, pending_);
   return true;
 }
@@ -341,8 +512,7 @@ void GifCapture::Mask(Image& image) {
   int t = 0;
   while (t < 256 && used[t]) ++t;
   if (t == 256 || unchanged == 0) return;
-  std::vector<uint8_t>& out = masked_[maskedNext_];
-  maskedNext_ ^= 1;
+  std::vector<uint8_t>& out = masked_;
   out.resize(size_t(image.width) * size_t(image.height));
   uint8_t* o = out.data();
   for (int y = image.top; y < image.top + image.height; ++y) {
@@ -352,14 +522,6 @@ void GifCapture::Mask(Image& image) {
   }
   image.masked = out.data();
   image.transparent = t;
-}
-
-bool GifCapture::AwaitWrite() {
-  if (!writing_.valid()) return true;
-  const int error = writing_.get();
-  if (error == 0) return true;
-  errno = error;
-  return Fail();
 }
 
 bool GifCapture::WriteImage(const Image& image) {
@@ -423,32 +585,51 @@ bool GifCapture::PutImage(const Image& image, int left, int top, int width, int 
   return Flush();
 }
 
-// Each frame reaches the file as soon as it is compressed, so a full disk shows at the next
-// call rather than only at Finish.
-bool GifCapture::Flush() {
-  if (writeErrno_ == 0 && std::fflush(file_) != 0) writeErrno_ = errno != 0 ? errno : EIO;
+// giflib's bytes wait in memory and reach the file in large pieces, all through write(), so
+// that after a failure the file can be cut back to a record's end with nothing left in between.
+int GifCapture::Put(GifFileType* gif, const uint8_t* bytes, int length) {
+  auto* self = static_cast<GifCapture*>(gif->UserData);
+  if (self->writeErrno_ != 0) return 0;
+  try {
+    self->out_.insert(self->out_.end(), bytes, bytes + length);
+  } catch (const std::bad_alloc&) {
+    self->writeErrno_ = ENOMEM;
+    return 0;
+  }
+  if (self->out_.size() >= kWriteChunk && !self->WriteOut()) return 0;
+  return length;
+}
+
+bool GifCapture::WriteOut() {
+  const int fd = fileno(file_);
+  size_t at = 0;
+  while (at < out_.size() && writeErrno_ == 0) {
+    const ssize_t n = ::write(fd, out_.data() + at, out_.size() - at);
+    if (n > 0) {
+      at += size_t(n);
+      written_ += uint64_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      writeErrno_ = n < 0 && errno != 0 ? errno : EIO;
+    }
+  }
+  out_.clear();
   if (writeErrno_ == 0) return true;
   errno = writeErrno_;
   return false;
 }
 
-bool GifCapture::GifFailed() {
-  errno = writeErrno_ != 0 ? writeErrno_ : gif_->Error == E_GIF_ERR_NOT_ENOUGH_MEM ? ENOMEM : EIO;
-  return false;
+// Each record reaches the file as soon as it is complete, so a full disk shows at once and the
+// file may end there.
+bool GifCapture::Flush() {
+  if (!WriteOut()) return false;
+  wholeBytes_ = written_;
+  return true;
 }
 
-// Ends the capture after an error: a cut-off file must not stay behind looking like a capture.
-bool GifCapture::Fail() {
-  const int saved = errno;
-  if (writing_.valid()) writing_.wait();
-  writing_ = {};
-  if (gif_) EGifCloseFile(gif_, nullptr);
-  gif_ = nullptr;
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  if (regular_) ::unlink(path_.c_str());
-  hasPending_ = false;
-  errno = saved;
+bool GifCapture::GifFailed() {
+  errno = writeErrno_ != 0 ? writeErrno_ : gif_->Error == E_GIF_ERR_NOT_ENOUGH_MEM ? ENOMEM : EIO;
   return false;
 }
 

@@ -84,7 +84,7 @@ std::string WriteErrorText(const std::string& path, int error) {
     return "a symbolic link (never written through)";
   if (error == EEXIST && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     return "not a regular file (only those are replaced)";
-  return std::strerror(error);
+  return WriteErrorText(error);
 }
 
 namespace {
@@ -196,6 +196,8 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
 bool WriteScreenshot(const std::string& path, WriteMode mode) {
   return WritePng(path, platform::scanout::ScanOut(), mode);
 }
+
+std::string WriteErrorText(int error) { return error == ENOMEM ? "not enough memory" : std::strerror(error); }
 
 void NoteFailedWrite() { ++failedWrites; }
 int FailedWrites() { return failedWrites; }

@@ -38,6 +38,10 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
 // The scan-out of the emulated VGA right now, as a PNG.
 bool WriteScreenshot(const std::string& path, WriteMode mode = WriteMode::Replace);
 
+// Why a file could not be written, for a message: "not enough memory" for ENOMEM, otherwise the
+// system's text for the error.
+std::string WriteErrorText(int error);
+
 // Pictures the user asked for that could not be written: the program's exit code tells.
 void NoteFailedWrite();
 int FailedWrites();

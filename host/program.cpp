@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "host/quit.h"
 #include "host/record.h"
 #include "host/run_control.h"
+#include "host/stats.h"
 #include "host/window_host.h"
 #include "modexkit/program.h"
 #include "platform/pc/clock.h"
@@ -29,6 +32,8 @@ namespace host {
 namespace {
 
 constexpr int kExitOutputFailed = 3;
+constexpr int kExitDisplayLost = 4;
+constexpr int kExitOutOfMemory = 5;
 
 HeadlessHost headless;
 WindowHost* window = nullptr;  // lives until the process ends: SDL is shut down at exit
@@ -59,8 +64,10 @@ void ChooseHost(const q7::HostOptions& options) {
   }
 }
 
-int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
-  CatchQuitSignals();
+namespace {
+
+// What the run needs before the program starts; `started` is set once it does.
+int Run(const q7::HostOptions& options, void (*program)(), void (*quit)(), bool& started) {
   auto refuse = [](const std::string& error) {
     std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
     return 2;
@@ -88,10 +95,36 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
   q7::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
-  const int code = platform::RunProgram(program);
-  q7::FinishRecording();
-  StopCapture(platform::NowMicros());  // a run that ended by Halt did not stop it yet
-  FinishAudio(platform::NowMicros());
+  started = true;
+  return platform::RunProgram(program);
+}
+
+}  // namespace
+
+int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
+  CatchQuitSignals();
+  bool outOfMemory = false, started = false;
+  auto guarded = [&](auto step) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  int code = 0;
+  guarded([&] { code = Run(options, program, quit, started); });
+  // Out of memory the program stopped where it was; its outputs still end as whole files.
+  if (outOfMemory && started) guarded(q7::EndOfRun);
+  guarded(q7::FinishRecording);
+  guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
+  guarded([] { FinishAudio(platform::NowMicros()); });
+  if (StatsWanted() && window && window->IsOpen())
+    std::fprintf(stderr, "%s: stats: %s\n", ProgramName(), window->StatsLine().c_str());
+  if (outOfMemory) {
+    std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
+    return kExitOutOfMemory;
+  }
+  if (code == 0 && window && window->DisplayLost()) return kExitDisplayLost;
   // The run ended normally, but a picture it was asked for is missing.
   return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
 }
@@ -111,6 +144,8 @@ void RunBody() {
   EndOfRun();
 }
 
+int RunHost(int argc, char** argv, void (*program)());
+
 std::string Usage(const char* name) {
   return std::string("usage: ") + name +
          " [host options] [program arguments]\n"
@@ -129,7 +164,8 @@ std::string Usage(const char* name) {
          "\n"
          "Exit codes: 0 done, 1 no display, 2 bad options or script, or an output file that cannot\n"
          "be opened or is the script or another output (the run did not start), 3 a screenshot,\n"
-         "capture, recording or audio file could not be written (the run itself ended normally).\n";
+         "capture, recording or audio file could not be written (the run itself ended normally),\n"
+         "4 the display was lost (the run ended through its normal exit path), 5 out of memory.\n";
 }
 
 }  // namespace
@@ -137,6 +173,17 @@ std::string Usage(const char* name) {
 int Run(int argc, char** argv, void (*program)(), const char* name) {
   host::PrepareProcess();
   host::SetProgramName(name && *name ? name : "program");
+  try {
+    return RunHost(argc, argv, program);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", host::ProgramName());
+    return 5;
+  }
+}
+
+namespace {
+
+int RunHost(int argc, char** argv, void (*program)()) {
   q7::HostOptions options;
   std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (error.empty() && (options.modes || options.bench || options.version))
@@ -153,6 +200,8 @@ int Run(int argc, char** argv, void (*program)(), const char* name) {
   body = program;
   return host::RunWithOptions(options, RunBody, nullptr);
 }
+
+}  // namespace
 
 bool FrameDone() {
   q7::CountFrame();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/capture.h"
+#include "host/display_loss.h"
 #include "host/png.h"
 #include "host/program_name.h"
 #include "host/quit.h"
@@ -21,6 +22,7 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A screen that is not flipped is looked at again after this long without a present.
 constexpr auto kPresentStill = std::chrono::milliseconds(30);
 constexpr auto kPumpEvery = std::chrono::milliseconds(2);
 
@@ -65,6 +67,7 @@ bool IsOwnKey(const SDL_Event& e) {
 WindowHost::WindowHost() : origin_(Clock::now()) {}
 
 WindowHost::~WindowHost() {
+  if (DisplayLost()) return;  // nothing of it can be reached any more
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -87,6 +90,7 @@ void WindowHost::Pace() {
   const Clock::time_point real = Clock::now();
   if (real > due + kMaxLag) {
     origin_ += real - due;
+    ++stats_.paceResets;
     return;
   }
   if (due > real) std::this_thread::sleep_until(due);
@@ -144,6 +148,9 @@ bool WindowHost::Open(std::string* error) {
     return fail(std::string("no renderer (") + SDL_GetError() + ")");
   }
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  WatchDisplay(window_);
+  opened_ = Clock::now();
+  openedAt_ = now_;
   return true;
 }
 
@@ -169,11 +176,16 @@ void WindowHost::Layout(int outW, int outH) {
 }
 
 void WindowHost::Present(bool readBack) {
-  if (window_) Show(platform::scanout::ScanOut(), readBack);
+  if (window_ && !DisplayLost()) Show(platform::scanout::ScanOut(), readBack);
 }
 
-void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
-  lastPresent_ = Clock::now();
+bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
+  return pic.width == shown_.width && pic.height == shown_.height && pic.rgb == shown_.rgb;
+}
+
+void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
+  ++stats_.presents;
+  if (!flipped && Showing(pic)) ++stats_.again;
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
@@ -206,6 +218,9 @@ void WindowHost::Show(const platform::scanout::Picture& pic, bool readBack) {
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
   SDL_RenderPresent(renderer_);
+  shown_ = std::move(pic);
+  // Measured from the end: a present that took long is not followed by another at once.
+  lastPresent_ = Clock::now();
 }
 
 std::string WindowHost::Screenshot() {
@@ -239,14 +254,14 @@ void WindowHost::ToggleCapture() {
     }
     if (errno != EEXIST) break;
   }
-  std::fprintf(stderr, "%s: could not start a capture: %s\n", ProgramName(), std::strerror(errno));
+  std::fprintf(stderr, "%s: could not start a capture: %s\n", ProgramName(), WriteErrorText(errno).c_str());
   NoteFailedWrite();
 }
 
 void WindowHost::PumpEvents() {
   lastPump_ = Clock::now();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!DisplayLost() && SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) {
       // The first close finishes the frame and leaves through the exit path; a second one
       // does not wait for a program that no longer looks at its frames.
@@ -299,6 +314,8 @@ void WindowHost::DeliverInput() {
 }
 
 void WindowHost::Poll() {
+  // A lost display ends the run like a closed window, without another call to its connection.
+  if (DisplayLost()) return;
   if (!window_) {
     if (platform::video_bios::GraphicsModeSets() == 0) return;
     EnsureOpen();
@@ -307,9 +324,20 @@ void WindowHost::Poll() {
   const auto now = Clock::now();
   if (now - lastPump_ >= kPumpEvery) PumpEvents();
   DeliverInput();
-  // Frames are shown as they are flipped; a screen that is not flipped (the help screen, a
-  // program waiting for a key) is still shown as it changes.
-  if (now - lastPresent_ >= kPresentStill) Present();
+  // Frames are shown once, as they are flipped (FrameShown). A screen that is not flipped (the
+  // help screen, a program waiting for a key) is still shown as it changes: once nothing was
+  // presented for a while, the scan-out is looked at and presented only if it differs from
+  // what the window shows. So a frame that was late, or slow to present, is never presented
+  // twice, and a flipped frame is never followed by a repaint of itself.
+  if (now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
+    lastLook_ = now;
+    ++stats_.looks;
+    platform::scanout::Picture pic = platform::scanout::ScanOut();
+    if (!Showing(pic)) {
+      ++stats_.stills;
+      Show(std::move(pic), false);
+    }
+  }
 }
 
 void WindowHost::FrameShown() {
@@ -317,10 +345,33 @@ void WindowHost::FrameShown() {
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
   // One scan-out serves the capture and the window.
-  const platform::scanout::Picture pic = platform::scanout::ScanOut();
+  platform::scanout::Picture pic = platform::scanout::ScanOut();
   CaptureFrame(now_, pic);
-  Show(pic, false);
+  if (DisplayLost()) return;
+  ++stats_.flips;
+  Show(std::move(pic), false, true);
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }
+
+}  // namespace host
+
+namespace host {
+
+std::string WindowHost::StatsLine() const {
+  const double real = std::chrono::duration<double>(Clock::now() - opened_).count();
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "window %ld frames flipped, %ld presents (%ld of a still screen, %ld showing again what was shown), "
+                "%.2f s real for %.2f s emulated since the window opened, the pace started anew %ld times",
+                stats_.flips, stats_.presents, stats_.stills, stats_.again, real, double(now_ - openedAt_) * 1e-6,
+                stats_.paceResets);
+  return line;
+}
+
+}  // namespace host
+
+namespace host {
+
+bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }
 
 }  // namespace host

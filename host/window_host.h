@@ -38,6 +38,8 @@ class WindowHost : public platform::HostLink {
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
   bool IsOpen() const { return window_ != nullptr; }
+  // The X server went away: the run ends through its normal exit path (host/display_loss.h).
+  bool DisplayLost() const;
   // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
@@ -51,6 +53,15 @@ class WindowHost : public platform::HostLink {
   ViewGeometry Geometry() const { return view_; }
   SDL_Window* Window() const { return window_; }
   std::string Title() const { return title_; }
+  // How the window presented its frames: newly flipped frames, presents (of a still screen that
+  // changed, and those that showed again what the window showed), looks at a still screen, and
+  // restarts of the pace after a stall.
+  struct PresentCounts {
+    long flips = 0, presents = 0, stills = 0, again = 0, looks = 0, paceResets = 0;
+  };
+  PresentCounts Counts() const { return stats_; }
+  // The same in a line, with real against emulated time, for Q7_STATS (host/stats.h).
+  std::string StatsLine() const;
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;
     h = readH_;
@@ -63,7 +74,9 @@ class WindowHost : public platform::HostLink {
   void Layout(int outW, int outH);
 
   void Pace();
-  void Show(const platform::scanout::Picture& picture, bool readBack);
+  // `flipped`: a newly flipped frame rather than a repaint.
+  void Show(platform::scanout::Picture picture, bool readBack, bool flipped = false);
+  bool Showing(const platform::scanout::Picture& picture) const;  // what the window shows now
   void ToggleCapture();
   void DeliverInput();
   std::vector<SDL_Event> pendingInput_;
@@ -75,7 +88,12 @@ class WindowHost : public platform::HostLink {
   uint64_t now_ = 0;
   int32_t startTod_ = -1;
   std::chrono::steady_clock::time_point origin_;
-  std::chrono::steady_clock::time_point lastPresent_{}, lastPump_{};
+  // The end of the last present, the last look at a still screen, the last event pump.
+  std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
+  platform::scanout::Picture shown_;  // the picture the window shows
+  PresentCounts stats_;
+  std::chrono::steady_clock::time_point opened_{};
+  uint64_t openedAt_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

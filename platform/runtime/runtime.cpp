@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -40,15 +41,21 @@ int RunExitChain(int code) {
 
 int RunProgram(void (*body)()) {
   int code = 0;
+  std::exception_ptr outOfMemory;
   try {
     body();
   } catch (const Terminated& t) {
     code = t.code;
+  } catch (const std::bad_alloc&) {
+    // The host says this one: the exit chain still runs (text mode back), then it goes on up.
+    outOfMemory = std::current_exception();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Runtime error 255: %s\n", e.what());
     code = 255;
   }
-  return RunExitChain(code);
+  code = RunExitChain(code);
+  if (outOfMemory) std::rethrow_exception(outOfMemory);
+  return code;
 }
 
 void SetCommandLine(std::vector<std::string> args) { Args() = std::move(args); }

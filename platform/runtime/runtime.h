@@ -28,6 +28,7 @@ struct Terminated {
 
 // Runs `body` as the program: a body that returns ends with code 0; then the exit-hook
 // chain runs (a hook that halts again changes the exit code, the chain goes on).
+// std::bad_alloc runs the exit chain too, then leaves RunProgram for the host to say.
 int RunProgram(void (*body)());
 
 // Runs the exit chain now (RunProgram does this itself; tests call it directly).

@@ -112,12 +112,14 @@ Recorded ReadRecording(const fs::path& p) {
 }
 
 // q7 started with `args` in the fresh folder `dir` (standard error into stderr.txt), and its
-// window; window 0 when none appeared, and the program is then ended.
+// window; window 0 when none appeared, and the program is then ended. `display` names another
+// X server than the test's own.
 struct WindowProgram {
   pid_t pid = -1;
   unsigned long window = 0;
 };
-WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args) {
+WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args,
+                                 const std::string& display = "") {
   WindowProgram p;
   if (dir.empty()) return p;
   p.pid = fork();
@@ -128,6 +130,7 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
     // Under the sanitizers the display libraries (X11, D-Bus) keep allocations to the end,
     // which the leak checker would turn into a failing exit code.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     std::vector<char*> argv = {const_cast<char*>("q7")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -136,7 +139,8 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
   }
   // The search stops with an X error when a window of the starting program (a short-lived
   // helper window) vanishes under it, so it is asked again while the program runs.
-  const std::string search = "timeout 10 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null";
+  const std::string search = (display.empty() ? "" : "DISPLAY=" + display + " ") +
+                             "timeout 10 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null";
   WaitFor([&] {
     p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
     siginfo_t info{};
@@ -324,4 +328,112 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
   const double endMs = std::strtod(rec.c_str() + rec.rfind('\n', end) + 1, nullptr);
   EXPECT_NEAR(endMs, 2000, 30) << rec;
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+namespace {
+
+// An X server of the test's own on a free display number, to be killed under a running window.
+class PrivateX {
+ public:
+  ~PrivateX() { Kill(); }
+  bool Start() {
+    for (int n = 140; n < 200; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ < 0) return false;
+      if (pid_ == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      // Up once its socket is there; a server that ended at once lost the number to another.
+      siginfo_t info{};
+      auto ended = [&] { return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_; };
+      if (WaitFor([&] { return fs::exists(socket) || ended(); }) && !ended()) return true;
+      Kill();
+    }
+    return false;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+}  // namespace
+
+// The X server gone in the middle of a run (the window killed, or the server itself) ends it as
+// a closed window does, with code 4 and one line: the recording ends and replays headless to the
+// window's last picture, the WAV header counts its samples, the GIF is whole, the PNG is written.
+TEST(Window, ALostDisplayEndsTheRunThroughItsExitPathWithCodeFour) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  struct Case {
+    const char* name;
+    bool killServer;
+  } cases[] = {{"the window killed", false}, {"the X server killed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateX server;
+    if (c.killServer) {
+      ASSERT_TRUE(server.Start()) << "no private X server";
+    }
+    const fs::path dir = UniqueDir("q7_window_lost");
+    const WindowProgram program = StartWindowProgram(
+        dir, {"--record", "session.txt", "--audio", "run.wav", "--capture", "run.gif", "--screenshot", "last.png"},
+        c.killServer ? server.Display() : "");
+    ASSERT_GT(program.pid, 0);
+    ASSERT_NE(program.window, 0u) << "no window appeared";
+    // The run is under way once frames of the demo have reached the capture.
+    EXPECT_TRUE(WaitFor([&] { return FileSize(dir / "run.gif") > 200000; }));
+    if (c.killServer)
+      server.Kill();
+    else
+      Command("xdotool windowkill " + std::to_string(program.window));
+    const int status = WaitForChild(program.pid, 30);
+    ASSERT_NE(status, -1) << "the program did not end when its display was lost";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(ReadText(dir / "stderr.txt"), "q7: the display was lost; ending\n");
+
+    const std::string session = ReadText(dir / "session.txt");
+    EXPECT_TRUE(session.size() > 5 && session.compare(session.size() - 5, 5, " end\n") == 0) << session;
+    const ProgramRun replay =
+        RunQ7({"--headless", "--script", (dir / "session.txt").string(), "--screenshot", (dir / "replay.png").string()},
+              "2>/dev/null");
+    EXPECT_EQ(replay.exitCode, 0);
+    const RgbImage live = ReadPng((dir / "last.png").string());
+    const RgbImage again = ReadPng((dir / "replay.png").string());
+    ASSERT_TRUE(live.Valid()) << "no --screenshot";
+    EXPECT_EQ(live.width, 320);
+    EXPECT_EQ(live.height, 200);
+    EXPECT_TRUE(again.width == live.width && again.height == live.height && again.rgb == live.rgb)
+        << "the headless replay shows another picture";
+
+    const std::string wav = ReadText(dir / "run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr) << error;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_GT(gif->ImageCount, 1);
+    DGifCloseFile(gif, &error);
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+  }
 }

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -371,14 +375,13 @@ TEST_F(GifTest, ColoursThePictureShowsWinOverTheTable) {
   own.rgb.back() = 3;
   ASSERT_TRUE(rec.Add(own, 20000));
 
-  // One index in two colours cannot be stored one to one; the capture goes on.
+  // One index in two colours cannot be stored one to one: the frame is left out, the capture
+  // goes on.
   scanout::Picture odd = blank;
   odd.rgb[3] = 1;
   uint8_t dac[768];
   host::CurrentPalette(dac);
-  errno = 0;
-  EXPECT_FALSE(rec.gif.AddFrame(odd, dac, 30000));
-  EXPECT_EQ(errno, EINVAL);
+  EXPECT_TRUE(rec.gif.AddFrame(odd, dac, 30000));
   EXPECT_TRUE(rec.gif.Active());
   ASSERT_TRUE(rec.gif.Finish(40000));
 
@@ -437,65 +440,220 @@ TEST_F(GifTest, TheDestructorFinishesAtTheLastFramesTime) {
   EXPECT_EQ(file.frames[0].delay, 3);
 }
 
-// A failed capture says why and leaves no file behind; a device is written to but never removed.
-TEST_F(GifTest, AFailedWriteSaysWhyAndLeavesNoFile) {
-  DrawQuadrants(2);
+// Frames made by hand, the way runs show them: mode changes, pictures that stay as they are,
+// rectangles of one colour or of noise, palette changes, blanked screens (colours of their own),
+// pictures no colour table can show one to one, and every kind of step in time.
+struct MadeFrame {
+  scanout::Picture picture;
+  std::array<uint8_t, 768> palette;
+  uint64_t micros;
+};
+
+scanout::Picture Coloured(int w, int h, const std::vector<uint8_t>& index, const std::array<uint8_t, 768>& palette) {
+  scanout::Picture p;
+  p.width = w;
+  p.height = h;
+  p.index = index;
+  p.rgb.resize(index.size() * 3);
+  for (size_t i = 0; i < index.size(); ++i) std::memcpy(&p.rgb[i * 3], &palette[size_t(index[i]) * 3], 3);
+  return p;
+}
+
+std::vector<MadeFrame> RandomFrames(std::mt19937& rng, int count) {
+  static const int kSizes[][2] = {{320, 200}, {400, 300}, {256, 240}, {360, 480}};
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  std::array<uint8_t, 768> palette;
+  for (uint8_t& c : palette) c = uint8_t(rng());
+  int w = 320, h = 200;
+  std::vector<uint8_t> index(size_t(w) * size_t(h), 0);
+  uint64_t micros = uint64_t(pick(3)) * 1000000;
+  std::vector<MadeFrame> frames;
+  for (int f = 0; f < count; ++f) {
+    if (pick(10) == 0) {
+      const auto& s = kSizes[pick(4)];
+      w = s[0];
+      h = s[1];
+      index.assign(size_t(w) * size_t(h), uint8_t(pick(256)));
+    }
+    for (int r = pick(4); r > 0; --r) {
+      const int rw = 1 + pick(w / 3), rh = 1 + pick(h / 3), x0 = pick(w - rw + 1), y0 = pick(h - rh + 1);
+      const bool noise = pick(2) == 0;
+      const uint8_t colour = uint8_t(pick(256));
+      for (int y = y0; y < y0 + rh; ++y)
+        for (int x = x0; x < x0 + rw; ++x) index[size_t(y) * size_t(w) + size_t(x)] = noise ? uint8_t(pick(8)) : colour;
+    }
+    if (pick(8) == 0)
+      for (int k = pick(5); k >= 0; --k) palette[size_t(pick(768))] = uint8_t(rng());
+    MadeFrame m{Coloured(w, h, index, palette), palette, micros};
+    const int odd = pick(20);
+    if (odd == 0) std::fill(m.picture.rgb.begin(), m.picture.rgb.end(), 0);  // blanked
+    if (odd == 1) m.picture.rgb[size_t(pick(w * h)) * 3] ^= 0x55;           // one pixel off its table
+    frames.push_back(std::move(m));
+    static const int64_t kSteps[] = {0, 3000, 9999, 14286, 16667, 40000, -5000, 700000000};
+    const int64_t step = pick(30) == 0 ? kSteps[7] : pick(4) == 0 ? kSteps[pick(7)] : 14286;
+    micros = uint64_t(std::max<int64_t>(0, int64_t(micros) + step));
+  }
+  return frames;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `frames` with the encoder thread's queue `depth` (0: on this thread), the caller
+// pausing now and then so that the queue runs full and empty; returns the file's bytes.
+std::string Capture(const std::vector<MadeFrame>& frames, int outW, int outH, int depth, std::mt19937* pauses) {
+  const std::string path = "depth" + std::to_string(depth) + ".gif";
+  {
+    host::GifCapture gif(depth);
+    EXPECT_TRUE(gif.Start(path, outW, outH));
+    for (const MadeFrame& f : frames) {
+      EXPECT_TRUE(gif.AddFrame(f.picture, f.palette.data(), f.micros));
+      if (pauses && (*pauses)() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds((*pauses)() % 1500));
+    }
+    EXPECT_TRUE(gif.Finish(frames.back().micros + 14286));
+  }
+  return FileBytes(path);
+}
+
+// The encoder thread only moves the work: the file is the same, byte for byte, as when each
+// frame is encoded on the caller's thread, whatever the queue's depth and the timing.
+TEST_F(GifTest, TheFileIsTheSameWhateverTheQueueAndTheTiming) {
+  static const int kOutputs[][2] = {{640, 480}, {200, 150}, {333, 250}};
+  std::mt19937 rng(7);
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<MadeFrame> frames = RandomFrames(rng, 24);
+    const auto& out = kOutputs[run % 3];
+    const std::string direct = Capture(frames, out[0], out[1], 0, nullptr);
+    ASSERT_TRUE(Decode("depth0.gif").ok);
+    for (int depth : {1, 2, 4}) {
+      std::mt19937 pauses(unsigned(run * 10 + depth));
+      EXPECT_TRUE(Capture(frames, out[0], out[1], depth, &pauses) == direct) << "queue depth " << depth;
+    }
+  }
+}
+
+// A write that fails (a full disk, a file-size limit) ends the capture. A file with whole frames
+// keeps them and ends after the last one with the trailer, so that it reads back whole; a file
+// with none is removed (a device is left as it is). Encoding on the caller's thread, the failure
+// shows at the call that writes (a frame is written when the next one comes); with the encoder
+// thread it shows then or later, by Finish at the latest.
+TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
   std::ofstream("existing.gif") << "mine";
+  // A plain picture, then a square of noise somewhere new in each frame: several kilobytes each.
+  std::mt19937 rng(3);
+  std::vector<MadeFrame> frames;
+  {
+    std::array<uint8_t, 768> palette;
+    for (uint8_t& c : palette) c = uint8_t(rng());
+    std::vector<uint8_t> index(320 * 200, 9);
+    for (int f = 0; f < 40; ++f) {
+      if (f > 0) {
+        const int x0 = int(rng() % 270), y0 = int(rng() % 150);
+        for (int y = y0; y < y0 + 48; ++y)
+          for (int x = x0; x < x0 + 48; ++x) index[size_t(y) * 320 + size_t(x)] = uint8_t(rng() % 16);
+      }
+      frames.push_back({Coloured(320, 200, index, palette), palette, uint64_t(f) * 14286});
+    }
+  }
+  const uint64_t end = uint64_t(frames.size()) * 14286;
+  // The same frames written whole: what a cut file must be the beginning of.
+  auto complete = [&](size_t count, uint64_t until) {
+    host::GifCapture gif(0);
+    EXPECT_TRUE(gif.Start("whole.gif", kOutW, kOutH));
+    for (size_t i = 0; i < count; ++i) EXPECT_TRUE(gif.AddFrame(frames[i].picture, frames[i].palette.data(), frames[i].micros));
+    EXPECT_TRUE(gif.Finish(until));
+    return FileBytes("whole.gif");
+  };
+  const std::string whole = complete(frames.size(), end);
+
   struct Case {
     const char* path;
     host::WriteMode mode;
-    int fileSizeLimit;  // bytes, 0: none
-    int frames;         // frames to add before Finish
-    int failingCall;    // 0 Start, 1.. the AddFrame of that frame, frames + 1 Finish
+    long fileSizeLimit;  // bytes, 0: none
+    size_t frames;       // frames to add before Finish
     int error;
+    bool keeps;  // whole frames stay in the file
   } cases[] = {
-      {"no-such-dir/x.gif", host::WriteMode::Replace, 0, 2, 0, ENOENT},
-      {"existing.gif", host::WriteMode::CreateNew, 0, 2, 0, EEXIST},
-      // A frame is written when the next one comes, and a failure shows at the call after.
-      {"/dev/full", host::WriteMode::Replace, 0, 3, 3, ENOSPC},
-      {"/dev/full", host::WriteMode::Replace, 0, 1, 2, ENOSPC},
-      {"cut.gif", host::WriteMode::CreateNew, 2000, 3, 3, EFBIG},
-      {"cut.gif", host::WriteMode::Replace, 2000, 1, 2, EFBIG},
+      // Nothing whole yet: no file is made, or it is removed.
+      {"no-such-dir/x.gif", host::WriteMode::Replace, 0, 2, ENOENT, false},
+      {"existing.gif", host::WriteMode::CreateNew, 0, 2, EEXIST, false},
+      {"cut.gif", host::WriteMode::CreateNew, 1000, 3, EFBIG, false},
+      {"cut.gif", host::WriteMode::Replace, 1000, 1, EFBIG, false},
+      // A device is written to but never removed.
+      {"/dev/full", host::WriteMode::Replace, 0, 3, ENOSPC, false},
+      {"/dev/full", host::WriteMode::Replace, 0, 1, ENOSPC, false},
+      // Whole frames written: the file ends after the last of them.
+      {"kept.gif", host::WriteMode::Replace, 30000, 40, EFBIG, true},
+      {"kept.gif", host::WriteMode::CreateNew, 90000, 40, EFBIG, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.path << ", " << c.frames << " frames");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    if (c.fileSizeLimit) {
-      rlimit lim = old;
-      lim.rlim_cur = rlim_t(c.fileSizeLimit);
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    }
-    host::GifCapture gif;
-    uint8_t dac[768];
-    host::CurrentPalette(dac);
-    int call = 0, error = 0;
-    errno = 0;
-    bool ok = gif.Start(c.path, kOutW, kOutH, c.mode);
-    error = errno;
-    for (int i = 0; ok && i < c.frames; ++i) {
-      FillRect(0, 0, int16_t(10 * i), 0, uint8_t(40 + i));
+    for (int depth : {0, host::GifCapture::kDefaultQueueDepth}) {
+      SCOPED_TRACE(testing::Message() << c.path << ", limit " << c.fileSizeLimit << ", " << c.frames
+                                      << " frames, queue depth " << depth);
+      if (c.mode == host::WriteMode::CreateNew && std::string(c.path) != "existing.gif") fs::remove(c.path);
+      rlimit old{};
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+      const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+      if (c.fileSizeLimit) {
+        rlimit lim = old;
+        lim.rlim_cur = rlim_t(c.fileSizeLimit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+      }
+      host::GifCapture gif(depth);
+      int call = 0;
       errno = 0;
-      ++call;
-      ok = gif.AddFrame(scanout::ScanOut(), dac, uint64_t(i) * 10000);
-      error = errno;
-    }
-    if (ok) {
-      errno = 0;
-      ++call;
-      ok = gif.Finish(50000);
-      error = errno;
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(call, c.failingCall);
-    EXPECT_EQ(error, c.error);
-    EXPECT_FALSE(gif.Active());
-    EXPECT_FALSE(gif.Finish(60000));
-    if (std::string(c.path) != "/dev/full" && c.error != EEXIST) {
-      EXPECT_FALSE(fs::exists(c.path));
+      bool ok = gif.Start(c.path, kOutW, kOutH, c.mode);
+      int error = errno;
+      for (size_t i = 0; ok && i < c.frames; ++i) {
+        errno = 0;
+        ++call;
+        ok = gif.AddFrame(frames[i].picture, frames[i].palette.data(), frames[i].micros);
+        error = errno;
+      }
+      if (ok) {
+        errno = 0;
+        ++call;
+        ok = gif.Finish(c.frames < frames.size() ? frames[c.frames].micros : end);
+        error = errno;
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, oldHandler);
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, c.error);
+      EXPECT_FALSE(gif.Active());
+      EXPECT_FALSE(gif.Finish(end));
+      const size_t kept = size_t(gif.KeptFrames());
+      const int writing = call == 0 ? 0 : int(kept) + 2;  // frame `kept` was written at this call
+      if (depth == 0) {
+        EXPECT_EQ(call, writing);
+      } else {
+        EXPECT_GE(call, writing);
+        EXPECT_LE(call, int(c.frames) + 1);
+      }
+      if (std::string(c.path) == "/dev/full") continue;
+      if (!c.keeps) {
+        EXPECT_EQ(kept, 0u);
+        if (c.error != EEXIST) {
+          EXPECT_FALSE(fs::exists(c.path));
+        }
+        continue;
+      }
+      ASSERT_GE(kept, 1u);
+      ASSERT_LT(kept + 1, c.frames) << "the limit should cut the capture short";
+      const std::string bytes = FileBytes(c.path);
+      EXPECT_LE(long(bytes.size()), c.fileSizeLimit);
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_EQ(bytes.back(), ';');
+      EXPECT_TRUE(whole.compare(0, bytes.size() - 1, bytes, 0, bytes.size() - 1) == 0)
+          << "the kept frames are the complete capture's";
+      const DecodedFile file = Decode(c.path);
+      ASSERT_TRUE(file.ok);
+      EXPECT_EQ(file.frames.size(), kept);
+      // The next frame would not have fitted with the trailer.
+      EXPECT_GT(long(complete(kept + 2, frames[kept + 1].micros).size()), c.fileSizeLimit);
     }
   }
   std::ifstream in("existing.gif");

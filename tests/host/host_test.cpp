@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,38 @@ TEST(WindowHost, ShowsThePictureAt4To3ItsScreenshotEqualsTheHeadlessPngAndItsClo
   ShowPage(0);
   WaitRetrace();
   EXPECT_LT(window.NowMicros(), before + 2 * frame);
+
+  // A flipped frame is presented once. A screen that is not flipped is looked at while the
+  // program polls, and presented again only once it changed, never while it stays as it was.
+  auto pollUntil = [&](auto done) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;) {
+      window.Poll();
+      if (done()) return true;
+      SDL_Delay(2);
+    }
+    return false;
+  };
+  auto looked = [&](int times) {
+    const long from = window.Counts().looks;
+    return pollUntil([&] { return window.Counts().looks >= from + times; });
+  };
+  ASSERT_TRUE(looked(2));  // events still on their way (the resize above) are handled by now
+  const host::WindowHost::PresentCounts still = window.Counts();
+  ASSERT_TRUE(looked(3));
+  EXPECT_EQ(window.Counts().presents, still.presents) << "a screen that stayed as it was, presented again";
+  const scanout::Picture unchanged = scanout::ScanOut();
+  FillRect(0, 0, 20, 20, 5);
+  ASSERT_NE(scanout::ScanOut().rgb, unchanged.rgb) << "the test should draw on the visible page";
+  ASSERT_TRUE(pollUntil([&] { return window.Counts().presents > still.presents; }));
+  ASSERT_TRUE(looked(3));
+  EXPECT_EQ(window.Counts().presents, still.presents + 1);
+  EXPECT_EQ(window.Counts().stills, still.stills + 1);
+  EXPECT_EQ(window.Counts().again, still.again);
+  ShowPage(0);
+  ASSERT_TRUE(looked(3));
+  EXPECT_EQ(window.Counts().flips, still.flips + 1);
+  EXPECT_EQ(window.Counts().presents, still.presents + 2) << "a flipped frame presented again";
 
   // The first quit event asks the program to end after its frame; a second one ends it at
   // once through Halt with exit code 0.

@@ -1,0 +1,16 @@
+#include "host/stats.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+bool StatsWanted() {
+  static const bool wanted = [] {
+    const char* v = std::getenv("Q7_STATS");
+    return v && *v && std::strcmp(v, "0") != 0;
+  }();
+  return wanted;
+}
+
+}  // namespace host
