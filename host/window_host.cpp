@@ -353,10 +353,6 @@ void WindowHost::FrameShown() {
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }
 
-}  // namespace host
-
-namespace host {
-
 std::string WindowHost::StatsLine() const {
   const double real = std::chrono::duration<double>(Clock::now() - opened_).count();
   char line[256];
@@ -367,10 +363,6 @@ std::string WindowHost::StatsLine() const {
                 stats_.paceResets);
   return line;
 }
-
-}  // namespace host
-
-namespace host {
 
 bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }
 
