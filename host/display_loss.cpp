@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include "host/program_name.h"
@@ -48,6 +49,8 @@ void WatchDisplay(SDL_Window* window) {
   if (setHandler && setExitHandler) {
     setHandler(OnIoError);
     setExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+    // A write to a server that is gone must reach Xlib as an error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
   }
   dlclose(x11);
 #else
