@@ -386,7 +386,7 @@ TEST(Window, ALostDisplayEndsTheRunThroughItsExitPathWithCodeFour) {
       Command("xdotool windowkill " + std::to_string(program.window));
     const int status = WaitForChild(program.pid, 30);
     ASSERT_NE(status, -1) << "the program did not end when its display was lost";
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadText(dir / "stderr.txt");
     EXPECT_EQ(WEXITSTATUS(status), 4);
     EXPECT_EQ(ReadText(dir / "stderr.txt"), "q7: the display was lost; ending\n");
 
