@@ -59,45 +59,6 @@ std::vector<std::string> KeyLines(const fs::path& recording) {
   return keys;
 }
 
-// A private X server; with `xkbDir` its default keymap comes from there.
-class XServer {
- public:
-  explicit XServer(const fs::path& xkbDir = {}) {
-    for (int n = 140; n < 200 && display_.empty(); ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      pid_ = fork();
-      if (pid_ == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        const std::string name = ":" + std::to_string(n);
-        if (xkbDir.empty())
-          execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        else
-          execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-xkbdir",
-                 xkbDir.c_str(), nullptr);
-        _exit(127);
-      }
-      if (pid_ < 0) return;
-      if (WaitFor([&] { return fs::exists(socket) || waitpid(pid_, nullptr, WNOHANG) == pid_; }, 10s) &&
-          fs::exists(socket))
-        display_ = ":" + std::to_string(n);
-    }
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 // The X keymaps folder with the German layout as the default one.
 fs::path GermanKeymaps(const fs::path& dir) {
   const fs::path xkb = dir / "xkb";
@@ -260,8 +221,8 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
     const fs::path dir(name);
     const fs::path keymaps = layout.german ? GermanKeymaps(dir) : fs::path();
     ASSERT_TRUE(!layout.german || !keymaps.empty()) << "no copy of the X keymaps";
-    const XServer server(keymaps);
-    ASSERT_FALSE(server.Display().empty()) << "no X server started";
+    PrivateX server;
+    ASSERT_TRUE(server.Start(keymaps.string())) << "no X server started";
 
     const Session s = TypeEveryKey(server.Display(), dir);
     ASSERT_EQ(s.failure, "");

@@ -313,43 +313,6 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
 
 namespace {
 
-// An X server of the test's own on a free display number, to be killed under a running window.
-class PrivateX {
- public:
-  ~PrivateX() { Kill(); }
-  bool Start() {
-    for (int n = 140; n < 200; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ < 0) return false;
-      if (pid_ == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      // Up once its socket is there; a server that ended at once lost the number to another.
-      siginfo_t info{};
-      auto ended = [&] { return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_; };
-      if (WaitFor([&] { return fs::exists(socket) || ended(); }) && !ended()) return true;
-      Kill();
-    }
-    return false;
-  }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 uint32_t Le32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
          uint32_t(uint8_t(b[at + 3])) << 24;

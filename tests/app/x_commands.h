@@ -1,8 +1,13 @@
-// For the tests that drive real windows: a shell command's output (xdotool and its kin), and a
-// bounded wait for what a test can see.
+// For the tests that drive real windows: a shell command's output (xdotool and its kin), a
+// bounded wait for what a test can see, and an X server of the test's own.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -25,3 +30,45 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(2
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+
+// An X server of the test's own on a free display number (to be killed under a running window,
+// or with another keymap: its default one comes from `xkbDir` where given).
+class PrivateX {
+ public:
+  ~PrivateX() { Kill(); }
+  bool Start(const std::string& xkbDir = "") {
+    for (int n = 140; n < 200; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ < 0) return false;
+      if (pid_ == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        if (xkbDir.empty())
+          execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        else
+          execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-xkbdir",
+                 xkbDir.c_str(), nullptr);
+        _exit(127);
+      }
+      // Up once its socket is there; a server that ended at once lost the number to another.
+      siginfo_t info{};
+      auto ended = [&] { return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_; };
+      if (WaitFor([&] { return std::filesystem::exists(socket) || ended(); }) && !ended()) return true;
+      Kill();
+    }
+    return false;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
