@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,8 @@ class PrivateX {
   bool Start(const std::string& xkbDir = "") {
     for (int n = 140; n < 200; ++n) {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      if (Taken(n)) continue;
+      number_ = n;
       display_ = ":" + std::to_string(n);
       pid_ = fork();
       if (pid_ < 0) return false;
@@ -65,10 +67,27 @@ class PrivateX {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    // A killed server leaves its lock and socket behind; they would take the number for good.
+    ::unlink(LockFile(number_).c_str());
+    ::unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
   }
   const std::string& Display() const { return display_; }
 
  private:
+  static std::string LockFile(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+  // A display number is taken while a server that runs holds its lock, or while its socket is
+  // there without a lock; the lock of a server that is gone, the new server takes over.
+  static bool Taken(int n) {
+    if (FILE* lock = std::fopen(LockFile(n).c_str(), "r")) {
+      long pid = 0;
+      const bool read = std::fscanf(lock, "%ld", &pid) == 1;
+      std::fclose(lock);
+      return !read || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    }
+    return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
+  }
+
   pid_t pid_ = -1;
+  int number_ = 0;
   std::string display_;
 };
