@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/q7.h"
-#include "host/quit.h"
+#include "host/run/quit.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

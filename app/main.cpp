@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/q7.h"
-#include "host/host_options.h"
-#include "host/program.h"
-#include "host/quit.h"
-#include "host/run_control.h"
+#include "host/run/host_options.h"
+#include "host/run/program.h"
+#include "host/run/quit.h"
+#include "host/run/run_control.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

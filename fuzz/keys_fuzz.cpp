@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/key_layout.h"
-#include "host/record.h"
-#include "host/script.h"
+#include "host/backends/key_layout.h"
+#include "host/run/record.h"
+#include "host/run/script.h"
 #include "key_round_trip.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/script.h"
+#include "host/run/script.h"
 
 namespace {
 

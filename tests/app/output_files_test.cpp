@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/script.h"
+#include "host/run/script.h"
 #include "scripted_run.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The host options and the input script language.
 #include <gtest/gtest.h>
 
-#include "host/host_options.h"
-#include "host/script.h"
+#include "host/run/host_options.h"
+#include "host/run/script.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/headless_host.h"
-#include "host/png.h"
-#include "host/quit.h"
-#include "host/window_host.h"
+#include "host/backends/headless_host.h"
+#include "host/outputs/png.h"
+#include "host/run/quit.h"
+#include "host/backends/window_host.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/key_input.h"
-#include "host/script.h"
-#include "host/sdl_input.h"
+#include "host/backends/key_input.h"
+#include "host/run/script.h"
+#include "host/backends/sdl_input.h"
 #include "modexkit/pc/interrupts.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio.h"
+#include "host/outputs/audio.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"

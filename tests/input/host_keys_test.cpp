@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "host/key_input.h"
-#include "host/sdl_input.h"
+#include "host/backends/key_input.h"
+#include "host/backends/sdl_input.h"
 #include "input_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/key_input.h"
+#include "host/backends/key_input.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"

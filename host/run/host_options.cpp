@@ -1,9 +1,9 @@
-#include "host/host_options.h"
+#include "host/run/host_options.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "host/program_name.h"
+#include "host/run/program_name.h"
 
 namespace q7 {
 

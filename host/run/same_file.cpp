@@ -1,4 +1,4 @@
-#include "host/same_file.h"
+#include "host/run/same_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

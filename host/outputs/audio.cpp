@@ -1,4 +1,4 @@
-#include "host/audio.h"
+#include "host/outputs/audio.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/program_name.h"
+#include "host/run/program_name.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/speaker_sound.h"
 

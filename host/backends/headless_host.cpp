@@ -1,6 +1,6 @@
-#include "host/headless_host.h"
+#include "host/backends/headless_host.h"
 
-#include "host/capture.h"
+#include "host/outputs/capture.h"
 #include "platform/vga/scanout.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/script.h"
+#include "host/run/script.h"
 
 namespace q7 {
 

@@ -1,4 +1,4 @@
-#include "host/record.h"
+#include "host/run/record.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/key_layout.h"
-#include "host/png.h"
-#include "host/program_name.h"
+#include "host/backends/key_layout.h"
+#include "host/outputs/png.h"
+#include "host/run/program_name.h"
 
 namespace q7 {
 

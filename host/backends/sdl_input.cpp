@@ -1,12 +1,12 @@
-#include "host/sdl_input.h"
+#include "host/backends/sdl_input.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "host/input_mouse.h"
-#include "host/key_input.h"
-#include "host/key_layout.h"
+#include "host/backends/input_mouse.h"
+#include "host/backends/key_input.h"
+#include "host/backends/key_layout.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 

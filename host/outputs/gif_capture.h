@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/png.h"
+#include "host/outputs/png.h"
 #include "platform/vga/scanout.h"
 
 struct GifFileType;

@@ -1,4 +1,4 @@
-#include "host/png.h"
+#include "host/outputs/png.h"
 
 #include <png.h>
 

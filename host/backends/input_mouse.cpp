@@ -1,4 +1,4 @@
-#include "host/input_mouse.h"
+#include "host/backends/input_mouse.h"
 
 #include <algorithm>
 

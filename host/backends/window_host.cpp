@@ -1,4 +1,4 @@
-#include "host/window_host.h"
+#include "host/backends/window_host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +8,11 @@
 #include <ctime>
 #include <thread>
 
-#include "host/capture.h"
-#include "host/display_loss.h"
-#include "host/png.h"
-#include "host/program_name.h"
-#include "host/quit.h"
+#include "host/outputs/capture.h"
+#include "host/backends/display_loss.h"
+#include "host/outputs/png.h"
+#include "host/run/program_name.h"
+#include "host/run/quit.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"

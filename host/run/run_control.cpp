@@ -1,4 +1,4 @@
-#include "host/run_control.h"
+#include "host/run/run_control.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/capture.h"
-#include "host/png.h"
-#include "host/program_name.h"
-#include "host/quit.h"
-#include "host/record.h"
-#include "host/same_file.h"
-#include "host/script.h"
-#include "host/script_input.h"
-#include "host/sdl_input.h"
+#include "host/outputs/capture.h"
+#include "host/outputs/png.h"
+#include "host/run/program_name.h"
+#include "host/run/quit.h"
+#include "host/run/record.h"
+#include "host/run/same_file.h"
+#include "host/run/script.h"
+#include "host/run/script_input.h"
+#include "host/backends/sdl_input.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

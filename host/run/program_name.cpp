@@ -1,8 +1,8 @@
-#include "host/program_name.h"
+#include "host/run/program_name.h"
 
 #include <cstdio>
 
-#include "host/key_layout.h"
+#include "host/backends/key_layout.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/program.h"
+#include "host/run/program.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "host/audio.h"
-#include "host/capture.h"
-#include "host/headless_host.h"
-#include "host/png.h"
-#include "host/program_name.h"
-#include "host/quit.h"
-#include "host/record.h"
-#include "host/run_control.h"
-#include "host/stats.h"
-#include "host/window_host.h"
+#include "host/outputs/audio.h"
+#include "host/outputs/capture.h"
+#include "host/backends/headless_host.h"
+#include "host/outputs/png.h"
+#include "host/run/program_name.h"
+#include "host/run/quit.h"
+#include "host/run/record.h"
+#include "host/run/run_control.h"
+#include "host/run/stats.h"
+#include "host/backends/window_host.h"
 #include "modexkit/program.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_options.h"
+#include "host/run/host_options.h"
 
 namespace q7 {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl_input.h"
+#include "host/backends/sdl_input.h"
 #include "platform/pc/clock.h"
 #include "platform/vga/scanout.h"
 
@@ -38,7 +38,7 @@ class WindowHost : public platform::HostLink {
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
   bool IsOpen() const { return window_ != nullptr; }
-  // The X server went away: the run ends through its normal exit path (host/display_loss.h).
+  // The X server went away: the run ends through its normal exit path (host/backends/display_loss.h).
   bool DisplayLost() const;
   // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
@@ -60,7 +60,7 @@ class WindowHost : public platform::HostLink {
     long flips = 0, presents = 0, stills = 0, again = 0, looks = 0, paceResets = 0;
   };
   PresentCounts Counts() const { return stats_; }
-  // The same in a line, with real against emulated time, for Q7_STATS (host/stats.h).
+  // The same in a line, with real against emulated time, for Q7_STATS (host/run/stats.h).
   std::string StatsLine() const;
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;

@@ -1,4 +1,4 @@
-#include "host/gif_capture.h"
+#include "host/outputs/gif_capture.h"
 
 #include <gif_lib.h>
 

@@ -1,7 +1,7 @@
 // Running a program under the host options: the same for q7 and for any program on the kit.
 #pragma once
 
-#include "host/host_options.h"
+#include "host/run/host_options.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/key_layout.h"
+#include "host/backends/key_layout.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "host/capture.h"
+#include "host/outputs/capture.h"
 
 #include <time.h>
 
@@ -8,9 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "host/gif_capture.h"
-#include "host/program_name.h"
-#include "host/stats.h"
+#include "host/outputs/gif_capture.h"
+#include "host/run/program_name.h"
+#include "host/run/stats.h"
 #include "platform/vga/scanout.h"
 
 namespace host {

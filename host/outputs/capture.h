@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/png.h"
+#include "host/outputs/png.h"
 #include "platform/vga/scanout.h"
 
 namespace host {

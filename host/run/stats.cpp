@@ -1,4 +1,4 @@
-#include "host/stats.h"
+#include "host/run/stats.h"
 
 #include <cstdlib>
 #include <cstring>

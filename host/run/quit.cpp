@@ -1,4 +1,4 @@
-#include "host/quit.h"
+#include "host/run/quit.h"
 
 #include <signal.h>
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "host/png.h"
-#include "host/script.h"
+#include "host/outputs/png.h"
+#include "host/run/script.h"
 
 namespace q7 {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/png.h"
+#include "host/outputs/png.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
-#include "host/script_input.h"
+#include "host/run/script_input.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "host/key_input.h"
-#include "host/png.h"
-#include "host/program_name.h"
+#include "host/backends/key_input.h"
+#include "host/outputs/png.h"
+#include "host/run/program_name.h"
 #include "platform/pc/mouse.h"
 #include "platform/vga/scanout.h"
 

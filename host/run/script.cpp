@@ -1,4 +1,4 @@
-#include "host/script.h"
+#include "host/run/script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/key_input.h"
-#include "host/key_layout.h"
-#include "host/program_name.h"
+#include "host/backends/key_input.h"
+#include "host/backends/key_layout.h"
+#include "host/run/program_name.h"
 
 namespace q7 {
 

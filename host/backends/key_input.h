@@ -13,7 +13,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/key_layout.h"
+#include "host/backends/key_layout.h"
 
 namespace host {
 

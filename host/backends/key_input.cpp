@@ -1,8 +1,8 @@
-#include "host/key_input.h"
+#include "host/backends/key_input.h"
 
 #include <optional>
 
-#include "host/input_mouse.h"
+#include "host/backends/input_mouse.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 

@@ -1,4 +1,4 @@
-#include "host/display_loss.h"
+#include "host/backends/display_loss.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "host/program_name.h"
-#include "host/quit.h"
+#include "host/run/program_name.h"
+#include "host/run/quit.h"
 
 namespace host {
 
