@@ -8,8 +8,8 @@
 #include <ctime>
 #include <thread>
 
-#include "host/outputs/capture.h"
 #include "host/backends/display_loss.h"
+#include "host/outputs/capture.h"
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
 #include "host/run/quit.h"

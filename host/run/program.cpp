@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "host/backends/headless_host.h"
+#include "host/backends/window_host.h"
 #include "host/outputs/audio.h"
 #include "host/outputs/capture.h"
-#include "host/backends/headless_host.h"
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
 #include "host/run/quit.h"
 #include "host/run/record.h"
 #include "host/run/run_control.h"
 #include "host/run/stats.h"
-#include "host/backends/window_host.h"
 #include "modexkit/program.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/backends/sdl_input.h"
 #include "host/outputs/capture.h"
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
@@ -20,7 +21,6 @@
 #include "host/run/same_file.h"
 #include "host/run/script.h"
 #include "host/run/script_input.h"
-#include "host/backends/sdl_input.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/gif_capture.h"
 #include "host/backends/headless_host.h"
+#include "host/outputs/gif_capture.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "host/backends/headless_host.h"
+#include "host/backends/window_host.h"
 #include "host/outputs/png.h"
 #include "host/run/quit.h"
-#include "host/backends/window_host.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/backends/key_input.h"
-#include "host/run/script.h"
 #include "host/backends/sdl_input.h"
+#include "host/run/script.h"
 #include "modexkit/pc/interrupts.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
