@@ -46,6 +46,13 @@ std::string HelpLine(int line) {
   return s;
 }
 
+std::string HelpText() {
+  std::string text;
+  for (const char* line : kHelpLines) text += std::string(line) + "\n";
+  while (text.size() > 1 && text[text.size() - 2] == '\n') text.pop_back();
+  return text;
+}
+
 void ShowHelp() {
   const uint16_t mode = zfmx2::VideoState.CurrentMode;
   zfmx2::SetMode(13);

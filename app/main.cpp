@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/q7.h"
+#include "host/backends/screen_host.h"
 #include "host/run/host_options.h"
 #include "host/run/program.h"
 #include "host/run/quit.h"
@@ -106,6 +107,7 @@ int Main(int argc, char** argv) {
   }
   q7::FrameHook = q7::CountFrame;
   q7::EndHook = q7::EndOfRun;
+  if (!options.headless) host::TheScreenHost().ShowKeys(q7::HelpText());
   return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
 }
 

@@ -106,5 +106,7 @@ uint32_t PointerBackgroundCapacity();
 void SizePointerBackgrounds();
 std::string PanelLine(int line, int page);
 std::string HelpLine(int line);
+// The help screen's lines as plain text, for a host that shows the keys beside the picture.
+std::string HelpText();
 
 }  // namespace q7

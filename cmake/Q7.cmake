@@ -3,6 +3,10 @@
 function(q7_module name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+  # Each build leaves out the sources of the other's platform (Q7_HOST_ONLY_OTHER, a regex).
+  if(Q7_HOST_ONLY_OTHER)
+    list(FILTER sources EXCLUDE REGEX "${Q7_HOST_ONLY_OTHER}")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>

@@ -79,7 +79,6 @@ PcKey FromScancode(SDL_Scancode sc) {
   }
 }
 
-InputRecorder recorder = nullptr;
 int pointerX = 0, pointerY = 0;
 
 // A key of the main block is recorded once its typed text has arrived (or cannot any more),
@@ -91,9 +90,7 @@ struct PendingPress {
   int layoutTypes = kLayoutDecides;
 } pendingPress;
 
-void Record(const std::string& action) {
-  if (recorder) recorder(action);
-}
+void Record(const std::string& action) { RecordInput(action); }
 
 void FlushPress() {
   if (!pendingPress.active) return;
@@ -191,7 +188,6 @@ void RecordMouse() {
 
 }  // namespace
 
-void SetInputRecorder(InputRecorder r) { recorder = r; }
 void FlushInputRecord() { FlushPress(); }
 
 bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {

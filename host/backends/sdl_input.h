@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/backends/input_record.h"
+
 namespace host {
 
 // Where the emulated picture sits inside the window, so that the pointer maps to screen pixels.
@@ -17,10 +19,6 @@ struct ViewGeometry {
 // Returns true when the event was used.
 bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view);
 
-// Recordings: every input the window hands to the emulated PC, as an input-script action
-// ("down F10", "down y=z", "mouse 10 20 left", "wheel -1").
-using InputRecorder = void (*)(const std::string& action);
-void SetInputRecorder(InputRecorder recorder);
 // Ends a batch of input: a key press still waiting for its typed text is recorded now.
 void FlushInputRecord();
 

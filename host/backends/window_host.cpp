@@ -366,4 +366,10 @@ std::string WindowHost::StatsLine() const {
 
 bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }
 
+// Lives until the process ends: SDL is shut down at exit.
+ScreenHost& TheScreenHost() {
+  static WindowHost* window = new WindowHost();
+  return *window;
+}
+
 }  // namespace host

@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "host/backends/screen_host.h"
 #include "host/backends/sdl_input.h"
 #include "platform/pc/clock.h"
 #include "platform/vga/scanout.h"
 
 namespace host {
 
-class WindowHost : public platform::HostLink {
+class WindowHost : public ScreenHost {
  public:
   WindowHost();
   ~WindowHost() override;
@@ -37,15 +38,15 @@ class WindowHost : public platform::HostLink {
 
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
-  bool IsOpen() const { return window_ != nullptr; }
+  bool IsOpen() const override { return window_ != nullptr; }
   // The X server went away: the run ends through its normal exit path (host/backends/display_loss.h).
-  bool DisplayLost() const;
+  bool DisplayLost() const override;
   // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
   std::string Screenshot();
   // Output size of the captures that Shift+F12 starts.
-  void SetCaptureSize(int w, int h) {
+  void SetCaptureSize(int w, int h) override {
     captureW_ = w;
     captureH_ = h;
   }
@@ -61,7 +62,7 @@ class WindowHost : public platform::HostLink {
   };
   PresentCounts Counts() const { return stats_; }
   // The same in a line, with real against emulated time, for Q7_STATS (host/run/stats.h).
-  std::string StatsLine() const;
+  std::string StatsLine() const override;
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;
     h = readH_;

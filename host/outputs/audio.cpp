@@ -1,17 +1,13 @@
 #include "host/outputs/audio.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 #include <vector>
 
+#include "host/outputs/sound_device.h"
 #include "host/run/program_name.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/speaker_sound.h"
@@ -46,7 +42,7 @@ AudioFile file;
 struct Device {
   bool wanted = false;
   bool tried = false;
-  SDL_AudioDeviceID id = 0;
+  bool open = false;
 };
 Device device;
 
@@ -123,44 +119,11 @@ void WriteSamples() {
   if (!ok) FileFailed(errno != 0 ? errno : EIO);
 }
 
-std::string EnvText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-// ALSA without a sound card prints a page of complaints of its own on standard error.
-bool HasSoundCard() {
-  std::error_code error;
-  for (const auto& e : std::filesystem::directory_iterator("/dev/snd", error))
-    if (e.path().filename().string().rfind("pcmC", 0) == 0) return true;
-  return false;
-}
-
-// Only the sound servers and ALSA unless SDL_AUDIODRIVER names others: SDL's fallbacks
-// ("disk" writes a file into the current folder, "dummy" plays nothing) are no sound device.
 void OpenDevice() {
   device.tried = true;
-  auto silent = [](const std::string& why) {
-    std::fprintf(stderr, "%s: no sound (%s); the speaker stays silent\n", ProgramName(), why.c_str());
-  };
-  if (EnvText("SDL_AUDIODRIVER").empty())
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, HasSoundCard() ? "pipewire,pulseaudio,alsa" : "pipewire,pulseaudio");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    silent(SDL_GetError());
-    return;
-  }
-  SDL_AudioSpec want{};
-  want.freq = int(speaker::kSampleRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  device.id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device.id == 0) {
-    silent(SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  SDL_PauseAudioDevice(device.id, 0);
+  std::string why;
+  device.open = sound_device::Open(why);
+  if (!device.open) std::fprintf(stderr, "%s: no sound (%s); the speaker stays silent\n", ProgramName(), why.c_str());
 }
 
 // The device plays what the emulated clock has rendered, a little behind it: the window paces
@@ -168,23 +131,23 @@ void OpenDevice() {
 // An empty queue (the start, or the window fell behind) is given the lead again in silence;
 // one that grew too long (a stall caught up) starts over from the newest samples.
 void FeedDevice() {
-  if (!device.id || samples.empty()) return;
+  if (!device.open || samples.empty()) return;
   constexpr uint32_t kLeadBytes = kBytesPerSecond / 20;  // 50 ms
   constexpr uint32_t kMostBytes = kBytesPerSecond / 4;   // 250 ms
-  const uint32_t queued = SDL_GetQueuedAudioSize(device.id);
+  const uint32_t queued = sound_device::QueuedBytes();
   const uint32_t fresh = uint32_t(samples.size() * 2);
   const int16_t* from = samples.data();
   uint32_t count = fresh;
   if (queued + fresh > kMostBytes) {
-    SDL_ClearQueuedAudio(device.id);
+    sound_device::Clear();
     count = std::min(fresh, kLeadBytes) & ~1u;
     from += (fresh - count) / 2;
   }
-  if (SDL_GetQueuedAudioSize(device.id) == 0 && count < kLeadBytes) {
-    const std::vector<uint8_t> lead(kLeadBytes - count, 0);
-    SDL_QueueAudio(device.id, lead.data(), uint32_t(lead.size()));
+  if (sound_device::QueuedBytes() == 0 && count < kLeadBytes) {
+    const std::vector<int16_t> lead((kLeadBytes - count) / 2, 0);
+    sound_device::Queue(lead.data(), uint32_t(lead.size() * 2));
   }
-  SDL_QueueAudio(device.id, from, count);
+  sound_device::Queue(from, count);
 }
 
 void Render(uint64_t micros) {
@@ -241,7 +204,7 @@ bool StartAudioFile(const std::string& path, WriteMode mode) {
 std::string AudioFilePath() { return file.f ? file.path : std::string(); }
 
 void UseAudioDevice() {
-  if (!device.id) device = Device{};
+  if (!device.open) device = Device{};
   device.wanted = true;
   Start();
 }
@@ -259,14 +222,9 @@ bool FinishAudio(uint64_t micros) {
   Render(micros);
   started = false;
   speaker::StopSound();
-  if (device.id) {
-    // The last samples are played out rather than cut off, for a moment at most.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (SDL_GetQueuedAudioSize(device.id) > 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    SDL_CloseAudioDevice(device.id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    device.id = 0;
+  if (device.open) {
+    sound_device::Close();
+    device.open = false;
   }
   if (!file.f) return true;
   if (file.regular && !PutHeader(fileno(file.f), file.dataBytes)) {

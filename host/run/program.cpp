@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/backends/headless_host.h"
-#include "host/backends/window_host.h"
+#include "host/backends/screen_host.h"
 #include "host/outputs/audio.h"
 #include "host/outputs/capture.h"
 #include "host/outputs/png.h"
@@ -36,7 +36,7 @@ constexpr int kExitDisplayLost = 4;
 constexpr int kExitOutOfMemory = 5;
 
 HeadlessHost headless;
-WindowHost* window = nullptr;  // lives until the process ends: SDL is shut down at exit
+ScreenHost* window = nullptr;  // the window, or the page's canvas on the web
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void ChooseHost(const q7::HostOptions& options) {
   if (options.headless || options.bench) {
     platform::SetHostLink(&headless);
   } else {
-    if (!window) window = new WindowHost();
+    window = &TheScreenHost();
     platform::SetHostLink(window);
   }
 }
@@ -122,11 +122,13 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
     std::fprintf(stderr, "%s: stats: %s\n", ProgramName(), window->StatsLine().c_str());
   if (outOfMemory) {
     std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
-    return kExitOutOfMemory;
+    code = kExitOutOfMemory;
   }
-  if (code == 0 && window && window->DisplayLost()) return kExitDisplayLost;
+  if (code == 0 && window && window->DisplayLost()) code = kExitDisplayLost;
   // The run ended normally, but a picture it was asked for is missing.
-  return code == 0 && FailedWrites() > 0 ? kExitOutputFailed : code;
+  if (code == 0 && FailedWrites() > 0) code = kExitOutputFailed;
+  if (window) window->Ended(code);
+  return code;
 }
 
 }  // namespace host

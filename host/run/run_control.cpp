@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/backends/sdl_input.h"
+#include "host/backends/input_record.h"
+#include "host/backends/screen_host.h"
 #include "host/outputs/capture.h"
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
@@ -248,6 +249,8 @@ void CountFrame() {
 void EndOfRun() {
   if (ended) return;
   ended = true;
+  // A screen that stays after the run (the page's canvas) keeps this frame.
+  if (auto* screen = dynamic_cast<host::ScreenHost*>(&platform::Host())) screen->Freeze();
   if (Recording()) RecordEnd(platform::NowMicros());
   // The last frame stays on the screen until the next refresh would have shown another.
   host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));

@@ -1,0 +1,15 @@
+#include "host/backends/input_record.h"
+
+namespace host {
+
+namespace {
+InputRecorder recorder = nullptr;
+}  // namespace
+
+void SetInputRecorder(InputRecorder r) { recorder = r; }
+
+void RecordInput(const std::string& action) {
+  if (recorder) recorder(action);
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+// The host that shows the picture to a person: the SDL window natively, a canvas in the page
+// on the web. The run machinery (host/run/program.h) sees only this.
+#pragma once
+#include <string>
+
+#include "platform/pc/clock.h"
+
+namespace host {
+
+class ScreenHost : public platform::HostLink {
+ public:
+  // Output size of the captures the user starts by key.
+  virtual void SetCaptureSize(int, int) {}
+  // Whether anything was shown yet (the window opens lazily).
+  virtual bool IsOpen() const = 0;
+  // The display went away under the run (an X server that ended).
+  virtual bool DisplayLost() const { return false; }
+  // How the frames were presented, in a line, for Q7_STATS.
+  virtual std::string StatsLine() const = 0;
+  // The program's keys, in lines, for a host that shows them beside the picture (the page).
+  virtual void ShowKeys(const std::string&) {}
+  // The run reached its end with its last frame on the screen: nothing after it is shown.
+  virtual void Freeze() {}
+  // The run is over with `code`.
+  virtual void Ended(int) {}
+};
+
+// The build's screen host, made at the first call.
+ScreenHost& TheScreenHost();
+
+}  // namespace host
