@@ -106,6 +106,11 @@ void ReleaseDomInput() {
   if (heldButtons != 0) HandleDomButtons(0);
 }
 
+void ForgetDomInput() {
+  held.clear();
+  heldButtons = 0;
+}
+
 void HandleDomPointer(int x, int y, int w, int h, int screenW, int screenH) {
   if (w < 1 || h < 1 || screenW < 1 || screenH < 1) return;
   // The canvas may still show the previous mode's picture: its pixel maps onto the screen now.

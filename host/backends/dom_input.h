@@ -29,6 +29,8 @@ bool HandleDomKey(std::string_view code, std::string_view domKey, bool down, Dom
 // The page lost the focus: every key it still holds and every mouse button is released, as
 // their releases will never arrive.
 void ReleaseDomInput();
+// Forgets what the page held, without releasing it (after a power-on).
+void ForgetDomInput();
 // The pointer at (x, y) of a canvas of w x h pixels showing the scan-out, which is now
 // screenW x screenH; buttons as the mouse driver counts them (bit 0 left, 1 right, 2 middle).
 void HandleDomPointer(int x, int y, int w, int h, int screenW, int screenH);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/backends/dom_input.h"
 #include "host/backends/input_mouse.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
@@ -181,6 +182,7 @@ void ResetHostInput() {
   for (bool& d : modDown) d = false;
   capsDown = capsLock = false;
   ResetPointer();
+  ForgetDomInput();
 }
 
 }  // namespace host
