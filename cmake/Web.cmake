@@ -9,7 +9,7 @@ endif()
 
 # The page: the unchanged program, paced by the browser's clock through ASYNCIFY.
 set(Q7_WEB_PAGE_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sINVOKE_RUN=0
-    -sEXIT_RUNTIME=0 -sMODULARIZE=1 -sEXPORT_NAME=createKitProgram
+    -sEXIT_RUNTIME=1 -sMODULARIZE=1 -sEXPORT_NAME=createKitProgram
     "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]")
 set(Q7_WEB_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js)
 

@@ -143,6 +143,7 @@
     takeEvent() { return events.length ? events.shift() : null; },
     keys(text) { keysText.textContent = text; },
     ended(code) {
+      if (page.exitCode !== null) return;
       page.exitCode = code;
       stateText.textContent = program + ' ended' + (code === 0 ? '' : ' with code ' + code) + '; reload the page to run it again';
     },
@@ -197,6 +198,8 @@
       print: (text) => say(text, false),
       printErr: (text) => say(text, true),
       onAbort: (what) => fail(program + ' stopped: ' + what),
+      // Every end of the program, also one before its first frame (a bad parameter).
+      onExit: (code) => page.ended(code),
     })]).then(([text, module]) => {
       if (text !== null) {
         module.FS.writeFile('/input-script.txt', text);

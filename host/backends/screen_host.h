@@ -1,6 +1,7 @@
 // The host that shows the picture to a person: the SDL window natively, a canvas in the page
 // on the web. The run machinery (host/run/program.h) sees only this.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/pc/clock.h"
@@ -17,6 +18,9 @@ class ScreenHost : public platform::HostLink {
   virtual bool DisplayLost() const { return false; }
   // How the frames were presented, in a line, for Q7_STATS.
   virtual std::string StatsLine() const = 0;
+  // The time of day at power-on that a script names, for a host on a virtual clock (the page's
+  // reproducible runs); a host on real time keeps the real one.
+  virtual void SetScriptStartTimeOfDay(uint32_t) {}
   // The program's keys, in lines, for a host that shows them beside the picture (the page).
   virtual void ShowKeys(const std::string&) {}
   // The run reached its end with its last frame on the screen: nothing after it is shown.

@@ -92,6 +92,8 @@ void WebHost::Pace() {
 }
 
 uint32_t WebHost::StartTimeOfDay() {
+  // On the virtual clock as headless: midnight, or the script's time, so that runs repeat.
+  if (kit_page_present(0) == 2) return scriptTod_;
   // Read once, as in the window: emulated time counts on from it.
   if (startTod_ < 0) {
     const std::time_t t = std::time(nullptr);

@@ -27,6 +27,7 @@ class WebHost : public ScreenHost {
 
   bool IsOpen() const override { return open_; }
   std::string StatsLine() const override;
+  void SetScriptStartTimeOfDay(uint32_t centis) override { scriptTod_ = centis; }
   void ShowKeys(const std::string& text) override;
   void Freeze() override { frozen_ = true; }
   void Ended(int code) override;
@@ -50,6 +51,7 @@ class WebHost : public ScreenHost {
 
   uint64_t now_ = 0;
   int32_t startTod_ = -1;
+  uint32_t scriptTod_ = 0;
   bool open_ = false, virtualClock_ = false, frozen_ = false;
   double origin_ = 0;       // the browser's milliseconds at which emulated time 0 is due
   double lastYield_ = 0;    // when the program last gave the browser its turn

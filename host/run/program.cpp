@@ -75,7 +75,10 @@ int Run(const q7::HostOptions& options, void (*program)(), void (*quit)(), bool&
   std::string error;
   if (!options.script.empty() && !q7::LoadScript(options.script, error)) return refuse(error);
   if (error = q7::OutputClash(options); !error.empty()) return refuse(error);
-  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) headless.SetStartTimeOfDay(clock);
+  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) {
+    headless.SetStartTimeOfDay(clock);
+    if (window) window->SetScriptStartTimeOfDay(clock);
+  }
   // The files a run writes from its start are opened before it: a run that could not keep them
   // (a window session played by hand) does not start. Pictures are written later; one that
   // fails there ends the run with code 3.

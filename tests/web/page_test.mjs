@@ -1,0 +1,208 @@
+// The web build's page in headless Chromium: it loads and runs, its pictures are the native
+// program's pixel for pixel (a seeded run, a replayed input script), and real key and mouse
+// events act as in the window. Run by tools/web-tests, which names the builds:
+//   Q7_NATIVE   the native q7, for the reference pictures
+//   Q7_PAGE     the folder of q7's page (web/ of the web build)
+//   CHROMIUM    the browser (default /usr/bin/chromium)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { readPng } from './png.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const native = process.env.Q7_NATIVE;
+const pageDir = process.env.Q7_PAGE;
+if (!native || !pageDir) throw new Error('Q7_NATIVE and Q7_PAGE name the native q7 and the page folder');
+
+const work = mkdtempSync(join(tmpdir(), 'q7-web-test-'));
+let server, browser, base;
+let failed = false;
+
+// Serves a copy of the page with the test's own input scripts beside it.
+before(async () => {
+  cpSync(pageDir, join(work, 'site'), { recursive: true });
+  server = spawn(process.execPath, [join(here, '..', '..', 'tools', 'serve-web.mjs'), join(work, 'site'), '0'],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  base = await new Promise((resolve, reject) => {
+    server.stdout.once('data', (d) => resolve(String(d).trim()));
+    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+  });
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+           `--user-data-dir=${join(work, 'profile')}`],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  if (failed) console.log(`# the test's files are kept in ${work}`);
+  else rmSync(work, { recursive: true, force: true });
+});
+
+function check(name, body) {
+  test(name, async (t) => {
+    try {
+      await body(t);
+    } catch (e) {
+      failed = true;
+      throw e;
+    }
+  });
+}
+
+async function open(query) {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(`${base}?${query}`, { waitUntil: 'load' });
+  page.log = log;
+  return page;
+}
+
+const waitFor = (page, fn, arg, timeout = 60000) => page.waitForFunction(fn, { timeout, polling: 20 }, arg);
+
+// The canvas's pixels as RGB.
+async function canvasRgb(page) {
+  const { width, height, data } = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < px.length; i += 4) s += String.fromCharCode(px[i], px[i + 1], px[i + 2]);
+    return { width: c.width, height: c.height, data: btoa(s) };
+  });
+  return { width, height, rgb: Buffer.from(data, 'base64') };
+}
+
+function nativeShot(args, name) {
+  const png = join(work, name);
+  execFileSync(native, ['--headless', ...args, '--screenshot', png], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return readPng(png);
+}
+
+function assertSamePicture(actual, expected, what) {
+  assert.equal(`${actual.width}x${actual.height}`, `${expected.width}x${expected.height}`, `${what}: size`);
+  let differ = 0;
+  for (let i = 0; i < actual.rgb.length; i += 3)
+    if (actual.rgb[i] !== expected.rgb[i] || actual.rgb[i + 1] !== expected.rgb[i + 1] || actual.rgb[i + 2] !== expected.rgb[i + 2]) ++differ;
+  assert.equal(differ, 0, `${what}: ${differ} pixels differ from the native picture`);
+}
+
+function region(picture, x0, y0, w, h) {
+  const out = Buffer.alloc(w * h * 3);
+  for (let y = 0; y < h; ++y) picture.rgb.copy(out, y * w * 3, ((y0 + y) * picture.width + x0) * 3, ((y0 + y) * picture.width + x0 + w) * 3);
+  return out;
+}
+
+check('a seeded run on the virtual clock ends on the native headless picture', async () => {
+  const started = Date.now();
+  const page = await open('seed=1&frames=600&clock=virtual');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null);
+  const state = await page.evaluate(() => ({ code: kitPage.exitCode, frames: kitPage.frames, first: kitPage.firstFrameMs }));
+  assert.equal(state.code, 0, page.log.join('\n'));
+  console.log(`# page load to first frame ${state.first.toFixed(0)} ms; 600 frames on the virtual clock in ${Date.now() - started} ms`);
+  assertSamePicture(await canvasRgb(page), nativeShot(['--seed', '1', '--frames', '600'], 'seed1.png'), 'seed 1, 600 frames');
+  await page.close();
+});
+
+check('an input script replayed in the page gives the native replay\'s picture', async () => {
+  // Keys with Shift, a mode change, the mouse setting a block with Ctrl held, a wheel turn.
+  const script = [
+    '0 seed 7', '0 clock 08:30:00.00', '100 key End', '400 key F10', '700 mouse 200 150',
+    '800 down Ctrl', '820 mouse 200 150 left', '900 mouse 200 150', '920 up Ctrl', '1000 key Shift+F3',
+    '1200 key PageDown', '1400 key g', '1600 mouse 120 90', '2000 end',
+  ].join('\n') + '\n';
+  writeFileSync(join(work, 'site', 'input.txt'), script);
+  writeFileSync(join(work, 'input.txt'), script);
+  const page = await open('script=input.txt&clock=virtual');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  assertSamePicture(await canvasRgb(page), nativeShot(['--script', join(work, 'input.txt')], 'replay.png'), 'replayed script');
+  await page.close();
+});
+
+check('a script the page cannot fetch, and bad values, are said on the page', async () => {
+  let page = await open('script=missing.txt');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null, undefined, 20000);
+  assert.match(await page.$eval('#messages', (e) => e.textContent), /cannot read the script missing\.txt: HTTP 404/);
+  await page.close();
+  page = await open('frames=many');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null, undefined, 20000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 2);
+  assert.match(await page.$eval('#messages', (e) => e.textContent), /--frames/);
+  await page.close();
+});
+
+check('real keys and mouse act as in the window: F10, the help screen and back, a block click, Escape', async () => {
+  const page = await open('seed=3');
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 20);
+  const mode = () => page.$eval('#mode', (e) => e.textContent);
+
+  // The program runs at the mode's refresh, paced by the browser's clock.
+  const f0 = await page.evaluate(() => kitPage.frames);
+  await new Promise((r) => setTimeout(r, 2000));
+  const rate = ((await page.evaluate(() => kitPage.frames)) - f0) / 2;
+  console.log(`# real-time frame rate in headless Chromium: ${rate.toFixed(1)} frames per second at ${await mode()}`);
+  assert.ok(rate > 35 && rate < 90, `${rate} frames per second at 70 Hz`);
+
+  await page.keyboard.press('F10');
+  await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
+  assert.match(await mode(), /^400x300/);
+
+  // ^ is Shift+6 on the browser's US keyboard: the help screen, in the 320x200 linear mode.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Digit6');
+  await page.keyboard.up('Shift');
+  await waitFor(page, () => document.getElementById('screen').width === 320, undefined, 10000);
+  await new Promise((r) => setTimeout(r, 300));
+  // The help screen stays until a key: the native run's shot is taken while it is shown.
+  nativeShot(['--script', writeScript('help.txt', `50 key F10\n300 key ^\n600 shot ${join(work, 'help.png')}\n700 end\n`)], 'help-end.png');
+  const help = readPng(join(work, 'help.png'));
+  assertSamePicture(await canvasRgb(page), help, 'the help screen');
+  await page.keyboard.press('Space');
+  await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
+
+  // The actual block sits in the bottom left corner; a left click on it steps it by one.
+  const at = async (x, y) => page.evaluate(([x, y]) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.left + (x + 0.5) * r.width / 400, r.top + (y + 0.5) * r.height / 300];
+  }, [x, y]);
+  const away = await at(200, 100);
+  await page.mouse.move(...away);
+  await new Promise((r) => setTimeout(r, 200));
+  const before = region(await canvasRgb(page), 0, 284, 16, 16);
+  await page.mouse.move(...(await at(8, 292)));
+  await page.mouse.down();
+  await new Promise((r) => setTimeout(r, 100));
+  await page.mouse.up();
+  await page.mouse.move(...away);
+  await new Promise((r) => setTimeout(r, 300));
+  const afterClick = region(await canvasRgb(page), 0, 284, 16, 16);
+  const clicked = nativeShot(['--script', writeScript('click.txt',
+    '50 key F10\n300 mouse 8 292\n400 mouse 8 292 left\n500 mouse 8 292\n600 mouse 200 100\n900 end\n')], 'click.png');
+  const unclicked = nativeShot(['--script', writeScript('noclick.txt', '50 key F10\n600 mouse 200 100\n900 end\n')], 'noclick.png');
+  assert.ok(before.equals(region(unclicked, 0, 284, 16, 16)), 'the actual block before the click is the first');
+  assert.ok(afterClick.equals(region(clicked, 0, 284, 16, 16)), 'a left click on the actual block steps it as in the window');
+
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => window.kitPage.exitCode !== null, undefined, 10000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0);
+  assert.match(await page.$eval('#state', (e) => e.textContent), /ended/);
+  await page.close();
+});
+
+function writeScript(name, text) {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  return path;
+}
