@@ -12,17 +12,28 @@ endforeach()
 
 install(TARGETS ${kit_targets} EXPORT ModeXKitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The web build installs the page's template and script and the function that makes a program a
+# page (cmake/ModeXKitWeb.cmake) in place of q7.
+set(kit_web_dir ${CMAKE_INSTALL_DATADIR}/modexkit/web)
+if(Q7_WEB)
+  install(FILES web/index.html web/page.js DESTINATION ${kit_web_dir})
+else()
+  install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(kit_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ModeXKit)
 install(EXPORT ModeXKitTargets NAMESPACE ModeXKit:: DESTINATION ${kit_cmake_dir})
 configure_package_config_file(cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
-                              INSTALL_DESTINATION ${kit_cmake_dir})
+                              INSTALL_DESTINATION ${kit_cmake_dir} PATH_VARS kit_web_dir)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
         DESTINATION ${kit_cmake_dir})
+if(Q7_WEB)
+  install(FILES cmake/ModeXKitWeb.cmake cmake/WebPage.cmake DESTINATION ${kit_cmake_dir})
+  return()  # pkg-config is for native compilers
+endif()
 
 # Static libraries: a program links them all, users first, the emulated PC last. The prefix is
 # found from the file's own place, so that `cmake --install --prefix` anywhere works.

@@ -3,6 +3,7 @@
 // events act as in the window. Run by tools/web-tests, which names the builds:
 //   Q7_NATIVE   the native q7, for the reference pictures
 //   Q7_PAGE     the folder of q7's page (web/ of the web build)
+//   CAVERN_PAGE, CAVERN_NATIVE  the example game's page folder and native build (optional)
 //   CHROMIUM    the browser (default /usr/bin/chromium)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -48,8 +49,9 @@ after(async () => {
   else rmSync(work, { recursive: true, force: true });
 });
 
-function check(name, body) {
-  test(name, async (t) => {
+function check(name, options, body) {
+  if (!body) [options, body] = [{}, options];
+  test(name, options, async (t) => {
     try {
       await body(t);
     } catch (e) {
@@ -59,13 +61,13 @@ function check(name, body) {
   });
 }
 
-async function open(query) {
+async function open(query, path = '') {
   const page = await browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
   await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(`${base}?${query}`, { waitUntil: 'load' });
+  await page.goto(`${base}${path}?${query}`, { waitUntil: 'load' });
   page.log = log;
   return page;
 }
@@ -206,3 +208,19 @@ function writeScript(name, text) {
   writeFileSync(path, text);
   return path;
 }
+
+// A game of one's own, built as a page from the installed web kit: its steering script ends on
+// the native game's last picture, score bar included.
+const cavernPage = process.env.CAVERN_PAGE, cavernNative = process.env.CAVERN_NATIVE;
+check('the example game\'s page steers to the same score as the native game', { skip: !cavernPage && 'no CAVERN_PAGE' }, async () => {
+  cpSync(cavernPage, join(work, 'site', 'cavern'), { recursive: true });
+  cpSync(join(here, '..', '..', 'examples', 'cavern', 'steer.txt'), join(work, 'site', 'cavern', 'steer.txt'));
+  const page = await open('seed=5&script=steer.txt&clock=virtual', 'cavern/');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  const shot = join(work, 'cavern.png');
+  execFileSync(cavernNative, ['--headless', '--seed', '5', '--script', join(here, '..', '..', 'examples', 'cavern', 'steer.txt'),
+                              '--screenshot', shot], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+  assertSamePicture(await canvasRgb(page), readPng(shot), 'the game\'s last picture');
+  await page.close();
+});

@@ -1,0 +1,34 @@
+# Pages of programs on the kit, in emscripten builds:
+#   modexkit_web_page(target TITLE "..." [ABOUT "..."] [DIRECTORY dir])
+# links `target` as a page's program (paced by the browser through ASYNCIFY, loaded by the
+# page's script) and writes index.html and page.js beside its .js and .wasm: a folder of static
+# files that any web server can serve. DIRECTORY defaults to web/ in the build folder.
+# Before this file is included, MODEXKIT_WEB_FILES_DIR names the folder with the page's
+# template (index.html) and script (page.js), MODEXKIT_WEB_SCRIPT the script that fills it in.
+function(modexkit_web_page target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TITLE;ABOUT;DIRECTORY" "")
+  if(NOT arg_TITLE)
+    set(arg_TITLE ${target})
+  endif()
+  if(NOT arg_DIRECTORY)
+    set(arg_DIRECTORY ${CMAKE_BINARY_DIR}/web)
+  endif()
+  set(dir ${arg_DIRECTORY})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} SUFFIX .js)
+  # EXIT_RUNTIME: the page learns every end of the program, one before its first frame too.
+  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web
+    -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMODULARIZE=1 -sEXPORT_NAME=createKitProgram
+    "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]")
+  # emscripten's JavaScript optimizer needs acorn, which Debian keeps among its node libraries.
+  if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
+    set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+  endif()
+  add_custom_command(OUTPUT ${dir}/index.html ${dir}/page.js
+    COMMAND ${CMAKE_COMMAND} -DIN=${MODEXKIT_WEB_FILES_DIR}/index.html -DOUT=${dir}/index.html
+            "-DPROGRAM=$<TARGET_FILE_BASE_NAME:${target}>" "-DTITLE=${arg_TITLE}" "-DABOUT=${arg_ABOUT}"
+            -P ${MODEXKIT_WEB_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E copy ${MODEXKIT_WEB_FILES_DIR}/page.js ${dir}/page.js
+    DEPENDS ${MODEXKIT_WEB_FILES_DIR}/index.html ${MODEXKIT_WEB_FILES_DIR}/page.js ${MODEXKIT_WEB_SCRIPT}
+    VERBATIM)
+  add_custom_target(${target}_page ALL DEPENDS ${dir}/index.html ${dir}/page.js)
+endfunction()
