@@ -128,6 +128,8 @@
     virtualClock: params.get('clock') === 'virtual',
     frames: 0,
     firstFrameMs: null,
+    soundSamples: 0,  // samples handed to Web Audio, and the loudest of them
+    soundPeak: 0,
     exitCode: null,
     draw(pixels, w, h, title) {
       if (canvas.width !== w || canvas.height !== h) {
@@ -156,7 +158,11 @@
       if (!audioRunning() || samples.length === 0) return;
       const buffer = audio.createBuffer(1, samples.length, SAMPLE_RATE);
       const channel = buffer.getChannelData(0);
-      for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+      for (let i = 0; i < samples.length; ++i) {
+        channel[i] = samples[i] / 32768;
+        page.soundPeak = Math.max(page.soundPeak, Math.abs(samples[i]));
+      }
+      page.soundSamples += samples.length;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);

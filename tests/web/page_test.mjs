@@ -8,7 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -196,6 +196,18 @@ check('real keys and mouse act as in the window: F10, the help screen and back, 
   assert.ok(before.equals(region(unclicked, 0, 284, 16, 16)), 'the actual block before the click is the first');
   assert.ok(afterClick.equals(region(clicked, 0, 284, 16, 16)), 'a left click on the actual block steps it as in the window');
 
+  // F12 downloads the frame as a PNG: the canvas's own pixels.
+  const downloads = join(work, 'downloads');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.keyboard.press('F12');
+  const shown = await canvasRgb(page);
+  const file = join(downloads, 'q7-shot-000.png');
+  for (let i = 0; i < 100 && !existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+  assert.ok(existsSync(file), 'F12 downloaded q7-shot-000.png');
+  const downloaded = readPng(file);
+  assert.equal(`${downloaded.width}x${downloaded.height}`, `${shown.width}x${shown.height}`, 'the screenshot is at the native size');
+
   await page.keyboard.press('Escape');
   await waitFor(page, () => window.kitPage.exitCode !== null, undefined, 10000);
   assert.equal(await page.evaluate(() => kitPage.exitCode), 0);
@@ -216,7 +228,12 @@ check('the example game\'s page steers to the same score as the native game', { 
   cpSync(cavernPage, join(work, 'site', 'cavern'), { recursive: true });
   cpSync(join(here, '..', '..', 'examples', 'cavern', 'steer.txt'), join(work, 'site', 'cavern', 'steer.txt'));
   const page = await open('seed=5&script=steer.txt&clock=virtual', 'cavern/');
+  // A key of the user's own (Shift, which steers nothing) lets the page start its sound.
+  await page.keyboard.press('Shift');
   await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null);
+  // The gem's beep reached Web Audio.
+  const sound = await page.evaluate(() => ({ samples: kitPage.soundSamples, peak: kitPage.soundPeak }));
+  assert.ok(sound.samples > 0 && sound.peak > 1000, `the beep through Web Audio: ${JSON.stringify(sound)}`);
   assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
   const shot = join(work, 'cavern.png');
   execFileSync(cavernNative, ['--headless', '--seed', '5', '--script', join(here, '..', '..', 'examples', 'cavern', 'steer.txt'),
