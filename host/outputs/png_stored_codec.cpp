@@ -1,14 +1,12 @@
-// PNG without libpng or zlib (the web build): the picture is stored uncompressed in deflate's
-// "stored" blocks, which every PNG reader takes. ReadPng reads back such files (and only those).
+// PNG without libpng or zlib: the picture is stored uncompressed in deflate's "stored" blocks,
+// which every PNG reader takes. Built everywhere (the native tests check it against libpng);
+// the web build writes its screenshots with it.
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 
-#include "host/outputs/png.h"
 #include "host/outputs/png_codec.h"
 
 namespace host {
@@ -46,7 +44,9 @@ void Chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::vector<uint8_t> Encode(int width, int height, const std::vector<uint8_t>& rgb) {
+}  // namespace
+
+std::vector<uint8_t> StoredPng(int width, int height, const std::vector<uint8_t>& rgb) {
   const size_t row = size_t(width) * 3;
   std::vector<uint8_t> raw;
   raw.reserve((row + 1) * size_t(height));
@@ -82,27 +82,7 @@ std::vector<uint8_t> Encode(int width, int height, const std::vector<uint8_t>& r
   return out;
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) {
-  const std::vector<uint8_t> png = Encode(width, height, rgb);
-  if (std::fwrite(png.data(), 1, png.size(), f) != png.size()) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  return std::fflush(f) == 0 && !std::ferror(f);
-}
-
-bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return false;
-  std::vector<uint8_t> file;
-  uint8_t buffer[65536];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) file.insert(file.end(), buffer, buffer + n);
+bool ReadStoredPng(const std::vector<uint8_t>& file, int& width, int& height, std::vector<uint8_t>& rgb) {
   auto refuse = [] {
     errno = ENOTSUP;
     return false;
@@ -110,6 +90,7 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
   if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return refuse();
   std::vector<uint8_t> z;
   int channels = 0;
+  bool ended = false;  // a file cut before its end is refused
   for (size_t at = 8; at + 12 <= file.size();) {
     const uint32_t length = Get32(&file[at]);
     if (length > file.size() - at - 12) return refuse();
@@ -122,10 +103,13 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
       channels = body[9] == 2 ? 3 : 4;
     } else if (std::memcmp(type, "IDAT", 4) == 0) {
       z.insert(z.end(), body, body + length);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      ended = true;
+      break;
     }
     at += 12 + length;
   }
-  if (channels == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || z.size() < 2) return refuse();
+  if (!ended || channels == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || z.size() < 2) return refuse();
   std::vector<uint8_t> raw;
   for (size_t at = 2; at < z.size();) {
     const uint8_t head = z[at];
