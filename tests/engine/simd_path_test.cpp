@@ -25,7 +25,7 @@ TEST(SimdPath, WebBuildDrawsWithThePathItWasBuiltFor) {
   EXPECT_EQ(torvel09::ActiveSimdPath(), built);
 }
 #elif defined(__x86_64__)
-// SSE2 is part of x86-64: a processor without it does not run this program.
+// Every x86-64 processor has SSE2: the path is always there natively.
 TEST(SimdPath, X86_64AlwaysHasTheSse2Path) {
   EXPECT_TRUE(torvel09::SimdPathSupported(SimdPath::Sse2));
   EXPECT_NE(torvel09::ActiveSimdPath(), SimdPath::Plain);
