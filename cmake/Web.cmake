@@ -26,3 +26,8 @@ add_executable(q7_node app/main.cpp)
 target_link_libraries(q7_node PRIVATE q7_app)
 set_target_properties(q7_node PROPERTIES OUTPUT_NAME q7-node SUFFIX .js)
 target_link_options(q7_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+# The unit tests under node (cmake --build <dir> --target q7_web_tests, then ctest).
+if(Q7_TESTS)
+  include(cmake/WebTests.cmake)
+endif()

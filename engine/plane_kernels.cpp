@@ -6,8 +6,10 @@
 
 namespace torvel09::plane_kernels {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(Q7_SIMD_SSE2)
 const Kernels& Sse2Kernels();
+#endif
+#if defined(Q7_SIMD_X86)
 const Kernels& Avx2Kernels();
 const Kernels& Avx512Kernels();
 #endif
@@ -44,16 +46,16 @@ constexpr Kernels kPlain{GatherRowPlain, PlainAnyNotOpaque, PlainComposite, Plai
 }  // namespace
 
 const Kernels& KernelsFor(SimdPath path) {
-#if defined(__x86_64__) || defined(__i386__)
   switch (path) {
+#if defined(Q7_SIMD_SSE2)
     case SimdPath::Sse2: return Sse2Kernels();
+#endif
+#if defined(Q7_SIMD_X86)
     case SimdPath::Avx2: return Avx2Kernels();
     case SimdPath::Avx512: return Avx512Kernels();
-    case SimdPath::Plain: break;
-  }
-#else
-  (void)path;
 #endif
+    default: break;
+  }
   return kPlain;
 }
 

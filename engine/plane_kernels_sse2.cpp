@@ -1,5 +1,8 @@
-// The plane kernels on 16 lanes of SSE2, which every x86-64 processor has.
-#if defined(__x86_64__) || defined(__i386__)
+// The plane kernels on 16 lanes of SSE2, which every x86-64 processor has and which WebAssembly
+// SIMD128 runs through emscripten's SSE2 headers.
+#include "engine/simd.h"
+
+#if defined(Q7_SIMD_SSE2)
 #include <emmintrin.h>
 
 #include "engine/plane_kernels_simd.h"

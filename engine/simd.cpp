@@ -4,12 +4,6 @@ namespace torvel09 {
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-constexpr bool kX86 = true;
-#else
-constexpr bool kX86 = false;
-#endif
-
 SimdPath Best() {
   for (int i = 3; i > 0; --i) {
     if (SimdPathSupported(kSimdPaths[i])) return kSimdPaths[i];
@@ -37,24 +31,23 @@ const char* SimdPathName(SimdPath path) {
 
 bool SimdPathSupported(SimdPath path) {
   if (path == SimdPath::Plain) return true;
-  if constexpr (!kX86) {
-    return false;
-  } else {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    switch (path) {
-      case SimdPath::Sse2: return __builtin_cpu_supports("sse2");
-      case SimdPath::Avx2: return __builtin_cpu_supports("avx2");
-      // Byte-wise compares and masks (BW) and the byte permute (VBMI) are what the loops use.
-      case SimdPath::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-      default: return false;
-    }
-#else
-    return false;
-#endif
+#if defined(Q7_SIMD_X86)
+  __builtin_cpu_init();
+  switch (path) {
+    case SimdPath::Sse2: return __builtin_cpu_supports("sse2");
+    case SimdPath::Avx2: return __builtin_cpu_supports("avx2");
+    // Byte-wise compares and masks (BW) and the byte permute (VBMI) are what the loops use.
+    case SimdPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    default: return false;
   }
+#elif defined(Q7_SIMD_SSE2)
+  // A module built for SIMD128 does not load where it is missing: nothing to ask at run time.
+  return path == SimdPath::Sse2;
+#else
+  return false;
+#endif
 }
 
 SimdPath ActiveSimdPath() { return Active(); }

@@ -4,6 +4,16 @@
 #pragma once
 #include <cstdint>
 
+// The vector paths built into this program: on x86 all of them, picked by what the processor
+// reports; on WebAssembly with SIMD128 the SSE2 one through the compiler's SSE2 headers, which
+// every runtime that loads such a module has.
+#if defined(__x86_64__) || defined(__i386__)
+#define Q7_SIMD_X86 1
+#define Q7_SIMD_SSE2 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+#define Q7_SIMD_SSE2 1
+#endif
+
 namespace torvel09 {
 
 enum class SimdPath : uint8_t { Plain, Sse2, Avx2, Avx512 };

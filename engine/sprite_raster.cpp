@@ -11,7 +11,7 @@
 
 namespace torvel09::raster {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(Q7_SIMD_X86)
 PassFn FindPassAvx512(uint8_t mode);
 PassFn FindPassAvx2(uint8_t mode);
 #endif
@@ -192,7 +192,7 @@ SpanFn FindSpan(uint8_t mode, bool direct) { return direct ? Find<Direct>(mode) 
 
 PassFn FindPass(uint8_t mode, bool direct) {
   if (!direct) return nullptr;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(Q7_SIMD_X86)
   if (ActiveSimdPath() == SimdPath::Avx512) return FindPassAvx512(mode);
   if (ActiveSimdPath() == SimdPath::Avx2) return FindPassAvx2(mode);
 #endif
