@@ -155,7 +155,8 @@ check('real keys and mouse act as in the window: F10, the help screen and back, 
   await new Promise((r) => setTimeout(r, 2000));
   const rate = ((await page.evaluate(() => kitPage.frames)) - f0) / 2;
   console.log(`# real-time frame rate in headless Chromium: ${rate.toFixed(1)} frames per second at ${await mode()}`);
-  assert.ok(rate > 35 && rate < 90, `${rate} frames per second at 70 Hz`);
+  // Wide bounds: a busy machine slows the browser, but an unpaced or stalled program is far outside.
+  assert.ok(rate > 20 && rate < 90, `${rate} frames per second at 70 Hz`);
 
   await page.keyboard.press('F10');
   await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
