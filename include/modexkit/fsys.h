@@ -117,19 +117,29 @@ extern uint8_t Keystream[kSlotCount][16];
 // Slots, buffers, close path.
 /// Records error `Code` for `Slot` and in LastFileError; slot 255 sets only LastFileError, a slot
 /// above 7 sets error 23, code 0 changes nothing.
+/// @param Slot slot number 0..7, or 255 for LastFileError alone
+/// @param Code the layer's error code (19..30), 0 for none
 void SetFileError(uint8_t Slot, uint8_t Code);
 /// Appends one encoded byte to the slot's buffer part, writing the part out when it is full.
+/// @param Slot slot number 0..7; above 7 nothing happens
+/// @param Value the encoded byte
 void PutSlotByte(uint8_t Slot, uint8_t Value);
 /// Writes out what a write slot's buffer holds, or gives a read slot's unread bytes back to its file.
+/// @param Slot slot number 0..7
 void FlushSlotBuffer(uint8_t Slot);
 /// Flushes every slot and gives `Slot` a buffer part of `Size` bytes, as far as the heap allows.
+/// @param Slot slot number 0..7; above 7 nothing happens
+/// @param Size bytes wanted for the slot's part, 0 for none
 void SetSlotBuffer(uint8_t Slot, uint16_t Size);
 /// SetSlotBuffer with `Size` for every slot.
+/// @param Size bytes wanted for each slot's part
 void SetAllSlotBuffers(uint16_t Size);
 /// Makes RecordTable hold `Count` entries (at least 1, at most kMaxRecords or what the heap has).
+/// @param Count entries wanted; 0 counts as 1
 void SetRecordTable(uint16_t Count);
 /// Closes the slot; a write slot is flushed, cut at the end of its data and has its header and
 /// directory entry patched as DirFlags says.
+/// @param Slot slot number 0..7
 void CloseSlot(uint8_t Slot);
 /// CloseSlot for every slot.
 void CloseAllSlots();
@@ -145,12 +155,20 @@ void FilesExit();
 
 // Encoder.
 /// Gives one unencoded byte to a write slot's encoding method.
+/// @param Slot slot number 0..7 of a slot open for writing
+/// @param Value the unencoded byte
 void EncodeSlotByte(uint8_t Slot, uint8_t Value);
 /// Encodes everything still waiting in the slot's SlotInput.
+/// @param Slot slot number 0..7
 void FlushEncoder(uint8_t Slot);
 /// Removes the first `N` bytes of the slot's SlotInput.
+/// @param Slot slot number 0..7
+/// @param N bytes to remove
 void DropInput(uint8_t Slot, uint8_t N);
 /// The code of character `Ch` in the slot's text-packing method (10..12); counts BadChars.
+/// @param Slot slot number 0..7 whose method (10, 11 or 12) decides the code
+/// @param Ch the character
+/// @return its 7-bit (method 10) or 6-bit (11, 12) code
 uint8_t PackChar(uint8_t Slot, uint8_t Ch);
 
 // Opening.
@@ -159,25 +177,51 @@ uint8_t PackChar(uint8_t Slot, uint8_t Ch);
 /// pack file `Pack` ("" = FSYS00.FSY) when `Flags` has bit 2 or 3. The pack must be another file.
 /// An opening that fails leaves the pack as it was and takes back what it wrote to `Name`: a file
 /// it created is removed, any other is cut back to where the opening began.
+/// @param Slot slot number 0..7, not open
+/// @param Name the file the encoded data goes to
+/// @param Method encoding method 0..16 or 20..24 (see @ref files)
+/// @param Flags kDirHeader: a 16-byte header first; kDirEntry: an entry in the pack; kDirBoth: both
+/// @param Append true: add after what `Name` holds instead of emptying it
+/// @param Pack the pack file for the entry, "" for FSYS00.FSY
+/// @param Member the entry's member name, at most 12 characters
 void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t Flags = kDirHeader,
                    bool Append = false, std::string_view Pack = "", std::string_view Member = "");
 /// Opens a slot that only counts the bytes its encoding would store (BytesOut); no file.
+/// @param Slot slot number 0..7, not open
+/// @param Method encoding method whose output is counted
 void OpenCountSlot(uint8_t Slot, uint8_t Method);
 /// Opens a read slot on the stored data of `Name` at `Start`: with kMethodFromHeader the data
 /// begins with a header; otherwise it is a bare stream of `Method`, read until the stored bytes
 /// run out (a bare text stream may then end in one padding character: text wants the header,
 /// which holds the length). A header's length more than its encoded bytes can give back is
 /// error 30 at the opening.
+/// @param Slot slot number 0..7, not open
+/// @param Name the file holding the stored data
+/// @param Start file position where the stored data (with its header) begins
+/// @param Method kMethodFromHeader for data with a header, else the method of a bare stream
 void OpenReadSlot(uint8_t Slot, std::string_view Name, uint32_t Start = 0,
                   uint8_t Method = kMethodFromHeader);
 /// Opens a read slot on the member `Member` registered in `Pack`, its data in the file `Name`.
+/// @param Slot slot number 0..7, not open
+/// @param Name the file holding the member's stored data
+/// @param Member the member name looked up in the pack's directory
+/// @param Pack the pack file, "" for FSYS00.FSY
 void OpenPackMember(uint8_t Slot, std::string_view Name, std::string_view Member, std::string_view Pack = "");
 
 /// Gives Count bytes to a write slot.
+/// @param Slot slot number 0..7 of a slot open for writing or counting
+/// @param Buf the unencoded bytes
+/// @param Count number of bytes
 void WriteSlotBlock(uint8_t Slot, const void* Buf, uint32_t Count);
 /// Takes the next decoded byte of a read slot; 0 once SlotEof is 1.
+/// @param Slot slot number 0..7 of a slot open for reading
+/// @return the decoded byte, 0 at the end of the data
 uint8_t ReadSlotByte(uint8_t Slot);
 /// Takes up to Count decoded bytes; returns how many.
+/// @param Slot slot number 0..7 of a slot open for reading
+/// @param Buf receives the decoded bytes
+/// @param Count the most bytes to take
+/// @return the number of bytes stored into `Buf`
 uint32_t ReadSlotBlock(uint8_t Slot, void* Buf, uint32_t Count);
 
 /// One pack directory entry as FindPackEntry gives it.
@@ -190,6 +234,10 @@ struct PackEntry {
   uint32_t DirPos = 0;     ///< position of the entry in the pack file
 };
 /// Looks `Member` up in the directory of `Pack` ("" = FSYS00.FSY); false when absent or unreadable.
+/// @param Pack the pack file, "" for FSYS00.FSY
+/// @param Member the member name
+/// @param Entry receives the entry when it is found
+/// @return true when the member was found
 bool FindPackEntry(std::string_view Pack, std::string_view Member, PackEntry& Entry);
 
 }  // namespace fsys

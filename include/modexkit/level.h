@@ -1,6 +1,8 @@
 /// \file
 /// The level the engine draws: four planes of block maps (0 in front, 3 at the back), 256 block
 /// images of 256 bytes, the colour codes shared by blocks and sprites, and the shade tables.
+/// A block image is 16 rows of 16 bytes, stored row by row: pixel (x, y) of block b is byte
+/// b × 256 + y × 16 + x of BlockMemory. A map is stored column by column (below). See @ref level.
 /// The using program allocates and fills all of it and writes these variables directly.
 #pragma once
 #include <cstdint>
@@ -42,23 +44,38 @@ enum class ColourKind : uint8_t {
 };
 
 /// The kind of pixel value `value` under shade threshold `threshold`.
+/// @param value a byte of a block or sprite image
+/// @param threshold the shade threshold in force (ShadeThreshold)
+/// @return Opaque below `threshold`, Transparent for 255, Shade otherwise
 constexpr ColourKind KindOfColour(uint8_t value, uint8_t threshold) {
   if (value == kTransparent) return ColourKind::Transparent;
   return value < threshold ? ColourKind::Opaque : ColourKind::Shade;
 }
 
 /// Offset in ShadeTables of the table used for shade code `value` (only meaningful for ColourKind::Shade).
+/// @param value a shade code, `threshold`..254
+/// @param threshold the shade threshold in force (ShadeThreshold)
+/// @return (value - threshold) × 256
 constexpr uint16_t ShadeTableOffset(uint8_t value, uint8_t threshold) {
   return uint16_t((value - threshold) * 256);
 }
 
 /// trunc(scroll * ScrollFactor[plane]), the parallax part of a plane's position, kept to 16 bits
 /// like every position. `plane` must be 0..3.
+/// @param scroll a scroll position, 0..65535
+/// @param plane the level plane, 0..3
+/// @return trunc(scroll × ScrollFactor[plane]) modulo 65536
 uint16_t ScaledScroll(uint16_t scroll, int plane);
 
 /// A plane's horizontal level position for the composited renderers: ScaledScroll plus LevelOriginX.
+/// @param scrollX the horizontal scroll position handed to a renderer
+/// @param plane the level plane, 0..3
+/// @return the plane's horizontal level position, modulo 65536
 uint16_t PlanePositionX(uint16_t scrollX, int plane);
 /// A plane's vertical level position for the composited renderers: ScaledScroll plus LevelOriginY.
+/// @param scrollY the vertical scroll position handed to a renderer
+/// @param plane the level plane, 0..3
+/// @return the plane's vertical level position, modulo 65536
 uint16_t PlanePositionY(uint16_t scrollY, int plane);
 
 }  // namespace torvel09

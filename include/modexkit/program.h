@@ -14,12 +14,20 @@ namespace modexkit {
 /// else it puts /dev/null on standard descriptors that are closed (so that no output file takes
 /// their place) and ignores SIGXFSZ (a file size limit fails a write, as a full disk does), and
 /// SIGINT, SIGTERM and SIGHUP end the run as FrameDone tells.
+/// @param argc main's argument count
+/// @param argv main's arguments
+/// @param program the program's function: starts the units, sets a mode, runs its frame loop
+/// @param name the program's name in messages, the window title and screenshot file names
+/// @return the exit code for main: 0 for a normal end, 2 for bad options (see the README's
+///         exit codes)
 int Run(int argc, char** argv, void (*program)(), const char* name);
 /// Counts a frame the program has shown; true when the host asks the program to end (frame
 /// limit, script over, Ctrl+C, SIGTERM, SIGHUP, window closed), which it should then do as
 /// Escape would.
+/// @return true when the program should end now
 bool FrameDone();
 /// True once the host has asked the program to end.
+/// @return true once the host has asked the program to end
 bool QuitRequested();
 /// Ends the run with the frame now on the screen: final screenshot, capture and recording end.
 /// Call it before leaving graphics; Run calls it when the program returns without it.
@@ -28,6 +36,8 @@ void EndOfRun();
 /// a recording fixes, so that a replay draws the same numbers.
 void Randomize();
 /// A random value in 0 .. range-1 from the runtime's generator.
+/// @param range the number of values, 1..65535
+/// @return a value from 0 to range - 1 (0 when range is 0)
 uint16_t Random(uint16_t range);
 
 }  // namespace modexkit

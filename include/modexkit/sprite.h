@@ -1,7 +1,9 @@
 /// \file
 /// The engine's sprites: shape records, image banks, the sprite settings and the two sprite
 /// routines that draw a scaled, turned, mirrored, optionally interpolated sprite into the
-/// active Mode X page.
+/// active Mode X page. Sprite images lie in sheets of 256-byte rows: pixel (u, v) of an image
+/// is the byte at its start + 256 × v + u, and its shape record names the start in paragraphs
+/// (16 bytes) from the start of its bank. See @ref sprites.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +11,10 @@
 
 namespace torvel09 {
 
-/// One shape record: seven bytes, records back to back from ShapeTable.
+/// One shape record: seven bytes, records back to back from ShapeTable. The image it names
+/// lies in a sheet of 256-byte rows: pixel (u, v) is the byte at image start + 256 × v + u, so
+/// an image whose top-left pixel is byte `o` of the sheet has Image = o / 16 (o a multiple
+/// of 16). See @ref sprites.
 struct SpriteShape {
   uint16_t Image;   ///< paragraphs from the start of the image bank (see ImageBankBits)
   uint8_t Width;    ///< width in pixels; 0 = empty shape
@@ -21,8 +26,14 @@ struct SpriteShape {
 constexpr uint16_t kShapeRecordBytes = 7;  ///< bytes of one shape record in memory
 
 /// Reads record `n` of the table at `table` in its seven-byte layout.
+/// @param table far address of the first record (ShapeTable)
+/// @param n record number
+/// @return the record's fields
 SpriteShape ReadShape(platform::FarPtr table, uint16_t n);
 /// Writes record `n` of the table at `table` in its seven-byte layout.
+/// @param table far address of the first record (ShapeTable)
+/// @param n record number
+/// @param shape the fields to write
 void WriteShape(platform::FarPtr table, uint16_t n, const SpriteShape& shape);
 
 // Shape flags.
@@ -72,10 +83,27 @@ extern platform::MemVar<uint16_t> NibblePalettes;       ///< 16-byte palettes, p
 /// Draws shape `shape` with its hot spot at (x, y), `size` 256 = natural, turned by `angle`
 /// (256 a full turn, clockwise), with the sprite call `flags`, clipped to SpriteClip; walks texture
 /// steps per column and row. 0: rejected during setup, nothing touched; 1: the rasteriser ran.
+/// @param x screen column of the anchor, where the hot spot lands
+/// @param y screen row of the anchor
+/// @param shape record number in ShapeTable, or with kBlockSprite a block number
+/// @param size scale, 256 = natural size, 512 twice as large; 0 draws nothing
+/// @param angle turn, 256 a full turn, clockwise on the screen; 64 a quarter turn
+/// @param flags kMirrorX, kMirrorY, kUseTable, kBlockSprite
+/// @param TableIndex with kUseTable: the remap table (8-bit image) or palette (4-bit image) number
+/// @return 0 when the call was rejected before drawing (size 0, VerticalScale 0, an empty
+///         shape, or wholly outside SpriteClip), 1 when the rasteriser ran
 uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
                       uint8_t flags, uint16_t TableIndex);
 /// DrawSpriteNew's picture found the older way: texture coordinates carried along the upper
 /// outline from the corners, honouring EdgeBias. Same arguments and result.
+/// @param x screen column of the anchor
+/// @param y screen row of the anchor
+/// @param shape record number in ShapeTable, or with kBlockSprite a block number
+/// @param size scale, 256 = natural size
+/// @param angle turn, 256 a full turn, clockwise on the screen
+/// @param flags kMirrorX, kMirrorY, kUseTable, kBlockSprite
+/// @param TableIndex with kUseTable: the remap table or palette number
+/// @return 0 when the call was rejected before drawing, 1 when the rasteriser ran
 uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
                       uint8_t flags, uint16_t TableIndex);
 

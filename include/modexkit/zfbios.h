@@ -27,13 +27,16 @@ struct PString {
   uint8_t Length = 0;  ///< characters in use
   char Chars[N] = {};  ///< the characters, Length of them valid
   /// The characters in use.
+  /// @return a view of the Length characters in use
   std::string_view View() const { return {Chars, Length}; }
   /// Replaces the contents with `s` cut to N characters.
+  /// @param s the new contents; characters past N are dropped
   void Assign(std::string_view s) {
     Length = uint8_t(s.size() < N ? s.size() : N);
     for (size_t i = 0; i < Length; ++i) Chars[i] = s[i];
   }
   /// Appends and cuts the result to N characters.
+  /// @param c the character to add; dropped when N are in use
   void Append(char c) {
     if (Length < N) Chars[Length++] = c;
   }
@@ -44,13 +47,16 @@ struct PString {
     --Length;
   }
   /// True when no character is in use.
+  /// @return true when Length is 0
   bool Empty() const { return Length == 0; }
 };
 
 // ---- Keyboard interrupt handler state -------------------------------------------------
 
 /// What the unit's keyboard interrupt knows, by key index: the scan code, plus 128 after an E0h
-/// prefix; 127 is Pause.
+/// prefix; 127 is Pause. KeyDown says which keys are held at the moment it is read: a key
+/// pressed and released between two reads (a tap within one frame) never shows there. Taps
+/// come through ReadInput, which takes them one a call from the BIOS keyboard buffer.
 struct KeyboardStateRec {
   uint8_t KeyDown[256];    ///< 1 while key index i is held
   uint8_t LastMake;        ///< key index of the last key pressed
@@ -106,6 +112,8 @@ extern const uint8_t AccentedVowels[10];   ///< accented vowels that ReadInput f
 extern const char PlainVowels[10];         ///< the plain capital of each AccentedVowels entry
 
 /// Takes at most one keystroke into InputState; returns the new KeyCode. A safe point.
+/// @return InputState.KeyCode after the call: the key code of the keystroke taken, 0 when
+///         there was none
 uint8_t ReadInput();
 
 /// Unit start-up: answers the identification protocol and chains the exit hook.
@@ -123,12 +131,23 @@ extern uint8_t SpeakerOn;    ///< the speaker was last switched on
 
 /// Installs TimerInterrupt at vector 8 with `Tick` called at 1193182 / `Divisor` Hz (0 = 65536);
 /// Mode 2 sets the vector directly, other non-zero modes through DOS, Mode 0 removes it.
+/// @param Tick procedure called on every timer tick, nullptr for none
+/// @param Divisor PIT channel 0 divisor: ticks at 1193182 / Divisor Hz, 0 standing for 65536 (18.2 Hz)
+/// @param Mode 0 removes the handler, 2 sets the vector directly, any other value through DOS
 void SetTimerHandler(FarProc Tick, uint16_t Divisor, uint8_t Mode);
 /// Programs PIT channel 0 as a rate generator with `Divisor` (0 = 65536), interrupts held off.
+/// @param Divisor PIT channel 0 divisor, 0 standing for 65536
 void SetTimerRate(uint16_t Divisor);
 /// Switches the speaker gate and data bits of port 61h on or off and sets the mode of PIT channel 2.
+/// On: writes 90h to port 43h (channel 2, low byte only, mode 0: one level, no tone), then sets
+/// bits 0 and 1 of port 61h. Off: clears bits 0 and 1 of port 61h, then writes B6h to port 43h
+/// (channel 2, low then high byte, mode 3: square wave). It writes no count: for a tone of
+/// f Hz, after SpeakerSwitch(true) write B6h to port 43h and the count 1193182 / f to port 42h,
+/// low byte then high byte (see @ref getting_started and modexkit/pc/ports.h).
+/// @param On true: gate and speaker data on; false: both off
 void SpeakerSwitch(bool On);
 /// The vector-8 handler: calls the tick procedure and the previous handler at the standard rate.
+/// @param r the registers of the interrupt, preserved
 void TimerInterrupt(Regs& r);
 
 // ---- Mouse -----------------------------------------------------------------------------
@@ -167,26 +186,42 @@ extern uint16_t MouseDivX, MouseDivY, MouseDivZ;
 ///@}
 
 /// Resets the mouse driver, detects the wheel extension and installs MouseHandler; returns MouseFound.
+/// @return true when a mouse driver answered the reset (MouseFound)
 bool MouseInit();
 /// Sets the X and Y limits to the range X1..X2, Y1..Y2 in the caller's units; an accumulator
 /// outside its new range moves to the middle.
+/// @param X1 least MouseX
+/// @param Y1 least MouseY
+/// @param X2 greatest MouseX
+/// @param Y2 greatest MouseY
 void SetMouseRange(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
 /// Gives the driver the event handler at far address `Handler` for the events in `Mask`; kNil or
 /// Mask 0 gives back the handler that the first swap replaced.
+/// @param Handler far address of the new event handler (an EntryPoint), or kNil
+/// @param Mask the driver's event condition bits the handler is called for
 void SwapMouseHandler(FarPtr Handler, uint8_t Mask);
 /// The driver's event handler: takes buttons, wheel and motion into the mouse state.
+/// @param r the driver's registers of the event, left unchanged: condition bits in AX, buttons
+///        in BL, wheel steps in BH (signed), motion in mickeys in SI and DI
 void MouseHandler(Regs& r);
 
 // ---- Keyboard interrupt ----------------------------------------------------------------
 
 /// Installs KeyboardInterrupt at vector 9 with `Callback` for every key event (nil switches
 /// KeyCallbackOn off); Mode 2 sets the vector directly, others through DOS, Mode 0 removes it.
+/// @param Callback procedure called on every key event, nullptr for none
+/// @param Mode 0 removes the handler, 2 sets the vector directly, any other value through DOS
 void SetKeyboardHandler(FarProc Callback, uint8_t Mode);
 /// Reads vector `Vector` straight from the vector table.
+/// @param Vector interrupt number, 0..255
+/// @param Handler receives the vector's far address
 void GetVectorDirect(uint8_t Vector, FarPtr& Handler);
 /// Writes vector `Vector` straight into the vector table, interrupts held off.
+/// @param Vector interrupt number, 0..255
+/// @param Handler the far address to store
 void SetVectorDirect(uint8_t Vector, FarPtr Handler);
 /// The vector-9 handler: keeps KeyboardState from port 60h and chains the previous handler.
+/// @param r the registers of the interrupt, preserved
 void KeyboardInterrupt(Regs& r);
 
 /// Back to the values of program start (tests run several programs in one process).

@@ -48,16 +48,34 @@ constexpr uint16_t kOwnerSeg = 6;   ///< word: segment of the owner's normalised
 
 /// Creates the arena from the heap: `Size` bytes, or with `Size` ≤ 0 all free heap but |Size|
 /// bytes; returns its size (an existing arena's size, unchanged).
+/// @param Size bytes to take from the heap; 0 or less: all free heap but |Size| bytes
+/// @return the arena's size in bytes
 int32_t InitArena(int32_t Size);
 /// Extends the arena by up to `Size` bytes of heap contiguous with it; returns its size, 0 without one.
+/// @param Size bytes to add at most
+/// @return the arena's size in bytes after growing, 0 without an arena
 int32_t GrowArena(int32_t Size);
 /// Creates, resizes or (`Size` ≤ 0) frees the block of the owner variable at `Owner`, written in
 /// layout `Kind`; later blocks slide and their owners are rewritten (with `Check` only those that
 /// still point at their block). Returns the block's size, less than `Size` when the arena is full.
+/// Without an arena (InitArena not called) every request falls short: the result is 0 and the
+/// owner is set to nil, segment 0, the interrupt vector table. Nothing else tells, unless
+/// FatalOnLowMemory is set (the program then ends with "low memory") or LowMemoryHook is: so
+/// compare the result with `Size`.
+/// @param Owner real-mode address of the owner variable (e.g. torvel09::MapMemory.Addr())
+/// @param Size the block's size in bytes; 0 or less frees it
+/// @param Kind the owner's layout, an OwnerKind (kOwnerSeg for a segment word, kOwnerFarPtr
+///        for a far pointer); above 4 the call does nothing and returns 0
+/// @param Check true: rewrite only owners that still point at their block
+/// @return the block's size in bytes: `Size` when it fitted, less when the arena is full, 0
+///         for a freed block and without an arena
 int32_t AllocBlock(FarPtr Owner, int32_t Size, uint8_t Kind, bool Check);
 /// Size in bytes of the block owned by the variable at `Owner`, 0 when it has none.
+/// @param Owner real-mode address of the owner variable
+/// @return the block's size in bytes, 0 when the owner has none
 int32_t BlockSize(FarPtr Owner);
 /// Gives every heap piece back and forgets the arena; returns its size less the bytes given back.
+/// @return the arena's size less the bytes given back to the heap (0 when all went back)
 int32_t ReleaseArena();
 
 /// Unit start-up: identification, an empty chunk table, the exit hook; no arena yet.
@@ -66,6 +84,9 @@ void MemInit();
 void MemExit();
 
 /// What an owner variable of `kind` holds, read back in its layout.
+/// @param owner real-mode address of the owner variable
+/// @param kind the owner's layout, an OwnerKind
+/// @return the far address the owner holds
 FarPtr ReadOwner(FarPtr owner, uint8_t kind);
 
 }  // namespace zfmem1

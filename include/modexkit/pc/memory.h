@@ -26,16 +26,28 @@ struct FarPtr {
   /// The nil pointer 0000:0000.
   constexpr FarPtr() = default;
   /// The pointer `s`:`o` (segment first, as it is written).
+  /// @param s segment
+  /// @param o offset
   constexpr FarPtr(uint16_t s, uint16_t o) : ofs(o), seg(s) {}
   /// The linear address seg × 16 + ofs.
+  /// @return seg × 16 + ofs
   constexpr uint32_t Linear() const { return (uint32_t(seg) << 4) + ofs; }
   /// True for 0000:0000.
+  /// @return true for the nil pointer
   constexpr bool IsNil() const { return seg == 0 && ofs == 0; }
   /// Offset arithmetic wraps inside the 64 KB segment, as on the real processor.
+  /// @param d bytes to add to the offset (may be negative)
+  /// @return the same segment, offset + d modulo 65536
   constexpr FarPtr operator+(int32_t d) const { return FarPtr(seg, uint16_t(ofs + d)); }
   /// Same segment and same offset (two spellings of one linear address are not equal).
+  /// @param a one pointer
+  /// @param b the other
+  /// @return true when segment and offset are equal
   friend constexpr bool operator==(FarPtr a, FarPtr b) { return a.seg == b.seg && a.ofs == b.ofs; }
   /// Segment or offset differ.
+  /// @param a one pointer
+  /// @param b the other
+  /// @return true when segment or offset differ
   friend constexpr bool operator!=(FarPtr a, FarPtr b) { return !(a == b); }
 };
 
@@ -43,39 +55,64 @@ struct FarPtr {
 constexpr FarPtr kNil{};
 
 /// Segment grows by offset div 16, offset keeps its low four bits.
+/// @param p a far pointer
+/// @return the same linear address with an offset of 0..15
 constexpr FarPtr Normalize(FarPtr p) { return FarPtr(uint16_t(p.seg + (p.ofs >> 4)), uint16_t(p.ofs & 15)); }
 /// Linear addresses below 1 MiB as normalised pointers.
+/// @param lin a linear address below 1 MiB
+/// @return the normalised far pointer to it
 constexpr FarPtr FromLinear(uint32_t lin) { return FarPtr(uint16_t(lin >> 4), uint16_t(lin & 15)); }
 
 /// The whole emulated address space.
+/// @return the host byte behind linear address 0
 uint8_t* MemBase();
 
 /// The host byte behind linear address `linear`.
+/// @param linear a linear address
+/// @return the host byte behind it
 inline uint8_t* MemAt(uint32_t linear) { return MemBase() + linear; }
 /// The host byte behind far address `p`.
+/// @param p a far address
+/// @return the host byte behind it; the bytes after it follow linearly (not wrapping at the segment's end)
 inline uint8_t* MemAt(FarPtr p) { return MemBase() + p.Linear(); }
 
 /// Reads the byte at `p`.
+/// @param p the far address
+/// @return the byte
 inline uint8_t Peek8(FarPtr p) { return *MemAt(p); }
 /// Writes the byte `v` at `p`.
+/// @param p the far address
+/// @param v the byte
 inline void Poke8(FarPtr p, uint8_t v) { *MemAt(p) = v; }
 /// Reads the little-endian word at `p`; the offset wraps at the end of the segment.
+/// @param p the far address
+/// @return the word
 inline uint16_t Peek16(FarPtr p) { return uint16_t(Peek8(p) | (Peek8(p + 1) << 8)); }
 /// Writes `v` as a little-endian word at `p`; the offset wraps at the end of the segment.
+/// @param p the far address
+/// @param v the word
 inline void Poke16(FarPtr p, uint16_t v) {
   Poke8(p, uint8_t(v));
   Poke8(p + 1, uint8_t(v >> 8));
 }
 /// Reads the little-endian doubleword at `p`; the offset wraps at the end of the segment.
+/// @param p the far address
+/// @return the doubleword
 inline uint32_t Peek32(FarPtr p) { return Peek16(p) | (uint32_t(Peek16(p + 2)) << 16); }
 /// Writes `v` as a little-endian doubleword at `p`; the offset wraps at the end of the segment.
+/// @param p the far address
+/// @param v the doubleword
 inline void Poke32(FarPtr p, uint32_t v) {
   Poke16(p, uint16_t(v));
   Poke16(p + 2, uint16_t(v >> 16));
 }
 /// Reads the far pointer stored at `p` (offset word, then segment word).
+/// @param p the far address of the stored pointer
+/// @return the stored pointer
 inline FarPtr PeekFar(FarPtr p) { return FarPtr(Peek16(p + 2), Peek16(p)); }
 /// Stores `v` at `p` as offset word, then segment word.
+/// @param p the far address to store at
+/// @param v the pointer to store
 inline void PokeFar(FarPtr p, FarPtr v) {
   Poke16(p, v.ofs);
   Poke16(p + 2, v.seg);
@@ -86,6 +123,9 @@ void ClearMemory();
 
 /// Reserves `size` bytes in the program's data segment for a variable that must have a
 /// real-mode address (owner variables of memory blocks). Addresses are stable for the process.
+/// @param size bytes to reserve
+/// @param align alignment of the address's offset
+/// @return the variable's real-mode address
 FarPtr ReserveData(uint16_t size, uint16_t align = 2);
 
 /// A module variable that lives in emulated memory, so that code holding its far address
@@ -98,18 +138,24 @@ class MemVar {
   /// Reserves the variable's bytes in the program's data segment.
   MemVar() : addr_(ReserveData(sizeof(T))) {}
   /// The variable's real-mode address.
+  /// @return the variable's real-mode address, for AllocBlock and friends
   FarPtr Addr() const { return addr_; }
   /// Reads the value from emulated memory.
+  /// @return the value
   T Get() const {
     T v;
     std::memcpy(&v, MemAt(addr_), sizeof(T));
     return v;
   }
   /// Writes the value to emulated memory.
+  /// @param v the value
   void Set(T v) { std::memcpy(MemAt(addr_), &v, sizeof(T)); }
   /// Reads the value, as Get().
+  /// @return the value
   operator T() const { return Get(); }
   /// Writes the value, as Set().
+  /// @param v the value
+  /// @return this variable
   MemVar& operator=(T v) {
     Set(v);
     return *this;
@@ -127,14 +173,20 @@ class MemFarVar {
   /// Reserves the variable's four bytes in the data segment.
   MemFarVar() : addr_(ReserveData(4)) {}
   /// The variable's real-mode address.
+  /// @return the variable's real-mode address, for AllocBlock and friends
   FarPtr Addr() const { return addr_; }
   /// Reads the pointer from emulated memory.
+  /// @return the pointer
   FarPtr Get() const { return PeekFar(addr_); }
   /// Writes the pointer to emulated memory.
+  /// @param v the pointer
   void Set(FarPtr v) { PokeFar(addr_, v); }
   /// Reads the pointer, as Get().
+  /// @return the pointer
   operator FarPtr() const { return Get(); }
   /// Writes the pointer, as Set().
+  /// @param v the pointer
+  /// @return this variable
   MemFarVar& operator=(FarPtr v) {
     Set(v);
     return *this;

@@ -13,16 +13,29 @@ using PortReader = uint8_t (*)(uint16_t port);
 using PortWriter = void (*)(uint16_t port, uint8_t value);
 
 /// Claims ports `first`..`last` for a device (the emulated PC's own devices do this at power-on).
+/// @param first the first port of the range
+/// @param last the last port of the range, inclusive
+/// @param in the device's read side
+/// @param out the device's write side
 void MapPorts(uint16_t first, uint16_t last, PortReader in, PortWriter out);
 
 /// IN AL, DX: reads one byte from `port`.
+/// @param port the port, e.g. 61h (speaker gate in bit 0, speaker data in bit 1)
+/// @return the byte the port answers, FFh for an unclaimed port
 uint8_t InB(uint16_t port);
 /// OUT DX, AL: writes one byte to `port`.
+/// @param port the port, e.g. 43h (the timer's control word: B6h is channel 2, low then high
+///        byte, square wave), 42h (channel 2's count) or 61h
+/// @param value the byte written
 void OutB(uint16_t port, uint8_t value);
 /// A 16-bit write is the low byte to `port`, then the high byte to `port` + 1: for the VGA's
 /// index/data pairs that is index, then data.
+/// @param port the port of the low byte
+/// @param value low byte to `port`, high byte to `port` + 1
 void OutW(uint16_t port, uint16_t value);
 /// A 16-bit read: the low byte from `port`, the high byte from `port` + 1.
+/// @param port the port of the low byte
+/// @return the low byte from `port`, the high byte from `port` + 1
 uint16_t InW(uint16_t port);
 
 }  // namespace platform

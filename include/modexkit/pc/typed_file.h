@@ -38,6 +38,7 @@ struct FileRec {
   std::string Name;  ///< the host file name
 
   /// True while the record has a host descriptor.
+  /// @return true while open
   bool IsOpen() const { return Handle >= 0; }
   /// An unassigned, closed record.
   FileRec() = default;
@@ -51,29 +52,53 @@ struct FileRec {
 extern uint16_t InOutRes;
 
 /// Returns the pending result and clears it.
+/// @return the first io:: code since the last call, io::kOk for none
 uint16_t IOResult();
 
 /// Gives the record a name (an open record is not closed by this, as in the runtime).
+/// @param f the file record
+/// @param name the host file name
 void Assign(FileRec& f, std::string_view name);
 /// Opens the existing file; an open record is closed first.
+/// @param f an assigned file record
+/// @param recSize bytes per record
+/// @param access reading, writing or both
 void Reset(FileRec& f, uint16_t recSize = 128, OpenAccess access = OpenAccess::kReadWrite);
 /// Creates the file, or empties an existing one, for reading and writing.
+/// @param f an assigned file record
+/// @param recSize bytes per record
 void Rewrite(FileRec& f, uint16_t recSize = 128);
 /// Writes `count` records. With `written`, a short write is reported there (a full disk);
 /// without it, a short write is I/O error 101.
+/// @param f an open file record
+/// @param buf the bytes to write
+/// @param count records to write
+/// @param written receives the records written, or nullptr
 void BlockWrite(FileRec& f, const void* buf, uint32_t count, uint32_t* written = nullptr);
 /// Reads up to `count` records. With `got`, fewer at the end of the file is no error; without
 /// it, a short read is I/O error 100.
+/// @param f an open file record
+/// @param buf receives the records
+/// @param count records to read
+/// @param got receives the records read, or nullptr
 void BlockRead(FileRec& f, void* buf, uint32_t count, uint32_t* got = nullptr);
 /// Moves to record `pos`; positions past the end are allowed, the file grows when written there.
+/// @param f an open file record
+/// @param pos record number, from 0
 void Seek(FileRec& f, int32_t pos);
 /// The current position in records.
+/// @param f an open file record
+/// @return the position in records
 int32_t FilePos(FileRec& f);
 /// The size in whole records (0 for a device).
+/// @param f an open file record
+/// @return the size in whole records
 int32_t FileSize(FileRec& f);
 /// Cuts the file at the current position (a device has nothing to cut and reports success).
+/// @param f an open file record
 void Truncate(FileRec& f);
 /// Closes the file; closing a record that is not open is I/O error 103.
+/// @param f the file record
 void Close(FileRec& f);
 
 }  // namespace platform
