@@ -369,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "index255.png: pixel (1, 1) is opaque palette entry 255, the engine's transparent value"},
         BadCase{"keepTwoPalettes", {"--keep-indices", "--blocks", "index255.png", "--blocks", "otherpal.png", "--out", "o.mxi"}, 1,
                 "index255.png"},
+        BadCase{"nameWithNewline", {"--blocks", "two\nlines.png", "--out", "o.mxi"}, 1, "two\\x0Alines.png: cannot be read"},
         BadCase{"unwritable", {"--blocks", "ok.png", "--out", "no/such/o.mxi"}, 1, "no/such/o.mxi: cannot be written"}),
     [](const auto& info) { return std::string(info.param.name); });
 

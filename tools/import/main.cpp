@@ -197,16 +197,31 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
+// A message stays one line on the terminal whatever the file names hold.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "modexkit-import: %s (see --help)\n", e.what.c_str());
+    std::fprintf(stderr, "modexkit-import: %s (see --help)\n", OneLine(e.what).c_str());
     return 2;
   } catch (const mxi::InputError& e) {
-    std::fprintf(stderr, "modexkit-import: %s\n", e.what());
+    std::fprintf(stderr, "modexkit-import: %s\n", OneLine(e.what()).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "modexkit-import: not enough memory\n");
