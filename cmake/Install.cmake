@@ -67,3 +67,10 @@ if(PKG_CONFIG_FOUND)
 endif()
 configure_file(cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# modexkit-import goes to bin/ beside q7 and is exported as the imported executable
+# ModeXKit::import, so that a game's build can run it on its PNG art.
+if(NOT Q7_WEB)
+  set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
+  install(TARGETS modexkit-import EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -1,0 +1,120 @@
+// Imported images into the engine's memory blocks and the DAC.
+#include "modexkit/images.h"
+
+#include <cstring>
+#include <vector>
+
+#include "modexkit/fsys.h"
+#include "modexkit/level.h"
+#include "modexkit/sprite.h"
+#include "modexkit/zfmem1.h"
+#include "modexkit/zfmx2.h"
+
+namespace modexkit {
+
+namespace {
+
+constexpr uint16_t kMaxColours = 256, kMaxBlocks = 256, kMaxShapes = 4096, kMaxSheetRows = 256;
+constexpr uint32_t kFileHeaderBytes = 16;
+constexpr uint8_t kFileVersion = 1;
+
+uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool WellFormed(const ImageSet& s) {
+  if (s.Colours > kMaxColours || s.BlockCount > kMaxBlocks || s.ShapeCount > kMaxShapes ||
+      s.SheetRows > kMaxSheetRows)
+    return false;
+  if ((s.Colours && !s.Palette) || (s.BlockCount && !s.Blocks) || (s.ShapeCount && !s.Shapes) ||
+      (s.SheetRows && !s.Sheet))
+    return false;
+  for (uint32_t i = 0; i < s.Colours * 3u; ++i)
+    if (s.Palette[i] > 63) return false;
+  // Every pixel of every shape must lie in the sheet: the sprite routines read rows of 256 bytes.
+  const uint32_t sheetBytes = uint32_t(s.SheetRows) * 256;
+  for (uint32_t n = 0; n < s.ShapeCount; ++n) {
+    const uint8_t* r = s.Shapes + n * torvel09::kShapeRecordBytes;
+    const uint32_t image = Word(r) * 16u, width = r[2], height = r[3];
+    if (width == 0 || height == 0) continue;
+    if (image + (height - 1) * 256 + width > sheetBytes) return false;
+  }
+  return true;
+}
+
+uint8_t* At(uint16_t segment) { return platform::MemAt(platform::FarPtr(segment, 0)); }
+
+}  // namespace
+
+uint8_t InstallImages(const ImageSet& images) {
+  if (!WellFormed(images)) return kImagesFormat;
+  if (zfmem1::ArenaBase.IsNil()) return kImagesMemory;
+
+  // Every block first: a later allocation may slide an earlier block and rewrite its owner.
+  const int32_t blockBytes = 65536, shapeBytes = images.ShapeCount * torvel09::kShapeRecordBytes,
+                sheetBytes = images.SheetRows * 256;
+  if (images.BlockCount &&
+      zfmem1::AllocBlock(torvel09::BlockMemory.Addr(), blockBytes, zfmem1::kOwnerSeg, false) < blockBytes)
+    return kImagesMemory;
+  if (images.ShapeCount &&
+      zfmem1::AllocBlock(torvel09::ShapeTable.Addr(), shapeBytes, zfmem1::kOwnerFarPtr, false) < shapeBytes)
+    return kImagesMemory;
+  if (images.SheetRows &&
+      zfmem1::AllocBlock(torvel09::ImageBanks[0].Addr(), sheetBytes, zfmem1::kOwnerSeg, false) < sheetBytes)
+    return kImagesMemory;
+
+  if (images.BlockCount) {
+    uint8_t* blocks = At(torvel09::BlockMemory);
+    std::memset(blocks, torvel09::kTransparent, size_t(blockBytes));
+    std::memcpy(blocks, images.Blocks, size_t(images.BlockCount) * torvel09::kBlockBytes);
+  }
+  if (images.ShapeCount) std::memcpy(platform::MemAt(torvel09::ShapeTable.Get()), images.Shapes, size_t(shapeBytes));
+  if (images.SheetRows) std::memcpy(At(torvel09::ImageBanks[0]), images.Sheet, size_t(sheetBytes));
+
+  if (images.Colours) {
+    // The driver's tables hold 8-bit components and keeps their top six bits.
+    uint8_t table[768];
+    zfmx2::GetPalette(table);
+    for (uint32_t i = 0; i < images.Colours * 3u; ++i) table[i] = uint8_t(images.Palette[i] * 4);
+    zfmx2::SetPalette(table);
+  }
+  return kImagesOk;
+}
+
+uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
+  fsys::OpenReadSlot(slot, name);
+  if (slot >= fsys::kSlotCount || fsys::SlotError[slot] != 0 || !(fsys::SlotMode[slot] & fsys::kModeRead)) {
+    if (slot < fsys::kSlotCount && fsys::SlotMode[slot] != 0 && fsys::SlotError[slot] != fsys::kErrSlotBusy)
+      fsys::CloseSlot(slot);
+    return kImagesFile;
+  }
+  // The header's length says what the file holds; counts that claim more or less are refused.
+  const uint32_t length = fsys::SlotLength[slot];
+  uint8_t result = kImagesFormat;
+  if (length >= kFileHeaderBytes && length <= kFileHeaderBytes + 768 + 65536 + 7 * kMaxShapes + 65536) {
+    std::vector<uint8_t> data(length);
+    const uint32_t got = fsys::ReadSlotBlock(slot, data.data(), length);
+    if (fsys::SlotError[slot] != 0) {
+      result = kImagesFile;
+    } else if (got == length) {
+      const uint8_t* d = data.data();
+      ImageSet s;
+      s.Colours = Word(d + 6);
+      s.BlockCount = Word(d + 8);
+      s.ShapeCount = Word(d + 10);
+      s.SheetRows = Word(d + 12);
+      const uint64_t need = kFileHeaderBytes + uint64_t(s.Colours) * 3 + uint64_t(s.BlockCount) * 256 +
+                            uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes + uint64_t(s.SheetRows) * 256;
+      if (std::memcmp(d, "MXKI", 4) == 0 && d[4] == kFileVersion && need == length) {
+        const uint8_t* p = d + kFileHeaderBytes;
+        s.Palette = p;
+        s.Blocks = (p += s.Colours * 3);
+        s.Shapes = (p += s.BlockCount * 256);
+        s.Sheet = p + s.ShapeCount * torvel09::kShapeRecordBytes;
+        result = InstallImages(s);
+      }
+    }
+  }
+  fsys::CloseSlot(slot);
+  return result;
+}
+
+}  // namespace modexkit
