@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(SlotMode[0] == kModeRead, "a bare stream of an existing file opens");
-  const uint64_t n = fuzz::ReadToEnd(0, style, detail::MaxDecoded(method, size - 1));
+  fuzz::ReadToEnd(0, style, detail::MaxDecoded(method, size - 1));
   Check(SlotError[0] == 0, "a bare stream ends with its bytes, without error");
   fuzz::CloseAndCheck(0);
   return 0;
