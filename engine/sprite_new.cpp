@@ -7,6 +7,8 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
+#include "platform/runtime/checks.h"
+#include "video/checks.h"
 
 namespace torvel09 {
 
@@ -40,6 +42,13 @@ Outline FirstOutline(SpriteCall& c, int32_t col, int corner, int slotBefore, int
 
 uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
                       uint8_t flags, uint16_t TableIndex) {
+  if (platform::checks::On()) {
+    zfmx2::detail::CheckDrawing("torvel09::DrawSpriteNew");
+    if (SpriteClip.x1 == 0 && SpriteClip.y1 == 0 && SpriteClip.x2 == 0 && SpriteClip.y2 == 0)
+      platform::checks::Note(platform::checks::Mistake::kNoSpriteClip,
+                             "torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0))",
+                             "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}");
+  }
   SpriteCall c;
   if (!SetupSprite(SpriteRoutine::New, x, y, shape, size, angle, flags, TableIndex, c)) return 0;
   const DrawSetup d = PrepareDraw(c);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/fsys_internal.h"
+#include "modexkit/aids.h"
 #include "modexkit/fsys.h"
 
 namespace fsys {
@@ -47,6 +48,14 @@ bool CheckFreeSlot(uint8_t Slot) {
   return true;
 }
 
+
+// A number that is no method is refused before anything is opened or written.
+bool CheckMethod(uint8_t Slot, uint8_t Method) {
+  if (detail::MethodDefined(Method)) return true;
+  SetFileError(Slot, kErrMethod);
+  SlotEof[Slot] = 1;
+  return false;
+}
 
 bool EnsureBuffer(uint8_t Slot) {
   if (BufSize[Slot] == 0) SetSlotBuffer(Slot, kDefaultSlotBuffer);
@@ -156,6 +165,7 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
                    std::string_view Pack, std::string_view Member) {
   if (!CheckFreeSlot(Slot)) return;
   detail::PrepareSlot(Slot, Method);
+  if (!CheckMethod(Slot, Method)) return;
   const bool header = Flags & (kDirHeader | kDirBoth);
   const bool entry = Flags & (kDirEntry | kDirBoth);
   if (entry && Member.size() > kMemberNameSize) {
@@ -214,6 +224,7 @@ void OpenWriteSlot(uint8_t Slot, std::string_view Name, uint8_t Method, uint8_t 
 void OpenCountSlot(uint8_t Slot, uint8_t Method) {
   if (!CheckFreeSlot(Slot)) return;
   detail::PrepareSlot(Slot, Method);
+  if (!CheckMethod(Slot, Method)) return;
   SlotMode[Slot] = kModeWrite | kModeCountOnly;
   SlotEof[Slot] = 1;
 }
@@ -223,6 +234,7 @@ namespace {
 // `bare` data has no header and is decoded with `Method`; otherwise the header names the method.
 void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, bool bare, uint32_t RawLimit) {
   detail::PrepareSlot(Slot, Method);
+  if (bare && !CheckMethod(Slot, Method)) return;
   if (!EnsureBuffer(Slot)) return;
   FileRec& f = SlotFile[Slot];
   Assign(f, Name);
@@ -247,6 +259,11 @@ void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Metho
     LastIoResult = IOResult();
     if (got < kHeaderSize || std::memcmp(h, kHeaderSignature, 3) != 0 || h[4] != kHeaderSize) {
       Abandon(Slot, kErrSignature);
+      return;
+    }
+    if (!detail::MethodDefined(h[3])) {
+      Abandon(Slot, kErrMethod);
+      SlotEof[Slot] = 1;
       return;
     }
     SlotParams[Slot][0] = h[3];
@@ -338,3 +355,5 @@ bool FindPackEntry(std::string_view Pack, std::string_view Member, PackEntry& En
 }
 
 }  // namespace fsys
+
+bool modexkit::IsFileMethod(uint8_t method) { return fsys::detail::MethodDefined(method); }

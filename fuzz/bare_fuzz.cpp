@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint8_t method = data[0];
   OpenReadSlot(0, file.Name(), 1, method);
-  Check(SlotMode[0] == kModeRead, "a bare stream of an existing file opens");
-  const uint64_t n = fuzz::ReadToEnd(0, style, detail::MaxDecoded(method, size - 1));
-  if (detail::MethodDefined(method)) {
-    Check(SlotError[0] == 0, "a bare stream ends with its bytes, without error");
-  } else {
-    Check(SlotError[0] == kErrMethod && n == 0, "an undefined method reads nothing, error 19");
+  if (!detail::MethodDefined(method)) {
+    Check(SlotError[0] == kErrMethod, "a number that is no method is refused, error 19");
+    fuzz::CheckRefused(0);
+    SetSlotBuffer(0, 0);
+    return 0;
   }
+  Check(SlotMode[0] == kModeRead, "a bare stream of an existing file opens");
+  fuzz::ReadToEnd(0, style, detail::MaxDecoded(method, size - 1));
+  Check(SlotError[0] == 0, "a bare stream ends with its bytes, without error");
   fuzz::CloseAndCheck(0);
   return 0;
 }

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     most = SlotLength[0];
   }
   const uint64_t n = fuzz::ReadToEnd(0, style, most);
-  if (!detail::MethodDefined(method)) {
-    Check(SlotError[0] == kErrMethod && n == 0, "an undefined method reads nothing, error 19");
-  } else if (!e.HasHeader) {
+  Check(detail::MethodDefined(method), "a member whose method is none is refused at the opening");
+  if (!e.HasHeader) {
     Check(SlotError[0] == 0, "a bare member ends with its bytes, without error");
   } else if (SlotError[0] == 0) {
     Check(n == SlotLength[0], "a reading without error gives the header's length");

@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t most = detail::MaxDecoded(method, size > kHeaderSize ? size - kHeaderSize : 0);
   Check(length <= most, "an accepted header's length fits its data");
   const uint64_t n = fuzz::ReadToEnd(0, style, std::min<uint64_t>(length, most));
-  if (!detail::MethodDefined(method)) {
-    Check(SlotError[0] == kErrMethod && n == 0, "an undefined method reads nothing, error 19");
-  } else if (SlotError[0] == 0) {
+  Check(detail::MethodDefined(method), "a header naming no method is refused at the opening");
+  if (SlotError[0] == 0) {
     Check(n == length, "a reading without error gives the header's length");
   } else {
     Check(SlotError[0] == kErrShortData && n < length, "a reading that stops early is error 26");

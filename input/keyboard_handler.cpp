@@ -9,6 +9,7 @@
 namespace zfbios {
 
 KeyboardStateRec KeyboardState{};
+uint8_t detail::KeyPresses[256] = {};
 uint8_t KeyChain = 1;
 uint8_t KeyCallbackOn = 1;
 uint8_t KeyOwnScan = 1;
@@ -25,6 +26,7 @@ KeyboardStateRec& K = KeyboardState;
 
 void Record(uint8_t index, uint8_t b) {
   bool make = b < 0x80;
+  if (make && !K.KeyDown[index]) detail::KeyPresses[index] = 1;  // a repeat of a held key is no press
   K.KeyDown[index] = make ? 1 : 0;
   if (make)
     K.LastMake = index;
@@ -127,6 +129,7 @@ void SetKeyboardHandler(FarProc Callback, uint8_t Mode) {
   FarPtr handler = platform::EntryPoint(KeyboardInterrupt);
   savedVector9 = detail::HookVector(9, handler, Mode);
   std::memset(K.KeyDown, 0, sizeof K.KeyDown);
+  std::memset(detail::KeyPresses, 0, sizeof detail::KeyPresses);
   keyCallback = Callback;
   installed = true;
   pendingPrefix = 0;
@@ -138,6 +141,7 @@ void SetKeyboardHandler(FarProc Callback, uint8_t Mode) {
 namespace detail {
 void ResetKeyboardHandler() {
   KeyboardState = KeyboardStateRec{};
+  std::memset(KeyPresses, 0, sizeof KeyPresses);
   KeyChain = KeyCallbackOn = KeyOwnScan = 1;
   pendingPrefix = 0;
   pauseSkip = false;

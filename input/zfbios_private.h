@@ -12,6 +12,10 @@ platform::FarPtr HookVector(uint8_t n, platform::FarPtr handler, uint8_t mode);
 // Puts a vector saved by HookVector back through DOS.
 void RestoreVector(uint8_t n, platform::FarPtr saved);
 
+// Keys that went down since modexkit::KeyPressed last looked, by key index; the keyboard
+// handler sets them.
+extern uint8_t KeyPresses[256];
+
 void ResetKeyboardRecord();
 void ResetTimer();
 void ResetMouse();

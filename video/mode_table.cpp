@@ -1,6 +1,10 @@
 // The table of screen modes and the queries on it.
+#include <string>
+
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
+#include "platform/runtime/checks.h"
+#include "video/checks.h"
 
 namespace zfmx2 {
 
@@ -71,7 +75,14 @@ uint8_t FindMode(uint16_t width, uint16_t height, uint16_t planar) {
 }
 
 void SetModeBySize(uint16_t width, uint16_t height, uint16_t planar) {
-  SetMode(FindMode(width, height, planar));
+  const uint8_t index = FindMode(width, height, planar);
+  if (index == 0 && platform::checks::On() && detail::DriverReady()) {
+    platform::checks::Note(platform::checks::Mistake::kNoSuchModeSize,
+                           "zfmx2::SetModeBySize(" + std::to_string(width) + ", " + std::to_string(height) + ", " +
+                               std::to_string(planar) + ") names no mode of the table, so the mode stays as it was",
+                           "pick a size the table has (zfmx2::FindMode finds it; q7 --modes lists them)");
+  }
+  SetMode(index);
 }
 
 uint16_t ModeWidth(uint16_t index) {

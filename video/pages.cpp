@@ -6,6 +6,7 @@
 #include "platform/pc/clock.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
+#include "video/checks.h"
 
 namespace zfmx2 {
 
@@ -65,6 +66,7 @@ void WaitRetrace() {
 }
 
 void ClearPage(uint8_t page, uint8_t colour) {
+  detail::CheckDrawing("zfmx2::ClearPage");
   if (!PageValid(page)) return;
   const uint16_t base = VideoState.PageOffsets[page];
   if (!VideoState.PlanarLayout) {

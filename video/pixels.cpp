@@ -6,6 +6,7 @@
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
+#include "video/checks.h"
 
 namespace zfmx2 {
 
@@ -111,6 +112,7 @@ void SelectPixelOperations(bool planar) {
 }
 
 void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  detail::CheckDrawing("zfmx2::FillRect");
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const ClipRect& c = VideoState.ClipWindow;

@@ -3,6 +3,7 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
+#include "video/checks.h"
 
 namespace zfmx2 {
 
@@ -101,6 +102,7 @@ void VerticalTiming(Vertical t) {
 }  // namespace
 
 void SetMode(uint16_t index) {
+  if (!detail::DriverReady()) detail::CheckDrawing("zfmx2::SetMode");
   if (index == 0 || index > VideoState.ModeCount) return;
   const uint16_t width = uint16_t(VideoState.WidthQuads[index] * 4);
   const uint8_t lineIndex = VideoState.LineIndex[index] & 7;

@@ -8,6 +8,7 @@
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
+#include "video/checks.h"
 
 namespace zfmx2 {
 
@@ -61,6 +62,7 @@ struct Sampler {
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
+  detail::CheckDrawing("zfmx2::DrawText");
   Sampler s{font, text.substr(0, 255), flags, uint8_t(colour), uint8_t(background), {}, {}};
   if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
       (flags & 3) == 0 || s.text.empty() || width == 0 || height == 0)

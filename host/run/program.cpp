@@ -166,6 +166,7 @@ std::string Usage(const char* name) {
          "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
          "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
          "  --help             show this text\n"
+         "  --version          show the program's name and the kit's version\n"
          "\n"
          "Exit codes: 0 done, 1 no display, 2 bad options or script, or an output file that cannot\n"
          "be opened or is the script or another output (the run did not start), 3 a screenshot,\n"
@@ -191,14 +192,17 @@ namespace {
 int RunHost(int argc, char** argv, void (*program)()) {
   q7::HostOptions options;
   std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
-  if (error.empty() && (options.modes || options.bench || options.version))
-    error = "--modes, --bench and --version belong to q7 (try --help)";
+  // The mode list and the benchmark are q7's own; a program on the kit has neither.
+  if (error.empty() && options.bench) error = "--bench: this program has no benchmark (try --help)";
+  if (error.empty() && options.modes) error = "--modes: this program has no mode list (try --help)";
   if (!error.empty()) {
     std::fprintf(stderr, "%s: %s\n", host::ProgramName(), error.c_str());
     return 2;
   }
-  if (options.help) {
-    std::fputs(Usage(host::ProgramName()).c_str(), stdout);
+  if (options.help || options.version) {
+    const std::string text = options.help ? Usage(host::ProgramName())
+                                          : std::string(host::ProgramName()) + " (modexkit " MODEXKIT_VERSION ")\n";
+    std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   host::ChooseHost(options);

@@ -18,6 +18,8 @@ constexpr uint16_t kTicks = 0x6C;        // 32-bit count since midnight
 constexpr uint16_t kMidnight = 0x70;
 constexpr uint16_t kKbdStart = 0x80;
 constexpr uint16_t kKbdEnd = 0x82;
+constexpr uint16_t kRowsLess1 = 0x84;    // text rows on the screen - 1
+constexpr uint16_t kCharHeight = 0x85;   // scan lines per character, 16 bits
 constexpr uint16_t kKbdFlags3 = 0x96;    // bit 2 right Ctrl, bit 3 right Alt
 }  // namespace bda
 

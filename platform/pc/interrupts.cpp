@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 constexpr uint16_t kFirstEntry = 0x1000;
 constexpr uint16_t kEntryStride = 0x10;
+constexpr uint32_t kEntriesEnd = 0xFA6E;  // the system BIOS's 8x8 font starts there
 
 std::vector<InterruptHandler>& Entries() {
   static std::vector<InterruptHandler> entries;
@@ -23,7 +24,7 @@ FarPtr EntryPoint(InterruptHandler h) {
   size_t i = 0;
   while (i < e.size() && e[i] != h) ++i;
   if (i == e.size()) {
-    if (kFirstEntry + (i + 1) * kEntryStride > 0xFFFF) {
+    if (kFirstEntry + (i + 1) * kEntryStride > kEntriesEnd) {
       std::fputs("too many interrupt entry points\n", stderr);
       std::abort();
     }

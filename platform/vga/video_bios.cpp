@@ -5,6 +5,7 @@
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
 #include "platform/pc/bios_data.h"
+#include "platform/vga/font8x8.h"
 #include "platform/vga/vga.h"
 
 namespace platform::video_bios {
@@ -70,9 +71,37 @@ void LoadEgaPalette() {
   }
 }
 
-void SetVideoModeByte(uint8_t mode, uint16_t columns) {
+void SetVideoModeByte(uint8_t mode, uint16_t columns, uint8_t charHeight) {
   Poke8(BiosData(bda::kVideoMode), mode);
   Poke16(BiosData(0x4A), columns);
+  Poke8(BiosData(bda::kRowsLess1), 24);  // 25 rows in both modes
+  Poke16(BiosData(bda::kCharHeight), charHeight);
+}
+
+// Function 11h, subfunction 30h: where a font is. ES:BP the table, CX the character height of
+// the font on the screen (not of the one asked for) and DL the last row, as the BIOS answers.
+void FontInformation(Regs& r) {
+  FarPtr at;
+  switch (r.bh()) {
+    case 0x00:
+      at = GetVector(0x1F);
+      break;
+    case 0x01:
+      at = GetVector(0x43);
+      break;
+    case 0x03:
+      at = kFont8x8Rom;
+      break;
+    case 0x04:
+      at = kFont8x8Rom + 128 * 8;
+      break;
+    default:
+      return;  // the 8x14 and 8x16 fonts are not fitted: the registers stay as they are
+  }
+  r.es = at.seg;
+  r.bp = at.ofs;
+  r.cx = Peek16(BiosData(bda::kCharHeight));
+  r.set_dl(Peek8(BiosData(bda::kRowsLess1)));
 }
 
 void VideoBios(Regs& r) {
@@ -114,6 +143,9 @@ void VideoBios(Regs& r) {
       }
       break;
     }
+    case 0x11:
+      if (r.al() == 0x30) FontInformation(r);
+      break;
     case 0x1A:
       if (r.al() == 0x00) {
         r.set_al(0x1A);
@@ -161,7 +193,7 @@ void SetMode(uint8_t mode) {
       LoadRegisters(kMode13);
       DefaultPalette(gCard.dac);
       if (!keepMemory) std::memset(gCard.planes, 0, sizeof gCard.planes);
-      SetVideoModeByte(0x13, 40);
+      SetVideoModeByte(0x13, 40, 8);
       ++graphicsSets;
       break;
     case 0x03:
@@ -175,7 +207,7 @@ void SetMode(uint8_t mode) {
         std::memset(gCard.planes[2], 0x00, vga::kPlaneSize);
         std::memset(gCard.planes[3], 0x00, vga::kPlaneSize);
       }
-      SetVideoModeByte(0x03, 80);
+      SetVideoModeByte(0x03, 80, 16);
       break;
     default:
       break;  // other modes are not fitted: the card stays as it is
@@ -184,6 +216,8 @@ void SetMode(uint8_t mode) {
 
 void Install() {
   graphicsSets = 0;
+  std::memcpy(MemAt(kFont8x8Rom), kFont8x8, sizeof kFont8x8);
+  std::memcpy(MemAt(kFont8x8SystemRom), kFont8x8, 128 * 8);
   SetVector(0x10, EntryPoint(VideoBios));
 }
 

@@ -1,10 +1,11 @@
-// The video BIOS at int 10h: mode sets 13h and 03h, the DAC register services, the current mode.
+// The video BIOS at int 10h: mode sets 13h and 03h, the DAC register services, the current mode,
+// the 8x8 font's address.
 #pragma once
 #include <cstdint>
 
 namespace platform::video_bios {
 
-// Points vector 10h at the video BIOS.
+// Points vector 10h at the video BIOS and puts its 8x8 font into the ROM areas.
 void Install();
 
 // What int 10h function 00h does; bit 7 of `mode` keeps video memory as it is.

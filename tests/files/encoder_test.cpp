@@ -149,9 +149,12 @@ TEST_F(Encoder, Method23SeedsFromTheTickCountAndReseedsEvery128Bytes) {
   EXPECT_EQ(out[258], seed);
 }
 
+// Openings refuse these numbers; a program that writes one into SlotParams of an open slot
+// still meets the encoder's own refusal.
 TEST_F(Encoder, UndefinedMethodsAreError19WithCountersReset) {
   for (uint8_t method : {17, 18, 19}) {
-    OpenWriteSlot(0, "u.bin", method, 0);
+    OpenWriteSlot(0, "u.bin", 0, 0);
+    SlotParams[0][0] = method;
     for (int i = 0; i < 10; ++i) EncodeSlotByte(0, uint8_t(i));
     EXPECT_EQ(SlotCount[0], 10u);
     FlushEncoder(0);
@@ -162,7 +165,8 @@ TEST_F(Encoder, UndefinedMethodsAreError19WithCountersReset) {
     EXPECT_EQ(BytesOut[0], 0u);
     CloseSlot(0);
   }
-  OpenWriteSlot(0, "u.bin", 25, 0);
+  OpenWriteSlot(0, "u.bin", 0, 0);
+  SlotParams[0][0] = 25;
   EncodeSlotByte(0, 1);
   EXPECT_EQ(SlotError[0], kErrMethod);
   EXPECT_EQ(SlotCount[0], 0u);

@@ -1,0 +1,37 @@
+// Key presses kept between looks, and a tone on the speaker.
+#include "modexkit/aids.h"
+
+#include "input/zfbios_private.h"
+#include "modexkit/pc/ports.h"
+#include "modexkit/zfbios.h"
+
+namespace modexkit {
+
+bool KeyPressed(uint8_t key) {
+  // Interrupts arrive only at safe points: nothing sets the press between the read and the clear.
+  const bool pressed = zfbios::detail::KeyPresses[key] != 0;
+  zfbios::detail::KeyPresses[key] = 0;
+  return pressed;
+}
+
+void ForgetKeyPresses() {
+  for (uint8_t& p : zfbios::detail::KeyPresses) p = 0;
+}
+
+bool Tone(uint32_t hz) {
+  if (hz < kToneMinHz || hz > kToneMaxHz) return false;
+  const uint32_t divisor = (kToneMaxHz + hz / 2) / hz;  // 1 .. 62799 in this range
+  platform::OutB(0x43, 0xB6);  // channel 2, low then high byte, mode 3, binary
+  platform::OutB(0x42, uint8_t(divisor));
+  platform::OutB(0x42, uint8_t(divisor >> 8));
+  platform::OutB(0x61, uint8_t(platform::InB(0x61) | 0x03));
+  zfbios::SpeakerOn = 1;
+  return true;
+}
+
+void NoTone() {
+  platform::OutB(0x61, uint8_t(platform::InB(0x61) & ~0x03));
+  zfbios::SpeakerOn = 0;
+}
+
+}  // namespace modexkit

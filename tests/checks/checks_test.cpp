@@ -1,0 +1,169 @@
+// The checking build's notes: each common mistake said once, in the kit's words, on standard
+// error, and the units doing exactly what they do without the checks (same planes, same mode,
+// same results).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "modexkit/font.h"
+#include "modexkit/sprite.h"
+#include "modexkit/video_state.h"
+#include "modexkit/zfmem1.h"
+#include "modexkit/zfmx2.h"
+#include "platform/pc/machine.h"
+#include "platform/runtime/checks.h"
+#include "platform/runtime/runtime.h"
+#include "platform/vga/vga.h"
+
+namespace {
+
+namespace checks = platform::checks;
+
+struct Case {
+  const char* name;
+  std::function<std::string()> mistake;  // done twice; returns what the units gave back
+  const char* message;                   // the one line expected, "" for none
+};
+
+// What the run left: the units' answers, the mode and every byte of video memory.
+struct Outcome {
+  std::string answers;
+  uint16_t mode = 0;
+  std::vector<uint8_t> planes;
+  std::string stderrText;
+};
+
+// A freshly powered-on PC with no unit started; the arena goes back to the old heap first.
+void PowerOnBare() {
+  zfmem1::ReleaseArena();
+  platform::ResetRuntime();
+  platform::PowerOn();
+  zfmx2::VideoState = zfmx2::VideoStateRec{};
+  torvel09::SpriteClip = {0, 0, 0, 0};
+}
+
+Outcome RunOnce(const Case& c, bool on) {
+  PowerOnBare();
+  checks::Forget();
+  checks::SetOn(on);
+  Outcome o;
+  testing::internal::CaptureStderr();
+  o.answers = c.mistake() + "|" + c.mistake();
+  o.stderrText = testing::internal::GetCapturedStderr();
+  o.mode = zfmx2::VideoState.CurrentMode;
+  const auto& planes = platform::vga::State().planes;
+  o.planes.assign(&planes[0][0], &planes[0][0] + sizeof planes);
+  return o;
+}
+
+std::string DrawAll() {
+  zfmx2::FillRect(1, 1, 30, 30, 9);
+  zfmx2::DrawString(2, 2, "HI", 12);
+  zfmx2::ClearPage(0, 3);
+  return "drawn";
+}
+
+const Case kCases[] = {
+    {"mode set before DriverInit",
+     [] {
+       zfmx2::SetModeBySize(320, 200, 1);
+       return std::string("set");
+     },
+     "modexkit: zfmx2::SetMode before zfmx2::DriverInit; call zfmx2::DriverInit() once at start-up, "
+     "before setting a mode or drawing"},
+    {"drawing before DriverInit", DrawAll,
+     "modexkit: zfmx2::FillRect before zfmx2::DriverInit; call zfmx2::DriverInit() once at start-up, "
+     "before setting a mode or drawing"},
+    {"drawing with no mode",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) zfmx2::DriverInit();
+       return DrawAll();
+     },
+     "modexkit: zfmx2::FillRect with no video mode set, so nothing is drawn; set a mode first, e.g. "
+     "zfmx2::SetModeBySize(320, 200, 1)"},
+    {"block with no arena",
+     [] {
+       static const platform::FarPtr owner = platform::ReserveData(4);
+       return std::to_string(zfmem1::AllocBlock(owner, 1000, 0, false)) + "," +
+              std::to_string(zfmem1::BlockSize(owner));
+     },
+     "modexkit: zfmem1::AllocBlock with no arena, so no block is given; call zfmem1::InitArena (0 takes all "
+     "free memory) before the first AllocBlock"},
+    {"mode size not in the table",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) zfmx2::DriverInit();
+       if (zfmx2::VideoState.CurrentMode == 0) zfmx2::SetModeBySize(320, 200, 1);
+       zfmx2::SetModeBySize(361, 240, 1);
+       return std::to_string(zfmx2::VideoState.CurrentMode);
+     },
+     "modexkit: zfmx2::SetModeBySize(361, 240, 1) names no mode of the table, so the mode stays as it was; "
+     "pick a size the table has (zfmx2::FindMode finds it; q7 --modes lists them)"},
+    {"sprite with no clip window",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) zfmx2::DriverInit();
+       if (zfmx2::VideoState.CurrentMode == 0) zfmx2::SetModeBySize(320, 200, 1);
+       return std::to_string(torvel09::DrawSpriteNew(100, 100, 0, 256, 0, 0, 0));
+     },
+     "modexkit: torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0)); "
+     "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}"},
+    {"everything in order",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) {
+         zfmx2::DriverInit();
+         zfmem1::InitArena(0);
+       }
+       static const platform::FarPtr owner = platform::ReserveData(4);
+       const int32_t got = zfmem1::AllocBlock(owner, 1000, 0, false);
+       zfmx2::SetModeBySize(320, 200, 1);
+       torvel09::SpriteClip = {0, 0, 319, 199};
+       torvel09::DrawSpriteNew(100, 100, 0, 256, 0, 0, 0);
+       return std::to_string(got > 0) + DrawAll();
+     },
+     ""},
+};
+
+TEST(Checks, EachMistakeIsSaidOnceAndChangesNothing) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Outcome quiet = RunOnce(c, false);
+    const Outcome checked = RunOnce(c, true);
+    EXPECT_EQ(quiet.stderrText, "") << "off, the checks say nothing";
+    EXPECT_EQ(checked.stderrText, *c.message ? std::string(c.message) + "\n" : "");
+    EXPECT_EQ(checked.answers, quiet.answers);
+    EXPECT_EQ(checked.mode, quiet.mode);
+    EXPECT_TRUE(checked.planes == quiet.planes) << "video memory differs";
+  }
+  checks::Forget();
+  checks::SetOn(false);
+  zfmem1::ReleaseArena();
+}
+
+TEST(Checks, AMistakeOfAnotherKindIsSaidToo) {
+  PowerOnBare();
+  checks::Forget();
+  checks::SetOn(true);
+  testing::internal::CaptureStderr();
+  zfmx2::FillRect(0, 0, 5, 5, 1);                       // no DriverInit
+  zfmem1::AllocBlock(platform::ReserveData(4), 16, 0, false);  // no arena
+  zfmx2::DriverInit();
+  zfmx2::FillRect(0, 0, 5, 5, 1);                       // no mode
+  zfmx2::SetModeBySize(320, 200, 0);
+  zfmx2::SetModeBySize(1, 1, 0);                        // no such size
+  torvel09::SpriteClip = {0, 0, 0, 0};
+  torvel09::DrawSpriteNew(10, 10, 0, 256, 0, 0, 0);     // no clip
+  zfmx2::FillRect(0, 0, 5, 5, 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  checks::Forget();
+  checks::SetOn(false);
+  size_t lines = 0;
+  for (char ch : said) lines += ch == '\n';
+  EXPECT_EQ(lines, 5u) << said;
+  for (const char* part : {"before zfmx2::DriverInit", "no arena", "no video mode set", "SetModeBySize(1, 1, 0)",
+                           "no clip window set"})
+    EXPECT_NE(said.find(part), std::string::npos) << part;
+}
+
+}  // namespace
