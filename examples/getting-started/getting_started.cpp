@@ -2,8 +2,8 @@
 // blocks scrolling to the left, and one sprite spinning in the middle, until Escape.
 // The documentation's main page walks through it step by step.
 #include <cstdint>
-#include <cstring>
 
+#include "modexkit/font.h"
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/program.h"
 #include "modexkit/torvel09.h"
@@ -15,21 +15,6 @@ namespace {
 
 constexpr uint16_t kColumns = 20, kRows = 12;  // the plane's map, in 16x16 blocks
 constexpr int16_t kBarHeight = 10;             // text bar at the top, level below it
-
-// [font]
-// The few glyphs of "HELLO" in a 256-glyph 8x8 font: glyph c at byte c * 8, a byte per row,
-// bit 7 the leftmost pixel.
-uint8_t font[256 * 8];
-void MakeFont() {
-  const struct { char c; uint8_t rows[8]; } glyphs[] = {
-      {'H', {0x66, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00}},
-      {'E', {0x7E, 0x60, 0x60, 0x7C, 0x60, 0x60, 0x7E, 0x00}},
-      {'L', {0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x7E, 0x00}},
-      {'O', {0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x00}},
-  };
-  for (const auto& g : glyphs) std::memcpy(&font[uint8_t(g.c) * 8], g.rows, 8);
-}
-// [font]
 
 uint8_t* At(uint16_t segment) { return platform::MemAt(platform::FarPtr(segment, 0)); }
 
@@ -96,7 +81,7 @@ void DrawFrame(uint32_t frame) {
   zfmx2::VideoState.WritePlane = zfmx2::VideoState.ReadPlane = zfmx2::kNoPlane;
 
   zfmx2::FillRect(0, 0, 319, kBarHeight - 1, 4);
-  zfmx2::DrawText(4, 1, 5 * 8, 8, zfmx2::kTextGlyph | zfmx2::kTextBackground, font, 15, 4, "HELLO");
+  zfmx2::DrawString(4, 1, "HELLO", 15, 4);  // the kit's 8x8 font, white on red
 
   zfmx2::ShowPage(page);
   zfmx2::WaitRetrace();
@@ -110,7 +95,6 @@ void Game() {
   torvel09::EngineInit();
   zfbios::InputInit();
   if (!AllocateBlocks()) return;
-  MakeFont();
   MakePlane();
   MakeSprite();
   zfmx2::SetModeBySize(320, 200, 1);  // Mode X: planar, with pages to flip

@@ -22,15 +22,16 @@ constexpr int kBar = 10;                         // text bar rows 0..9, level be
 constexpr int kSpriteX = 160, kSpriteY = 105;    // the sprite's anchor
 constexpr int kLevelWidth = 20 * 16;             // the map repeats every 20 blocks
 
-// "HELLO" at (4, 1), 1:1, white on the red bar: H, E, L, L, O side by side.
+// "HELLO" at (4, 1), 1:1, white on the red bar, in the kit's font (code page 437's 8x8 glyphs
+// as VGA BIOSes draw them): H, E, L, L, O side by side.
 constexpr const char* kHello[8] = {
-    ".XX..XX." ".XXXXXX." ".XX....." ".XX....." "..XXXX..",
-    ".XX..XX." ".XX....." ".XX....." ".XX....." ".XX..XX.",
-    ".XX..XX." ".XX....." ".XX....." ".XX....." ".XX..XX.",
-    ".XXXXXX." ".XXXXX.." ".XX....." ".XX....." ".XX..XX.",
-    ".XX..XX." ".XX....." ".XX....." ".XX....." ".XX..XX.",
-    ".XX..XX." ".XX....." ".XX....." ".XX....." ".XX..XX.",
-    ".XX..XX." ".XXXXXX." ".XXXXXX." ".XXXXXX." "..XXXX..",
+    "XX...XX." "XXXXXXX." "XXXX...." "XXXX...." ".XXXXX..",
+    "XX...XX." ".XX...X." ".XX....." ".XX....." "XX...XX.",
+    "XX...XX." ".XX.X..." ".XX....." ".XX....." "XX...XX.",
+    "XXXXXXX." ".XXXX..." ".XX....." ".XX....." "XX...XX.",
+    "XX...XX." ".XX.X..." ".XX...X." ".XX...X." "XX...XX.",
+    "XX...XX." ".XX...X." ".XX..XX." ".XX..XX." "XX...XX.",
+    "XX...XX." "XXXXXXX." "XXXXXXX." "XXXXXXX." ".XXXXX..",
     "........" "........" "........" "........" "........",
 };
 
