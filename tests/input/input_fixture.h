@@ -20,8 +20,8 @@ class InputTest : public ::testing::Test {
     platform::ResetRuntime();
     platform::PowerOn();
     zfbios::ResetInputUnit();
-    host::ResetHostInput();
-    host::SetKeyLayout(host::Layout::German);
+    modexkit::host::ResetHostInput();
+    modexkit::host::SetKeyLayout(modexkit::host::Layout::German);
   }
   void TearDown() override { platform::SetHostLink(nullptr); }
 
