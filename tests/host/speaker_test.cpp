@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/outputs/audio.h"
+#include "input/zfbios_private.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"

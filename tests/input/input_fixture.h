@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/backends/key_input.h"
+#include "input/zfbios_private.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"
