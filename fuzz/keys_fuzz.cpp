@@ -53,8 +53,8 @@ const std::vector<std::string>& KeyNames() {
 
 void EventRoundTrip(Bytes& in) {
   host::ScriptEvent e;
-  static const host::ScriptAction kActions[] = {host::ScriptAction::Key, host::ScriptAction::Down, host::ScriptAction::Up,
-                                              host::ScriptAction::Mouse, host::ScriptAction::Wheel, host::ScriptAction::End};
+  using Action = host::ScriptAction;
+  static const Action kActions[] = {Action::Key, Action::Down, Action::Up, Action::Mouse, Action::Wheel, Action::End};
   e.action = kActions[in() % 6];
   const uint64_t micros = (uint64_t(in.Word()) << 16 | in.Word()) % (1000ULL * 1000 * 3600 * 24 + 1);
   e.key.name = KeyNames()[(in() | in() << 8) % KeyNames().size()];
@@ -67,7 +67,7 @@ void EventRoundTrip(Bytes& in) {
   e.key.typed = typed;
   e.x = int(in.Word() % 32768);
   e.y = int(in.Word() % 32768);
-  if (e.action == host::ScriptAction::Wheel) e.x = int(in.Word() % 65535) - 32767;
+  if (e.action == Action::Wheel) e.x = int(in.Word() % 65535) - 32767;
   e.left = mods & 16;
   e.right = mods & 32;
   const std::string line = host::ScriptLine(e, micros);
@@ -76,14 +76,14 @@ void EventRoundTrip(Bytes& in) {
   Check(p.events.size() == 1, "one line, one event:", line);
   const host::ScriptEvent& r = p.events[0];
   Check(r.action == e.action && r.micros == micros, "action and time come back:", line);
-  if (e.action == host::ScriptAction::Key || e.action == host::ScriptAction::Down || e.action == host::ScriptAction::Up) {
+  if (e.action == Action::Key || e.action == Action::Down || e.action == Action::Up) {
     Check(r.key.name == e.key.name, "the key comes back:", line);
     Check(r.key.shift == e.key.shift && r.key.ctrl == e.key.ctrl && r.key.alt == e.key.alt && r.key.altGr == e.key.altGr,
           "the modifiers come back:", line);
     Check(r.key.typed == e.key.typed, "the typed character comes back:", line);
-  } else if (e.action == host::ScriptAction::Mouse) {
+  } else if (e.action == Action::Mouse) {
     Check(r.x == e.x && r.y == e.y && r.left == e.left && r.right == e.right, "the mouse comes back:", line);
-  } else if (e.action == host::ScriptAction::Wheel) {
+  } else if (e.action == Action::Wheel) {
     Check(r.x == e.x, "the wheel comes back:", line);
   }
 }

@@ -22,6 +22,8 @@
 
 namespace keytrip {
 
+namespace host = modexkit::host;
+
 // One byte from the keyboard as the controller hands it on, with the layout's character.
 struct WireByte {
   uint8_t value;
@@ -55,13 +57,13 @@ inline void PowerOnWithTap() {
   platform::SetHostLink(&clock);
   platform::ResetRuntime();
   platform::PowerOn();
-  modexkit::host::ResetHostInput();
-  modexkit::host::SetKeyLayout(modexkit::host::Layout::German);
+  host::ResetHostInput();
+  host::SetKeyLayout(host::Layout::German);
   BiosKeyboard() = platform::GetVector(9);
   platform::SetVector(9, platform::EntryPoint(Tap));
   Wire().clear();
   Recorded().clear();
-  modexkit::host::SetInputRecorder([](const std::string& action) { Recorded().push_back(action); });
+  host::SetInputRecorder([](const std::string& action) { Recorded().push_back(action); });
 }
 
 // Lets the controller hand every queued byte to the processor.
@@ -76,21 +78,21 @@ inline void SdlKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod, bool do
   e.key.keysym.sym = sym;
   e.key.keysym.mod = mod;
   e.key.repeat = repeat ? 1 : 0;
-  modexkit::host::HandleSdlInputEvent(e, modexkit::host::ViewGeometry{});
+  host::HandleSdlInputEvent(e, host::ViewGeometry{});
 }
 
 inline void SdlText(const std::string& utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
   utf8.copy(e.text.text, sizeof e.text.text - 1);
-  modexkit::host::HandleSdlInputEvent(e, modexkit::host::ViewGeometry{});
+  host::HandleSdlInputEvent(e, host::ViewGeometry{});
 }
 
 inline void SdlWheel(int steps) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;
   e.wheel.y = steps;
-  modexkit::host::HandleSdlInputEvent(e, modexkit::host::ViewGeometry{});
+  host::HandleSdlInputEvent(e, host::ViewGeometry{});
 }
 
 // Window input chosen by `next()` (a byte a call): keys of every scan code SDL has, with any
@@ -110,7 +112,7 @@ void RandomWindowInput(Next next, int count) {
       case 7: SdlWheel(int(int8_t(next())) / 32); break;
       case 5:
         if (next() & 1)
-          modexkit::host::FlushInputRecord();
+          host::FlushInputRecord();
         else
           Drain();
         break;
@@ -130,25 +132,25 @@ void RandomWindowInput(Next next, int count) {
 // way on a fresh PC; "" when every line was read and sent, else what went wrong. The window's
 // wire log is left in `window`, the recorded actions in `actions`.
 inline std::string Replay(std::vector<WireByte>& window, std::vector<std::string>& actions) {
-  modexkit::host::FlushInputRecord();
+  host::FlushInputRecord();
   Drain();
   window = Wire();
   actions = Recorded();
   std::string script;
   for (const std::string& a : actions) script += "0 " + a + "\n";
-  const modexkit::host::ScriptParse parse = modexkit::host::ParseScript(script);
+  const host::ScriptParse parse = host::ParseScript(script);
   if (!parse.error.empty()) return "the reader refuses what the recorder wrote: " + parse.error;
   if (parse.events.size() != actions.size()) return "the reader found another number of events";
   const std::vector<std::string> lines = actions;
   PowerOnWithTap();
   for (size_t i = 0; i < parse.events.size(); ++i) {
-    const modexkit::host::ScriptEvent& e = parse.events[i];
-    if (e.action == modexkit::host::ScriptAction::Wheel) {
+    const host::ScriptEvent& e = parse.events[i];
+    if (e.action == host::ScriptAction::Wheel) {
       platform::mouse::HostWheel(e.x);
-    } else if (e.action == modexkit::host::ScriptAction::Down || e.action == modexkit::host::ScriptAction::Up) {
-      const modexkit::host::KeyMods mods{e.key.shift, e.key.ctrl, e.key.alt, e.key.altGr};
-      if (!modexkit::host::SendScriptKey(e.key.name, e.action == modexkit::host::ScriptAction::Down ? modexkit::host::KeyAction::Down : modexkit::host::KeyAction::Up,
-                               mods, e.key.typed))
+    } else if (e.action == host::ScriptAction::Down || e.action == host::ScriptAction::Up) {
+      const host::KeyMods mods{e.key.shift, e.key.ctrl, e.key.alt, e.key.altGr};
+      const host::KeyAction action = e.action == host::ScriptAction::Down ? host::KeyAction::Down : host::KeyAction::Up;
+      if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
         return "the keyboard has no key for \"" + lines[i] + "\"";
     } else {
       return "an action the window does not record: \"" + lines[i] + "\"";
