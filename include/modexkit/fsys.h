@@ -103,12 +103,12 @@ void SetSlotBuffer(uint8_t Slot, uint16_t Size);
 /// @param Size bytes wanted for each slot's part
 void SetAllSlotBuffers(uint16_t Size);
 /// Closes the slot; a write slot is flushed, cut at the end of its data and has its header and
-/// directory entry patched as DirFlags says.
+/// directory entry patched as its opening asked.
 /// @param Slot slot number 0..7
 void CloseSlot(uint8_t Slot);
 /// CloseSlot for every slot.
 void CloseAllSlots();
-/// Closes every slot and gives the buffers and RecordTable back to the heap.
+/// Closes every slot and gives the buffers and the pack directory table back to the heap.
 void ShutdownFiles();
 /// Layer start-up: ResetSlots, identification and the exit hook.
 void FilesInit();
