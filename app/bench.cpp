@@ -62,7 +62,7 @@ int RunBench(bool all) {
   benchAll = all;
   FrameHook = BenchFrame;
   platform::AddSafePointHook([] {
-    if (host::QuitRequested()) HostQuit = true;
+    if (modexkit::host::QuitRequested()) HostQuit = true;
   });
   platform::SetCommandLine({});
   platform::PowerOn();

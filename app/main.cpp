@@ -18,6 +18,8 @@
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 constexpr const char* kVersion = "q7 0.8 (engine kit test program)";
@@ -81,13 +83,13 @@ int ListModes() {
 
 // The program with the seed that the host fixes (--seed, a script, a recording).
 void StartProgram() {
-  q7::SeedFixed = q7::RunSeed(q7::FixedSeed);
+  q7::SeedFixed = host::RunSeed(q7::FixedSeed);
   q7::Program();
 }
 
 int Main(int argc, char** argv) {
-  q7::HostOptions options;
-  const std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  host::HostOptions options;
+  const std::string error = host::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!error.empty()) {
     std::fprintf(stderr, "q7: %s\n", error.c_str());
     return 2;
@@ -105,8 +107,8 @@ int Main(int argc, char** argv) {
     const int code = q7::RunBench(options.benchAll);
     return code != 0 ? code : FinishOutput("the benchmark figures");
   }
-  q7::FrameHook = q7::CountFrame;
-  q7::EndHook = q7::EndOfRun;
+  q7::FrameHook = host::CountFrame;
+  q7::EndHook = host::EndOfRun;
   if (!options.headless) host::TheScreenHost().ShowKeys(q7::HelpText());
   return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
 }

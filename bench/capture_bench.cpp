@@ -17,6 +17,8 @@
 #include "platform/vga/scanout.h"
 #include "tests/host/quadrants.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 namespace scanout = platform::scanout;

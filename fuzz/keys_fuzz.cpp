@@ -16,6 +16,8 @@
 #include "host/run/script.h"
 #include "key_round_trip.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 void Check(bool ok, const char* what, const std::string& detail = "") {
@@ -50,9 +52,9 @@ const std::vector<std::string>& KeyNames() {
 }
 
 void EventRoundTrip(Bytes& in) {
-  q7::ScriptEvent e;
-  static const q7::ScriptAction kActions[] = {q7::ScriptAction::Key, q7::ScriptAction::Down, q7::ScriptAction::Up,
-                                              q7::ScriptAction::Mouse, q7::ScriptAction::Wheel, q7::ScriptAction::End};
+  host::ScriptEvent e;
+  using Action = host::ScriptAction;
+  static const Action kActions[] = {Action::Key, Action::Down, Action::Up, Action::Mouse, Action::Wheel, Action::End};
   e.action = kActions[in() % 6];
   const uint64_t micros = (uint64_t(in.Word()) << 16 | in.Word()) % (1000ULL * 1000 * 3600 * 24 + 1);
   e.key.name = KeyNames()[(in() | in() << 8) % KeyNames().size()];
@@ -65,23 +67,23 @@ void EventRoundTrip(Bytes& in) {
   e.key.typed = typed;
   e.x = int(in.Word() % 32768);
   e.y = int(in.Word() % 32768);
-  if (e.action == q7::ScriptAction::Wheel) e.x = int(in.Word() % 65535) - 32767;
+  if (e.action == Action::Wheel) e.x = int(in.Word() % 65535) - 32767;
   e.left = mods & 16;
   e.right = mods & 32;
-  const std::string line = q7::ScriptLine(e, micros);
-  const q7::ScriptParse p = q7::ParseScript(line + "\n");
+  const std::string line = host::ScriptLine(e, micros);
+  const host::ScriptParse p = host::ParseScript(line + "\n");
   Check(p.error.empty(), "the reader refuses a written line:", line + " -> " + p.error);
   Check(p.events.size() == 1, "one line, one event:", line);
-  const q7::ScriptEvent& r = p.events[0];
+  const host::ScriptEvent& r = p.events[0];
   Check(r.action == e.action && r.micros == micros, "action and time come back:", line);
-  if (e.action == q7::ScriptAction::Key || e.action == q7::ScriptAction::Down || e.action == q7::ScriptAction::Up) {
+  if (e.action == Action::Key || e.action == Action::Down || e.action == Action::Up) {
     Check(r.key.name == e.key.name, "the key comes back:", line);
     Check(r.key.shift == e.key.shift && r.key.ctrl == e.key.ctrl && r.key.alt == e.key.alt && r.key.altGr == e.key.altGr,
           "the modifiers come back:", line);
     Check(r.key.typed == e.key.typed, "the typed character comes back:", line);
-  } else if (e.action == q7::ScriptAction::Mouse) {
+  } else if (e.action == Action::Mouse) {
     Check(r.x == e.x && r.y == e.y && r.left == e.left && r.right == e.right, "the mouse comes back:", line);
-  } else if (e.action == q7::ScriptAction::Wheel) {
+  } else if (e.action == Action::Wheel) {
     Check(r.x == e.x, "the wheel comes back:", line);
   }
 }

@@ -6,6 +6,8 @@
 
 #include "host/run/script.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -17,14 +19,14 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const q7::ScriptParse p = q7::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
+  const host::ScriptParse p = host::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!p.error.empty()) {
     Check(p.events.empty(), "an error comes without events");
     Check(p.error.rfind("line ", 0) == 0, "an error names its line");
     return 0;
   }
-  const q7::ScriptEvent* prev = nullptr;
-  for (const q7::ScriptEvent& e : p.events) {
+  const host::ScriptEvent* prev = nullptr;
+  for (const host::ScriptEvent& e : p.events) {
     Check(e.line >= 1, "events carry their line");
     Check(e.micros <= 1000ull * 1000 * 3600 * 24, "times are at most a day");
     if (prev != nullptr) {
@@ -32,19 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(prev->micros < e.micros || prev->line < e.line, "events of equal time keep their order");
     }
     switch (e.action) {
-      case q7::ScriptAction::Key:
-      case q7::ScriptAction::Down:
-      case q7::ScriptAction::Up:
+      case host::ScriptAction::Key:
+      case host::ScriptAction::Down:
+      case host::ScriptAction::Up:
         Check(!e.key.name.empty(), "a key event names its key");
         break;
-      case q7::ScriptAction::Mouse:
+      case host::ScriptAction::Mouse:
         Check(e.x >= 0 && e.x <= 32767 && e.y >= 0 && e.y <= 32767, "mouse positions are 0..32767");
         break;
-      case q7::ScriptAction::Shot:
+      case host::ScriptAction::Shot:
         Check(!e.file.empty(), "a shot names its file");
         break;
-      case q7::ScriptAction::Wheel:
-      case q7::ScriptAction::End:
+      case host::ScriptAction::Wheel:
+      case host::ScriptAction::End:
         break;
     }
     prev = &e;

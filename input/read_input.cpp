@@ -14,17 +14,23 @@ InputStateRec InputState{};
 uint8_t StarShiftPlus = 1;
 PString<255> KeyCommands;
 
+namespace {
+
+// Key code of Alt with scan codes 10h..32h (letter positions).
 const char AltLetterKeys[35] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '.', '.',
                                 '.', '.', 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', '.',
                                 '.', '.', '.', '.', 'Z', 'X', 'C', 'V', 'B', 'N', 'M'};
+// Key code of Alt with scan codes 78h..83h (digit row).
 const uint8_t AltDigitKeys[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 225, 39};
+// Key code of Ctrl with scan codes 73h..77h (cursor keys).
 const uint8_t CtrlCursorKeys[5] = {3, 4, 8, 6, 7};
+// Key cap of characters 33..41 (shifted digit row).
 const char ShiftDigitKeys[9] = {'1', '2', '#', '4', '5', '6', '\'', '8', '9'};
+// Key code of scan codes 47h..53h (keypad and cursor block).
 const uint8_t PadKeys[13] = {7, 1, 5, 0, 3, 0, 4, 0, 8, 2, 6, 9, 10};
+// Accented vowels that ReadInput folds to PlainVowels, the plain capital of each.
 const uint8_t AccentedVowels[10] = {160, 130, 161, 162, 163, 133, 138, 141, 149, 151};
 const char PlainVowels[10] = {'A', 'E', 'I', 'O', 'U', 'A', 'E', 'I', 'O', 'U'};
-
-namespace {
 
 InputStateRec& S = InputState;
 

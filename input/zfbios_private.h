@@ -1,9 +1,17 @@
-// Private state resets of the unit's topics, for ResetInputUnit.
+// What the unit's own sources (and its tests) share beyond the public zfbios.h.
 #pragma once
 #include <cstdint>
 
 #include "modexkit/pc/memory.h"
 
+namespace zfbios {
+
+// Back to the values of program start (tests run several programs in one process).
+void ResetInputUnit();
+
+}  // namespace zfbios
+
+// Private state resets of the unit's topics, for ResetInputUnit.
 namespace zfbios::detail {
 
 // Installs `handler` at vector n, straight into the table when mode is 2, else through DOS

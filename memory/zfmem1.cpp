@@ -24,10 +24,12 @@ FarPtr ArenaBase;
 FarPtr ArenaEnd;
 FarPtr ArenaTop;
 int32_t LastShortfall = 0;
+namespace {
+
+// The first heap piece taken for each 32 KB chunk of the arena (nil for none), and the bytes
+// taken from the heap for each.
 FarPtr ChunkPtr[32];
 uint16_t ChunkUsed[32];
-
-namespace {
 
 constexpr uint32_t kChunk = 0x8000;
 constexpr uint32_t kPiece = 0xFFF0;       // largest piece a 16-bit move or fill handles

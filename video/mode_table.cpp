@@ -5,6 +5,7 @@
 #include "modexkit/zfmx2.h"
 #include "platform/runtime/checks.h"
 #include "video/checks.h"
+#include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
 

@@ -7,6 +7,7 @@
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
 #include "video/checks.h"
+#include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
 

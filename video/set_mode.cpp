@@ -4,6 +4,7 @@
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "video/checks.h"
+#include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
 

@@ -4,6 +4,7 @@
 #include "platform/pc/bios_data.h"
 #include "platform/runtime/identify.h"
 #include "platform/runtime/runtime.h"
+#include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
 

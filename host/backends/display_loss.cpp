@@ -10,7 +10,7 @@
 #include "host/run/program_name.h"
 #include "host/run/quit.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -60,4 +60,4 @@ void WatchDisplay(SDL_Window* window) {
 
 bool DisplayLost() { return lost.load(); }
 
-}  // namespace host
+}  // namespace modexkit::host

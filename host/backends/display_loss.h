@@ -5,7 +5,7 @@
 #pragma once
 #include <SDL.h>
 
-namespace host {
+namespace modexkit::host {
 
 // Watches the display connection of `window` when it is X11 (libX11 1.7 or newer, as SDL loaded
 // it); elsewhere nothing changes.
@@ -13,4 +13,4 @@ void WatchDisplay(SDL_Window* window);
 // Whether the connection was lost; said once on standard error when it happened.
 bool DisplayLost();
 
-}  // namespace host
+}  // namespace modexkit::host

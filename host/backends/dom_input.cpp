@@ -9,7 +9,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -127,4 +127,4 @@ void HandleDomWheel(int steps) {
   if (steps != 0) platform::mouse::HostWheel(steps);
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -6,7 +6,7 @@
 
 #include "host/backends/key_layout.h"
 
-namespace host {
+namespace modexkit::host {
 
 // The key of a DOM `code` ("KeyA", "Digit1", "ArrowUp", "NumpadEnter", "IntlBackslash", ...),
 // invalid for codes a PC keyboard has no key for.
@@ -38,4 +38,4 @@ void HandleDomButtons(int buttons);
 // A wheel turn, positive towards the user.
 void HandleDomWheel(int steps);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -3,7 +3,7 @@
 #include "host/outputs/capture.h"
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 void HeadlessHost::FrameShown() {
   ++frames_;
@@ -11,4 +11,4 @@ void HeadlessHost::FrameShown() {
   CaptureFrame(NowMicros());
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -6,7 +6,7 @@
 
 #include "platform/pc/clock.h"
 
-namespace host {
+namespace modexkit::host {
 
 class HeadlessHost : public platform::VirtualClock {
  public:
@@ -17,4 +17,4 @@ class HeadlessHost : public platform::VirtualClock {
   uint64_t frames_ = 0;
 };
 
-}  // namespace host
+}  // namespace modexkit::host

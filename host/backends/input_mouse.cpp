@@ -4,7 +4,7 @@
 
 #include "platform/pc/mouse.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 bool placed = false;
@@ -40,4 +40,4 @@ void MovePointerTo(int x, int y, int w, int h) {
 
 void ResetPointer() { placed = false; }
 
-}  // namespace host
+}  // namespace modexkit::host

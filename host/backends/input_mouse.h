@@ -5,11 +5,11 @@
 // first, so any drift (a mode change, the program moving its pointer) is taken out again.
 #pragma once
 
-namespace host {
+namespace modexkit::host {
 
 // Pointer at screen pixel (x, y) of a w x h picture; outside positions are held at the edge.
 void MovePointerTo(int x, int y, int w, int h);
 // Forgets the last position: the next move places the pointer from scratch.
 void ResetPointer();
 
-}  // namespace host
+}  // namespace modexkit::host

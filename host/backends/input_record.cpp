@@ -1,6 +1,6 @@
 #include "host/backends/input_record.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 InputRecorder recorder = nullptr;
@@ -12,4 +12,4 @@ void RecordInput(const std::string& action) {
   if (recorder) recorder(action);
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -3,11 +3,11 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace modexkit::host {
 
 using InputRecorder = void (*)(const std::string& action);
 void SetInputRecorder(InputRecorder recorder);
 // Hands one action to the recorder, when there is one.
 void RecordInput(const std::string& action);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -7,7 +7,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -185,4 +185,4 @@ void ResetHostInput() {
   ForgetDomInput();
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -15,7 +15,7 @@
 
 #include "host/backends/key_layout.h"
 
-namespace host {
+namespace modexkit::host {
 
 constexpr int kLayoutDecides = -3;
 
@@ -62,4 +62,4 @@ void ResetHostInput();
 // that arrives after the key still attach to it.
 void SendPcKey(PcKey key, bool down, int typedChar = -1, bool awaitsText = false);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -6,7 +6,7 @@
 
 #include "platform/pc/keyboard.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -290,4 +290,4 @@ char32_t DecodeUtf8(std::string_view text, size_t* length) {
   return cp;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

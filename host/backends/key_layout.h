@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace modexkit::host {
 
 // A key as the keyboard sends it: make code, E0 prefix, or the Pause key's own sequence.
 struct PcKey {
@@ -60,4 +60,4 @@ std::string TypedSuffix(int typed);
 // The first code point of UTF-8 text and its length in bytes (0 for empty or invalid text).
 char32_t DecodeUtf8(std::string_view text, size_t* length = nullptr);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -6,7 +6,7 @@
 
 #include "platform/pc/clock.h"
 
-namespace host {
+namespace modexkit::host {
 
 class ScreenHost : public platform::HostLink {
  public:
@@ -32,4 +32,4 @@ class ScreenHost : public platform::HostLink {
 // The build's screen host, made at the first call.
 ScreenHost& TheScreenHost();
 
-}  // namespace host
+}  // namespace modexkit::host

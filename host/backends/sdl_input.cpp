@@ -10,7 +10,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -228,4 +228,4 @@ bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {
   }
 }
 
-}  // namespace host
+}  // namespace modexkit::host

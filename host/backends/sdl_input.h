@@ -7,7 +7,7 @@
 
 #include "host/backends/input_record.h"
 
-namespace host {
+namespace modexkit::host {
 
 // Where the emulated picture sits inside the window, so that the pointer maps to screen pixels.
 struct ViewGeometry {
@@ -22,4 +22,4 @@ bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view);
 // Ends a batch of input: a key press still waiting for its typed text is recorded now.
 void FlushInputRecord();
 
-}  // namespace host
+}  // namespace modexkit::host

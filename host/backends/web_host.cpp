@@ -35,7 +35,7 @@ EM_JS(int, kit_page_next_event, (int* ints, char* code, char* key), {
 EM_JS(void, kit_page_keys, (const char* text), { Module['kitPage'].keys(UTF8ToString(text)); });
 EM_JS(void, kit_page_ended, (int code), { Module['kitPage'].ended(code); });
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -225,4 +225,4 @@ ScreenHost& TheScreenHost() {
   return page;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -15,7 +15,7 @@
 #include "host/backends/screen_host.h"
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 class WebHost : public ScreenHost {
  public:
@@ -62,4 +62,4 @@ class WebHost : public ScreenHost {
   long flips_ = 0, presents_ = 0, stills_ = 0, paceResets_ = 0;
 };
 
-}  // namespace host
+}  // namespace modexkit::host

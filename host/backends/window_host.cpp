@@ -17,7 +17,7 @@
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -372,4 +372,4 @@ ScreenHost& TheScreenHost() {
   return *window;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

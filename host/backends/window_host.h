@@ -21,7 +21,7 @@
 #include "platform/pc/clock.h"
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 class WindowHost : public ScreenHost {
  public:
@@ -106,4 +106,4 @@ class WindowHost : public ScreenHost {
   int readW_ = 0, readH_ = 0;
 };
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -12,7 +12,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/speaker_sound.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -241,4 +241,4 @@ bool FinishAudio(uint64_t micros) {
   return true;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -9,7 +9,7 @@
 
 #include "host/outputs/png.h"
 
-namespace host {
+namespace modexkit::host {
 
 // Starts writing the speaker into `path`; false with errno set when it cannot be opened.
 bool StartAudioFile(const std::string& path, WriteMode mode = WriteMode::Replace);
@@ -27,4 +27,4 @@ bool FinishAudio(uint64_t micros);
 // The 44-byte header of a mono 16-bit PCM WAV at the speaker's sample rate.
 void WavHeader(uint32_t dataBytes, uint8_t out[44]);
 
-}  // namespace host
+}  // namespace modexkit::host

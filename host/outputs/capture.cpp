@@ -13,7 +13,7 @@
 #include "host/run/stats.h"
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool StopCapture(uint64_t micros) {
   return ok;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

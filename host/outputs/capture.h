@@ -7,7 +7,7 @@
 #include "host/outputs/png.h"
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 // Starts capturing into `path` at outW x outH; false with errno set when it cannot.
 bool StartCapture(const std::string& path, int outW, int outH, WriteMode mode = WriteMode::Replace);
@@ -21,4 +21,4 @@ void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture);
 // written; the reason is said on standard error and the exit code tells (as for a screenshot).
 bool StopCapture(uint64_t micros);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -4,7 +4,7 @@
 
 #include "host/outputs/capture.h"
 
-namespace host {
+namespace modexkit::host {
 
 bool StartCapture(const std::string&, int, int, WriteMode) {
   errno = ENOTSUP;
@@ -16,4 +16,4 @@ void CaptureFrame(uint64_t) {}
 void CaptureFrame(uint64_t, const platform::scanout::Picture&) {}
 bool StopCapture(uint64_t) { return true; }
 
-}  // namespace host
+}  // namespace modexkit::host

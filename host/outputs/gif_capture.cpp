@@ -14,7 +14,7 @@
 
 #include "platform/vga/vga.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -639,4 +639,4 @@ void CurrentPalette(uint8_t* palette768) {
     for (int c = 0; c < 3; ++c) palette768[i * 3 + c] = platform::scanout::Widen(dac[i][c]);
 }
 
-}  // namespace host
+}  // namespace modexkit::host

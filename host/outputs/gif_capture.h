@@ -15,7 +15,7 @@
 
 struct GifFileType;
 
-namespace host {
+namespace modexkit::host {
 
 // Every frame that was shown, as an animated GIF at a fixed output size (the window's 4:3
 // picture, nearest neighbour), so that mode changes keep one picture size. Pixel values are the
@@ -162,4 +162,4 @@ class GifCapture {
 // The DAC's 256 colours as the scan-out shows them (8-bit RGB), for AddFrame.
 void CurrentPalette(uint8_t* palette768);
 
-}  // namespace host
+}  // namespace modexkit::host

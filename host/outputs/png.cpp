@@ -11,7 +11,7 @@
 
 #include "host/outputs/png_codec.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 int failedWrites = 0;
@@ -135,4 +135,4 @@ void NoteFailedWrite() { ++failedWrites; }
 int FailedWrites() { return failedWrites; }
 void ResetFailedWrites() { failedWrites = 0; }
 
-}  // namespace host
+}  // namespace modexkit::host

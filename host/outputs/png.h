@@ -7,7 +7,7 @@
 
 #include "platform/vga/scanout.h"
 
-namespace host {
+namespace modexkit::host {
 
 // Replace: the named file is created or overwritten (a link is followed: the user named it).
 // CreateNew: only a file that does not exist yet, never through a link (EEXIST otherwise).
@@ -47,4 +47,4 @@ void NoteFailedWrite();
 int FailedWrites();
 void ResetFailedWrites();
 
-}  // namespace host
+}  // namespace modexkit::host

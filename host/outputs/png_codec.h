@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace host {
+namespace modexkit::host {
 
 // Encodes 8-bit RGB into `f` and flushes it; false with errno telling why.
 bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb);
@@ -15,4 +15,4 @@ bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb);
 std::vector<uint8_t> StoredPng(int width, int height, const std::vector<uint8_t>& rgb);
 bool ReadStoredPng(const std::vector<uint8_t>& file, int& width, int& height, std::vector<uint8_t>& rgb);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -8,7 +8,7 @@
 #include "host/outputs/png.h"
 #include "host/outputs/png_codec.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
   return true;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -9,7 +9,7 @@
 
 #include "host/outputs/png_codec.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -132,4 +132,4 @@ bool ReadStoredPng(const std::vector<uint8_t>& file, int& width, int& height, st
   return true;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

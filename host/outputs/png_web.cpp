@@ -7,7 +7,7 @@
 #include "host/outputs/png.h"
 #include "host/outputs/png_codec.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 struct FileCloser {
@@ -33,4 +33,4 @@ bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8
   return ReadStoredPng(file, width, height, rgb);
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host::sound_device {
+namespace modexkit::host::sound_device {
 
 // Opens the device and starts it playing; false with the reason when there is none.
 bool Open(std::string& why);
@@ -16,4 +16,4 @@ void Clear();
 // Plays out what is queued, for a moment at most, then closes the device.
 void Close();
 
-}  // namespace host::sound_device
+}  // namespace modexkit::host::sound_device

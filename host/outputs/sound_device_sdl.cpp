@@ -8,7 +8,7 @@
 #include "host/outputs/sound_device.h"
 #include "platform/pc/speaker_sound.h"
 
-namespace host::sound_device {
+namespace modexkit::host::sound_device {
 
 namespace {
 
@@ -74,4 +74,4 @@ void Close() {
   id = 0;
 }
 
-}  // namespace host::sound_device
+}  // namespace modexkit::host::sound_device

@@ -15,7 +15,7 @@ EM_JS(void, kit_audio_queue, (const int16_t* samples, int count), {
 EM_JS(void, kit_audio_clear, (), { Module['kitPage'].audioClear(); });
 EM_JS(void, kit_audio_close, (), { Module['kitPage'].audioClose(); });
 
-namespace host::sound_device {
+namespace modexkit::host::sound_device {
 
 namespace {
 bool open = false;
@@ -42,4 +42,4 @@ void Close() {
   open = false;
 }
 
-}  // namespace host::sound_device
+}  // namespace modexkit::host::sound_device

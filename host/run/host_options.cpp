@@ -5,7 +5,7 @@
 
 #include "host/run/program_name.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
   return "";
 }
 
-}  // namespace q7
+}  // namespace modexkit::host

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace q7 {
+namespace modexkit::host {
 
 struct HostOptions {
   bool headless = false;
@@ -28,4 +28,4 @@ struct HostOptions {
 // Fills `options` from argv[1..]; returns an error message for a bad option or value.
 std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& options);
 
-}  // namespace q7
+}  // namespace modexkit::host

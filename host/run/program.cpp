@@ -27,7 +27,7 @@
 #include "platform/runtime/random.h"
 #include "platform/runtime/runtime.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -55,7 +55,7 @@ void PrepareProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void ChooseHost(const q7::HostOptions& options) {
+void ChooseHost(const host::HostOptions& options) {
   if (options.headless || options.bench) {
     platform::SetHostLink(&headless);
   } else {
@@ -67,35 +67,35 @@ void ChooseHost(const q7::HostOptions& options) {
 namespace {
 
 // What the run needs before the program starts; `started` is set once it does.
-int Run(const q7::HostOptions& options, void (*program)(), void (*quit)(), bool& started) {
+int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), bool& started) {
   auto refuse = [](const std::string& error) {
     std::fprintf(stderr, "%s: %s\n", ProgramName(), error.c_str());
     return 2;
   };
   std::string error;
-  if (!options.script.empty() && !q7::LoadScript(options.script, error)) return refuse(error);
-  if (error = q7::OutputClash(options); !error.empty()) return refuse(error);
-  if (uint32_t clock = 0; q7::ScriptStartClock(clock)) {
+  if (!options.script.empty() && !host::LoadScript(options.script, error)) return refuse(error);
+  if (error = host::OutputClash(options); !error.empty()) return refuse(error);
+  if (uint32_t clock = 0; host::ScriptStartClock(clock)) {
     headless.SetStartTimeOfDay(clock);
     if (window) window->SetScriptStartTimeOfDay(clock);
   }
   // The files a run writes from its start are opened before it: a run that could not keep them
   // (a window session played by hand) does not start. Pictures are written later; one that
   // fails there ends the run with code 3.
-  if (!options.record.empty() && !q7::StartRecording(options.record, error)) return refuse(error);
+  if (!options.record.empty() && !host::StartRecording(options.record, error)) return refuse(error);
   if (!options.audio.empty() && !StartAudioFile(options.audio)) {
     error = "cannot write the audio " + Printable(options.audio) + ": " + WriteErrorText(options.audio, errno);
-    q7::FinishRecording();
+    host::FinishRecording();
     return refuse(error);
   }
   if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
     error = "cannot write the capture " + Printable(options.capture) + ": " + WriteErrorText(options.capture, errno);
-    q7::FinishRecording();
+    host::FinishRecording();
     return refuse(error);
   }
   if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
   if (window) UseAudioDevice();
-  q7::ConfigureRun(options, quit);
+  host::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   started = true;
@@ -104,7 +104,7 @@ int Run(const q7::HostOptions& options, void (*program)(), void (*quit)(), bool&
 
 }  // namespace
 
-int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*quit)()) {
+int RunWithOptions(const host::HostOptions& options, void (*program)(), void (*quit)()) {
   CatchQuitSignals();
   bool outOfMemory = false, started = false;
   auto guarded = [&](auto step) {
@@ -117,8 +117,8 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
   int code = 0;
   guarded([&] { code = Run(options, program, quit, started); });
   // Out of memory the program stopped where it was; its outputs still end as whole files.
-  if (outOfMemory && started) guarded(q7::EndOfRun);
-  guarded(q7::FinishRecording);
+  if (outOfMemory && started) guarded(host::EndOfRun);
+  guarded(host::FinishRecording);
   guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
   guarded([] { FinishAudio(platform::NowMicros()); });
   if (StatsWanted() && window && window->IsOpen())
@@ -134,7 +134,7 @@ int RunWithOptions(const q7::HostOptions& options, void (*program)(), void (*qui
   return code;
 }
 
-}  // namespace host
+}  // namespace modexkit::host
 
 namespace modexkit {
 
@@ -190,8 +190,8 @@ int Run(int argc, char** argv, void (*program)(), const char* name) {
 namespace {
 
 int RunHost(int argc, char** argv, void (*program)()) {
-  q7::HostOptions options;
-  std::string error = q7::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  host::HostOptions options;
+  std::string error = host::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   // The mode list and the benchmark are q7's own; a program on the kit has neither.
   if (error.empty() && options.bench) error = "--bench: this program has no benchmark (try --help)";
   if (error.empty() && options.modes) error = "--modes: this program has no mode list (try --help)";
@@ -213,17 +213,17 @@ int RunHost(int argc, char** argv, void (*program)()) {
 }  // namespace
 
 bool FrameDone() {
-  q7::CountFrame();
-  return q7::QuitAsked();
+  host::CountFrame();
+  return host::QuitAsked();
 }
 
-bool QuitRequested() { return q7::QuitAsked(); }
+bool QuitRequested() { return host::QuitAsked(); }
 
-void EndOfRun() { q7::EndOfRun(); }
+void EndOfRun() { host::EndOfRun(); }
 
 void Randomize() {
   uint32_t seed = 0;
-  if (q7::RunSeed(seed))
+  if (host::RunSeed(seed))
     platform::RandSeed = seed;
   else
     platform::Randomize();

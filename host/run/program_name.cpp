@@ -4,7 +4,7 @@
 
 #include "host/backends/key_layout.h"
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 std::string name = "q7";
@@ -48,4 +48,4 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

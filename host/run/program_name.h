@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace modexkit::host {
 
 // "q7" until a program names itself.
 const char* ProgramName();
@@ -16,4 +16,4 @@ void SetProgramName(const std::string& name);
 // nothing in a name hides.
 std::string Printable(std::string_view text);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -32,4 +32,4 @@ void CatchQuitSignals() {
   }
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -2,7 +2,7 @@
 // SIGTERM, SIGHUP, or closing the window. The program polls it at its safe points.
 #pragma once
 
-namespace host {
+namespace modexkit::host {
 
 // Safe to call from a signal handler.
 void RequestQuit();
@@ -13,4 +13,4 @@ void ResetQuitRequest();
 // user expects.
 void CatchQuitSignals();
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -10,7 +10,7 @@
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool FinishRecording() {
   return ok;
 }
 
-}  // namespace q7
+}  // namespace modexkit::host

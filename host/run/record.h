@@ -7,7 +7,7 @@
 
 #include "host/run/script.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 // Creates (or replaces) `path`; false with the reason in `error`.
 bool StartRecording(const std::string& path, std::string& error);
@@ -27,4 +27,4 @@ bool FinishRecording();
 // The script line of an event, with its time in milliseconds (three decimals where needed).
 std::string ScriptLine(const ScriptEvent& event, uint64_t micros);
 
-}  // namespace q7
+}  // namespace modexkit::host

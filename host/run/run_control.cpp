@@ -27,7 +27,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 namespace {
 
@@ -255,9 +255,9 @@ void EndOfRun() {
   // The last frame stays on the screen until the next refresh would have shown another.
   host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
   // The user named this file: a link or a device (/dev/stdout) is written as named.
-  if (!finalShot.empty() && !q7::WriteScreenshot(finalShot, host::WriteMode::Replace))
+  if (!finalShot.empty() && !WriteCountedScreenshot(finalShot, host::WriteMode::Replace))
     std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(), host::Printable(finalShot).c_str(),
                  host::WriteErrorText(finalShot, errno).c_str());
 }
 
-}  // namespace q7
+}  // namespace modexkit::host

@@ -7,7 +7,7 @@
 
 #include "host/run/host_options.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 // Reads and checks the script; an error names the file and the line.
 bool LoadScript(const std::string& path, std::string& error);
@@ -32,4 +32,4 @@ void CountFrame();
 // the final screenshot is taken. Only the first call acts.
 void EndOfRun();
 
-}  // namespace q7
+}  // namespace modexkit::host

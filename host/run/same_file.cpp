@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace host {
+namespace modexkit::host {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool SameFile(const FileIdentity& x, const FileIdentity& y) {
   return x.path == y.path;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

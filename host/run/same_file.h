@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace host {
+namespace modexkit::host {
 
 // What a name refers to: for a file that exists, its device and inode (through links, hard
 // links and any spelling); for a name still to be made, the real path of its folder and its
@@ -21,4 +21,4 @@ FileIdentity IdentifyFile(const std::string& name);
 // Character devices (/dev/null, a terminal) hold nothing to lose and are never the same file.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -11,7 +11,7 @@
 #include "host/backends/key_layout.h"
 #include "host/run/program_name.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 namespace {
 
@@ -240,4 +240,4 @@ ScriptParse ParseScript(std::string_view text) {
   return result;
 }
 
-}  // namespace q7
+}  // namespace modexkit::host

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace q7 {
+namespace modexkit::host {
 
 enum class ScriptAction { Key, Down, Up, Mouse, Wheel, Shot, End };
 
@@ -45,4 +45,4 @@ struct ScriptParse {
 
 ScriptParse ParseScript(std::string_view text);
 
-}  // namespace q7
+}  // namespace modexkit::host

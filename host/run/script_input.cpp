@@ -9,7 +9,7 @@
 #include "platform/pc/mouse.h"
 #include "platform/vga/scanout.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 void DeliverEvent(const ScriptEvent& e) {
   const host::KeyMods mods{e.key.shift, e.key.ctrl, e.key.alt, e.key.altGr};
@@ -42,14 +42,14 @@ void DeliverEvent(const ScriptEvent& e) {
     case ScriptAction::Shot:
       // A script may come from anyone: its pictures replace only regular files, never through
       // a link, and a cut write leaves the earlier picture whole.
-      if (!q7::WriteScreenshot(e.file, host::WriteMode::RenameOver))
+      if (!WriteCountedScreenshot(e.file, host::WriteMode::RenameOver))
         std::fprintf(stderr, "%s: script line %d: could not write %s: %s\n", host::ProgramName(), e.line,
                      host::Printable(e.file).c_str(), host::WriteErrorText(e.file, errno).c_str());
       break;
   }
 }
 
-bool WriteScreenshot(const std::string& path, host::WriteMode mode) {
+bool WriteCountedScreenshot(const std::string& path, host::WriteMode mode) {
   if (host::WriteScreenshot(path, mode)) return true;
   const int saved = errno;
   host::NoteFailedWrite();
@@ -57,4 +57,4 @@ bool WriteScreenshot(const std::string& path, host::WriteMode mode) {
   return false;
 }
 
-}  // namespace q7
+}  // namespace modexkit::host

@@ -5,11 +5,11 @@
 #include "host/outputs/png.h"
 #include "host/run/script.h"
 
-namespace q7 {
+namespace modexkit::host {
 
 void DeliverEvent(const ScriptEvent& event);
 // PNG of what the emulated VGA scans out now, at its native size; a failure is counted for the
 // exit code.
-bool WriteScreenshot(const std::string& path, host::WriteMode mode);
+bool WriteCountedScreenshot(const std::string& path, host::WriteMode mode);
 
-}  // namespace q7
+}  // namespace modexkit::host

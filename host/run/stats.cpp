@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace host {
+namespace modexkit::host {
 
 bool StatsWanted() {
   static const bool wanted = [] {
@@ -13,4 +13,4 @@ bool StatsWanted() {
   return wanted;
 }
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -3,8 +3,8 @@
 // its frames and what a capture cost. Not for users; nothing changes without it.
 #pragma once
 
-namespace host {
+namespace modexkit::host {
 
 bool StatsWanted();
 
-}  // namespace host
+}  // namespace modexkit::host

@@ -4,7 +4,7 @@
 ///
 /// ~~~
 /// Stored data written through a slot (integers little-endian):
-///   header (16 bytes, present when the slot's DirFlags have bit 1 or bit 3):
+///   header (16 bytes, present when the opening's Flags have bit 1 or bit 3):
 ///     0  3  "ZFS"
 ///     3  1  encoding method
 ///     4  1  header size (16)
@@ -22,7 +22,6 @@
 ///          20  1  encoding method
 ///          21  1  1 when the stored data begins with a header
 ///          22  1  reserved, 0
-/// RecordTable holds directory entries in the same 23-byte form while a pack is searched.
 /// ~~~
 #pragma once
 #include <cstdint>
@@ -44,7 +43,7 @@ constexpr const char* kHeaderSignature = "ZFS";  ///< first three bytes of a sto
 
 constexpr uint8_t kSlotCount = 8;          ///< file slots, numbered 0..7
 constexpr uint16_t kRecordSize = 23;       ///< bytes of one pack directory entry
-constexpr uint16_t kMaxRecords = 2848;     ///< the most entries RecordTable holds
+constexpr uint16_t kMaxRecords = 2848;     ///< the most directory entries a pack search holds at once
 constexpr uint16_t kHeaderSize = 16;       ///< bytes of a stored-data header
 constexpr uint16_t kPackHeaderSize = 5;    ///< bytes of a pack file before its first entry
 constexpr uint16_t kMemberNameSize = 12;   ///< the longest member name
@@ -57,7 +56,7 @@ constexpr uint8_t kModeRead = 0x40;       ///< open for reading
 constexpr uint8_t kModeCountOnly = 0x20;  ///< output bytes are counted, not stored
 constexpr uint8_t kModeFlushing = 0x10;   ///< the encoder is being flushed
 
-// DirFlags bits: what the close path patches (and so what an opening writes).
+// Flags of OpenWriteSlot: what an opening writes (and so what the close patches).
 constexpr uint8_t kDirHeader = 0x02;  ///< patch the stored header's unencoded length
 constexpr uint8_t kDirEntry = 0x04;   ///< patch the pack directory entry's stored length
 constexpr uint8_t kDirBoth = 0x08;    ///< patch both
@@ -82,51 +81,20 @@ constexpr uint8_t kErrLength = 30;
 constexpr uint8_t kMethodFromHeader = 0xFF;
 
 // Per slot.
-extern platform::FileRec SlotFile[kSlotCount];  ///< the slot's file, used with record size 1
 extern uint8_t SlotMode[kSlotCount];          ///< kMode* bits
 extern uint8_t SlotEof[kSlotCount];           ///< 1 when SlotCount has reached SlotLength, and after close
 extern uint16_t SlotIoResult[kSlotCount];     ///< I/O result of the slot's last close
 extern uint8_t SlotError[kSlotCount];         ///< the layer's last error code for the slot, 0 = none
 extern uint32_t BadChars[kSlotCount];         ///< characters a text-packing method could not represent
 extern uint32_t BytesOut[kSlotCount];         ///< encoded bytes emitted for the slot
-extern uint8_t SlotParams[kSlotCount][8];     ///< [0] encoding method; [1..7] its running state
-extern uint8_t SlotInput[kSlotCount][256];    ///< bytes waiting for a buffered encoding method
-extern uint8_t InputFill[kSlotCount];         ///< bytes in SlotInput
-extern uint16_t BufSize[kSlotCount];          ///< size of the slot's part of BufferBlock
-extern uint16_t BufOffset[kSlotCount];        ///< where the slot's part starts in BufferBlock
-extern uint16_t BufFill[kSlotCount];          ///< unwritten bytes of the part (write), bytes consumed (read)
-extern uint16_t BufLoaded[kSlotCount];        ///< bytes loaded into the part (read)
-extern uint8_t DirFlags[kSlotCount];          ///< kDir* bits: what the close patches
 extern uint32_t SlotCount[kSlotCount];        ///< unencoded bytes given to or taken from the slot
 extern uint32_t SlotLength[kSlotCount];       ///< unencoded length of the slot's data
-extern uint32_t StartPos[kSlotCount];         ///< file position of the stored data, with its header
-extern uint32_t DirPos[kSlotCount];           ///< position of the slot's entry in the pack directory
-extern std::string PackName[kSlotCount];      ///< pack file of the slot's entry; empty = FSYS00.FSY
 
-// Shared.
-extern platform::MemFarVar BufferBlock;  ///< one heap block with every slot's buffer part, in slot order
-extern platform::FileRec PackFile;       ///< the pack file a close patches
-extern platform::MemFarVar RecordTable;  ///< heap table of RecordCount directory entries
-extern uint16_t RecordCount;             ///< entries in RecordTable
+// The layer as a whole.
 extern uint16_t LastIoResult;            ///< I/O result of the layer's last file operation
 extern uint8_t LastFileError;            ///< the last error code set for any slot
-extern uint8_t BitCount[256];            ///< set bits of each byte value
-/// One key stream per slot, so that slots encoding at the same time keep their own.
-extern uint8_t Keystream[kSlotCount][16];
 
 // Slots, buffers, close path.
-/// Records error `Code` for `Slot` and in LastFileError; slot 255 sets only LastFileError, a slot
-/// above 7 sets error 23, code 0 changes nothing.
-/// @param Slot slot number 0..7, or 255 for LastFileError alone
-/// @param Code the layer's error code (19..30), 0 for none
-void SetFileError(uint8_t Slot, uint8_t Code);
-/// Appends one encoded byte to the slot's buffer part, writing the part out when it is full.
-/// @param Slot slot number 0..7; above 7 nothing happens
-/// @param Value the encoded byte
-void PutSlotByte(uint8_t Slot, uint8_t Value);
-/// Writes out what a write slot's buffer holds, or gives a read slot's unread bytes back to its file.
-/// @param Slot slot number 0..7
-void FlushSlotBuffer(uint8_t Slot);
 /// Flushes every slot and gives `Slot` a buffer part of `Size` bytes, as far as the heap allows.
 /// @param Slot slot number 0..7; above 7 nothing happens
 /// @param Size bytes wanted for the slot's part, 0 for none
@@ -134,42 +102,18 @@ void SetSlotBuffer(uint8_t Slot, uint16_t Size);
 /// SetSlotBuffer with `Size` for every slot.
 /// @param Size bytes wanted for each slot's part
 void SetAllSlotBuffers(uint16_t Size);
-/// Makes RecordTable hold `Count` entries (at least 1, at most kMaxRecords or what the heap has).
-/// @param Count entries wanted; 0 counts as 1
-void SetRecordTable(uint16_t Count);
 /// Closes the slot; a write slot is flushed, cut at the end of its data and has its header and
-/// directory entry patched as DirFlags says.
+/// directory entry patched as its opening asked.
 /// @param Slot slot number 0..7
 void CloseSlot(uint8_t Slot);
 /// CloseSlot for every slot.
 void CloseAllSlots();
-/// Closes every slot and gives the buffers and RecordTable back to the heap.
+/// Closes every slot and gives the buffers and the pack directory table back to the heap.
 void ShutdownFiles();
-/// Puts every slot to its unused state, fills BitCount and sets up empty buffers and a
-/// one-entry RecordTable.
-void ResetSlots();
 /// Layer start-up: ResetSlots, identification and the exit hook.
 void FilesInit();
 /// Unchains the exit hook and shuts the layer down.
 void FilesExit();
-
-// Encoder.
-/// Gives one unencoded byte to a write slot's encoding method.
-/// @param Slot slot number 0..7 of a slot open for writing
-/// @param Value the unencoded byte
-void EncodeSlotByte(uint8_t Slot, uint8_t Value);
-/// Encodes everything still waiting in the slot's SlotInput.
-/// @param Slot slot number 0..7
-void FlushEncoder(uint8_t Slot);
-/// Removes the first `N` bytes of the slot's SlotInput.
-/// @param Slot slot number 0..7
-/// @param N bytes to remove
-void DropInput(uint8_t Slot, uint8_t N);
-/// The code of character `Ch` in the slot's text-packing method (10..12); counts BadChars.
-/// @param Slot slot number 0..7 whose method (10, 11 or 12) decides the code
-/// @param Ch the character
-/// @return its 7-bit (method 10) or 6-bit (11, 12) code
-uint8_t PackChar(uint8_t Slot, uint8_t Ch);
 
 // Opening.
 /// Opens a write slot with encoding `Method`: creates `Name` (or, with `Append`, adds after what

@@ -51,7 +51,7 @@ struct VideoStateRec {
   // The mode table (ScreenMode entries as four parallel arrays, index 0 unused).
   uint8_t WidthQuads[kMaxModes + 1] = {};  ///< mode table: screen width ÷ 4
   uint8_t DoubleScan[kMaxModes + 1] = {};  ///< mode table: 1 when every row is shown on two scan lines
-  uint8_t LineIndex[kMaxModes + 1] = {};   ///< mode table: index 1..7 into ScanLines
+  uint8_t LineIndex[kMaxModes + 1] = {};   ///< mode table: scan lines 1..7 = 400, 350, 480, 512, 300, 600, 384
   uint8_t Planar[kMaxModes + 1] = {};      ///< mode table: 1 planar (unchained), 0 linear (chained)
   uint16_t StatusPort = 0;    ///< input status port (CRT controller base + 6), set by DriverInit
   PutPixelProc PutPixel = nullptr;  ///< writes a pixel of the active page in the current layout

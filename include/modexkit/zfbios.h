@@ -102,15 +102,6 @@ extern uint8_t KeyOwnScan;     ///< the keyboard handler does its own scan-code 
 /// Synthetic keystrokes that ReadInput hands out before it reads the keyboard again.
 extern PString<255> KeyCommands;
 
-// Constant tables.
-extern const char AltLetterKeys[35];       ///< key code of Alt with scan codes 10h..32h (letter positions)
-extern const uint8_t AltDigitKeys[12];     ///< key code of Alt with scan codes 78h..83h (digit row)
-extern const uint8_t CtrlCursorKeys[5];    ///< key code of Ctrl with scan codes 73h..77h (cursor keys)
-extern const char ShiftDigitKeys[9];       ///< key cap of characters 33..41 (shifted digit row)
-extern const uint8_t PadKeys[13];          ///< key code of scan codes 47h..53h (keypad and cursor block)
-extern const uint8_t AccentedVowels[10];   ///< accented vowels that ReadInput folds to PlainVowels
-extern const char PlainVowels[10];         ///< the plain capital of each AccentedVowels entry
-
 /// Takes at most one keystroke into InputState; returns the new KeyCode. A safe point.
 /// @return InputState.KeyCode after the call: the key code of the keystroke taken, 0 when
 ///         there was none
@@ -223,8 +214,5 @@ void SetVectorDirect(uint8_t Vector, FarPtr Handler);
 /// The vector-9 handler: keeps KeyboardState from port 60h and chains the previous handler.
 /// @param r the registers of the interrupt, preserved
 void KeyboardInterrupt(Regs& r);
-
-/// Back to the values of program start (tests run several programs in one process).
-void ResetInputUnit();
 
 }  // namespace zfbios

@@ -25,8 +25,6 @@ extern FarPtr ArenaBase;       ///< start of the arena, the first block's header
 extern FarPtr ArenaEnd;        ///< end of the memory taken from the heap so far
 extern FarPtr ArenaTop;        ///< end of the last block: its segment is the first free paragraph
 extern int32_t LastShortfall;  ///< 0, or minus the bytes by which the last request fell short
-extern FarPtr ChunkPtr[32];    ///< first heap piece taken for each 32 KB chunk of the arena, nil for none
-extern uint16_t ChunkUsed[32]; ///< bytes taken from the heap for each 32 KB chunk
 
 /// Owner variable layouts: how AllocBlock writes a block's address into its owner.
 enum OwnerKind : uint8_t {

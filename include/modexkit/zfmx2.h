@@ -21,30 +21,6 @@ void DriverInit();
 /// Only unchains the exit hook: the text mode is the program's business.
 void DriverExit();
 
-// Constant tables.
-/// Screen widths ÷ 4, in the order the mode table is built.
-inline constexpr uint8_t WidthList[10] = {80, 90, 64, 100, 32, 40, 45, 110, 128, 96};
-/// Line doubling, in the order the mode table is built.
-inline constexpr uint8_t DoubleScanList[2] = {1, 0};
-/// Scan-line indices, in the order the mode table is built.
-inline constexpr uint8_t LineIndexOrder[7] = {2, 1, 3, 4, 5, 6, 7};
-/// Layouts, in the order the mode table is built: planar first.
-inline constexpr uint8_t PlanarList[2] = {1, 0};
-/// Scan lines of a LineIndex.
-inline constexpr uint16_t ScanLines[8] = {0, 400, 350, 480, 512, 300, 600, 384};
-/// Sync polarity code of a LineIndex (bits 7..6 of the miscellaneous output).
-inline constexpr uint8_t SyncPolarity[8] = {0, 1, 2, 3, 3, 2, 3, 1};
-/// Entry 13 is kept for the layout of BIOS mode 13h (320×200 linear).
-inline constexpr uint8_t ReserveMode13 = 1;
-/// Map mask that selects plane 0..3.
-inline constexpr uint8_t PlaneMasks[4] = {0x01, 0x02, 0x04, 0x08};
-/// Map mask of the planes from pixel x mod 4 to the right end of its group of four.
-inline constexpr uint8_t LeftEdgeMasks[4] = {0x0F, 0x0E, 0x0C, 0x08};
-/// Map mask of the planes from the left end of its group of four up to pixel x mod 4.
-inline constexpr uint8_t RightEdgeMasks[4] = {0x01, 0x03, 0x07, 0x0F};
-/// Mask of glyph column 0..7 in a font byte.
-inline constexpr uint8_t BitMasks[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
-
 // Mode table.
 /// Rebuilds the table and ModeCount: with `standardOnly` only the standard sizes, with `sizeLimit`
 /// nothing wider than 400 or taller than 512.
@@ -162,13 +138,5 @@ void GetPalette(uint8_t* palette);
 /// GetPalette into a table at a far address in emulated memory.
 /// @param palette far address of the 768-byte table that receives the colours
 void GetPalette(platform::FarPtr palette);
-
-/// Internal to the driver: the state update of a mode change. Sets VideoState for mode `index`
-/// (sizes, pages, line offsets, clip window, plane cache) without touching the VGA.
-/// @param index entry of the mode table
-void ApplyModeState(uint16_t index);
-/// Internal to the driver: points the pixel operations of VideoState at the planar or the linear versions.
-/// @param planar true for the planar versions, false for the linear ones
-void SelectPixelOperations(bool planar);
 
 }  // namespace zfmx2

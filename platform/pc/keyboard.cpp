@@ -5,6 +5,7 @@
 
 #include "modexkit/pc/ports.h"
 #include "platform/pc/pic.h"
+#include "platform/pc/port_devices.h"
 
 namespace platform::keyboard {
 

@@ -2,6 +2,7 @@
 
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/ports.h"
+#include "platform/pc/port_devices.h"
 
 namespace platform::pic {
 

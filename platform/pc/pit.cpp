@@ -3,6 +3,7 @@
 #include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/pic.h"
+#include "platform/pc/port_devices.h"
 #include "platform/pc/speaker_sound.h"
 
 namespace platform::pit {

@@ -2,6 +2,7 @@
 
 #include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/port_devices.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/speaker_sound.h"
 

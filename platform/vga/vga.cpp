@@ -4,6 +4,7 @@
 
 #include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/port_devices.h"
 #include "platform/vga/scanout.h"
 
 namespace platform::vga {

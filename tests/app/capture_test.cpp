@@ -47,14 +47,14 @@ void Observe() {
 
 TEST(Capture, EveryFrameOfARunIsInTheGifForItsRefreshTime) {
   const std::string path = TestDir() + "run.gif";
-  host::HeadlessHost clock;
+  modexkit::host::HeadlessHost clock;
   platform::ResetRuntime();
   platform::SetHostLink(&clock);
   shown.clear();
   wanted = 140;
-  ASSERT_TRUE(host::StartCapture(path, kOutW, kOutH));
+  ASSERT_TRUE(modexkit::host::StartCapture(path, kOutW, kOutH));
   q7::FrameHook = Observe;
-  q7::EndHook = [] { host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros())); };
+  q7::EndHook = [] { modexkit::host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros())); };
   q7::SeedFixed = true;
   q7::FixedSeed = 1;
   platform::SetCommandLine({});

@@ -255,7 +255,7 @@ TEST(OutputFiles, ClosedStandardDescriptorsNeverBecomeOutputFiles) {
     for (const char* foreign : {"q7: ", "could not write", "*U:", "Runtime error"})
       EXPECT_EQ(file.find(foreign), std::string::npos) << c.name << ": \"" << foreign << "\" inside " << c.file;
     if (c.file == "rec.txt") {
-      EXPECT_EQ(q7::ParseScript(file).error, "") << c.name << ":\n" << file;
+      EXPECT_EQ(modexkit::host::ParseScript(file).error, "") << c.name << ":\n" << file;
     }
   }
 }

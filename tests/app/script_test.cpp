@@ -4,11 +4,13 @@
 #include "host/run/host_options.h"
 #include "host/run/script.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 TEST(HostOptions, HostOptionsAreTakenAndTheRestIsTheProgramsCommandLine) {
-  q7::HostOptions o;
-  EXPECT_EQ(q7::ParseHostOptions({"--headless", ":IDU:", "--frames", "12", "--seed", "7", "x",
+  host::HostOptions o;
+  EXPECT_EQ(host::ParseHostOptions({"--headless", ":IDU:", "--frames", "12", "--seed", "7", "x",
                                   "--screenshot", "a.png", "--script", "s.txt"},
                                  o),
             "");
@@ -22,16 +24,16 @@ TEST(HostOptions, HostOptionsAreTakenAndTheRestIsTheProgramsCommandLine) {
 }
 
 TEST(HostOptions, BenchTakesAllAsItsOwnWordOnly) {
-  q7::HostOptions o;
-  EXPECT_EQ(q7::ParseHostOptions({"--bench", "all"}, o), "");
+  host::HostOptions o;
+  EXPECT_EQ(host::ParseHostOptions({"--bench", "all"}, o), "");
   EXPECT_TRUE(o.bench && o.benchAll);
   EXPECT_TRUE(o.programArgs.empty());
-  q7::HostOptions plain;
-  EXPECT_EQ(q7::ParseHostOptions({"--bench"}, plain), "");
+  host::HostOptions plain;
+  EXPECT_EQ(host::ParseHostOptions({"--bench"}, plain), "");
   EXPECT_TRUE(plain.bench && !plain.benchAll);
   // Anything else after --bench is still a program argument, which the benchmark refuses.
-  q7::HostOptions other;
-  EXPECT_NE(q7::ParseHostOptions({"--bench", "ALL"}, other), "");
+  host::HostOptions other;
+  EXPECT_NE(host::ParseHostOptions({"--bench", "ALL"}, other), "");
 }
 
 TEST(HostOptions, BadOptionsAndValuesAreErrors) {
@@ -48,13 +50,13 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--bench", "all", "all"},
   };
   for (const auto& args : bad) {
-    q7::HostOptions o;
-    EXPECT_NE(q7::ParseHostOptions(args, o), "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
+    host::HostOptions o;
+    EXPECT_NE(host::ParseHostOptions(args, o), "") << args[0] << (args.size() > 1 ? " " + args[1] : "");
   }
 }
 
 TEST(Script, EventsOfEveryKindParseInTimeOrder) {
-  const q7::ScriptParse p = q7::ParseScript(
+  const host::ScriptParse p = host::ParseScript(
       "# a comment line\n"
       "\n"
       "500 key F10   # trailing comment\n"
@@ -69,12 +71,12 @@ TEST(Script, EventsOfEveryKindParseInTimeOrder) {
       "420 key #\n");
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.events.size(), 10u);
-  const q7::ScriptEvent& down = p.events[0];
-  EXPECT_EQ(down.action, q7::ScriptAction::Down);
+  const host::ScriptEvent& down = p.events[0];
+  EXPECT_EQ(down.action, host::ScriptAction::Down);
   EXPECT_EQ(down.key.name, "a");
   EXPECT_TRUE(down.key.shift && down.key.ctrl && !down.key.alt && !down.key.altGr);
-  EXPECT_EQ(p.events[1].action, q7::ScriptAction::Up);
-  EXPECT_EQ(p.events[2].action, q7::ScriptAction::Mouse);
+  EXPECT_EQ(p.events[1].action, host::ScriptAction::Up);
+  EXPECT_EQ(p.events[2].action, host::ScriptAction::Mouse);
   EXPECT_TRUE(p.events[2].left && p.events[2].right);
   EXPECT_EQ(p.events[2].x, 10);
   EXPECT_EQ(p.events[2].y, 20);
@@ -121,7 +123,7 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
       {"1 key a\n2 shot a\x1B[2J.png\n", "line 2:"},    // an escape sequence in a file name
   };
   for (const Case& c : cases) {
-    const q7::ScriptParse p = q7::ParseScript(c.text);
+    const host::ScriptParse p = host::ParseScript(c.text);
     EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.text << " -> " << p.error;
     EXPECT_TRUE(p.events.empty());
   }
@@ -130,7 +132,7 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
 TEST(Script, ANulByteAnywhereMakesTheLineMalformed) {
   for (const std::string& text : {std::string("1 key a\n2 key b\0 # x\n", 19), std::string("1 key a\n2 \0\n", 12),
                                  std::string("1 key a\n# \0\n", 12)}) {
-    const q7::ScriptParse p = q7::ParseScript(text);
+    const host::ScriptParse p = host::ParseScript(text);
     EXPECT_EQ(p.error.rfind("line 2:", 0), 0u) << p.error;
     EXPECT_TRUE(p.events.empty());
   }
@@ -140,7 +142,7 @@ TEST(Script, ErrorLinesQuoteOnlyAShortPieceOfABadToken) {
   const std::string huge(1 << 20, 'x');
   for (const std::string& text : {"1 key " + huge + "\n", huge + " key a\n", "1 " + huge + "\n",
                                   "1 mouse 1 1 " + huge + "\n", "1 key \x01\x02" + huge + "\n"}) {
-    const q7::ScriptParse p = q7::ParseScript(text);
+    const host::ScriptParse p = host::ParseScript(text);
     EXPECT_EQ(p.error.rfind("line 1:", 0), 0u) << p.error.substr(0, 80);
     EXPECT_LT(p.error.size(), 120u) << p.error.substr(0, 80);
     for (char c : p.error) EXPECT_GE(uint8_t(c), 0x20) << "raw control character in the message";
@@ -158,27 +160,27 @@ TEST(Script, ABadTokenShowsWhatCannotBeSeenEscaped) {
       {"1 key a\n\xEF\xBB\xBF" "2 key b\n", "line 2: \"\\xEF\\xBB\\xBF" "2\""},  // a mark after the start
   };
   for (const Case& c : cases) {
-    const q7::ScriptParse p = q7::ParseScript(c.text);
+    const host::ScriptParse p = host::ParseScript(c.text);
     EXPECT_NE(p.error.find(c.shown), std::string::npos) << p.error;
   }
   // At the very start the mark is skipped, and the lines keep their numbers.
-  const q7::ScriptParse bom = q7::ParseScript("\xEF\xBB\xBF" "1 key a\n2 jump\n");
+  const host::ScriptParse bom = host::ParseScript("\xEF\xBB\xBF" "1 key a\n2 jump\n");
   EXPECT_EQ(bom.error.rfind("line 2:", 0), 0u) << bom.error;
-  const q7::ScriptParse ok = q7::ParseScript("\xEF\xBB\xBF" "1 key a\n");
+  const host::ScriptParse ok = host::ParseScript("\xEF\xBB\xBF" "1 key a\n");
   EXPECT_EQ(ok.error, "");
   EXPECT_EQ(ok.events.size(), 1u);
 }
 
 TEST(Script, CharactersOfTheLayoutAndComposedLettersStillParse) {
   // German keys, a character the layout types with AltGr, and one composed from a dead key.
-  const q7::ScriptParse p = q7::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
+  const host::ScriptParse p = host::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.events.size(), 4u);
 }
 
 TEST(Script, FractionalTimesAndTheSettingsOfTheStart) {
-  const q7::ScriptParse p =
-      q7::ParseScript("0 seed 4294967295\n0 clock 23:59:59.99\n14.286 key a\n28.5 mouse 1 2\n100.07 end\n");
+  const host::ScriptParse p =
+      host::ParseScript("0 seed 4294967295\n0 clock 23:59:59.99\n14.286 key a\n28.5 mouse 1 2\n100.07 end\n");
   ASSERT_EQ(p.error, "");
   EXPECT_TRUE(p.seedSet);
   EXPECT_EQ(p.seed, 4294967295u);
@@ -188,17 +190,17 @@ TEST(Script, FractionalTimesAndTheSettingsOfTheStart) {
   EXPECT_EQ(p.events[0].micros, 14286u);
   EXPECT_EQ(p.events[1].micros, 28500u);
   EXPECT_EQ(p.events[2].micros, 100070u);
-  EXPECT_EQ(p.events[2].action, q7::ScriptAction::End);
+  EXPECT_EQ(p.events[2].action, host::ScriptAction::End);
   for (const char* bad : {"1.2345 key a\n", "1. key a\n", ".5 key a\n", "1.-5 key a\n", "+1 key a\n",
                           "5 seed 1\n", "0 seed -1\n", "0 seed 4294967296\n", "0 clock 24:00:00.00\n",
                           "0 clock 1:00:00.00\n", "0 clock 10:00:00.00x\n", "1 end now\n"}) {
-    const q7::ScriptParse b = q7::ParseScript(bad);
+    const host::ScriptParse b = host::ParseScript(bad);
     EXPECT_EQ(b.error.rfind("line 1:", 0), 0u) << bad << " -> " << b.error;
   }
 }
 
 TEST(Script, KeysCanCarryTheCharacterTheyTypeAndTheWheelTurns) {
-  const q7::ScriptParse p = q7::ParseScript("1 down z=y\n2 down ^=\n3 down a=^Z\n4 down #=#\n5 wheel -3\n6 up z\n");
+  const host::ScriptParse p = host::ParseScript("1 down z=y\n2 down ^=\n3 down a=^Z\n4 down #=#\n5 wheel -3\n6 up z\n");
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.events.size(), 6u);
   EXPECT_EQ(p.events[0].key.name, "z");
@@ -207,12 +209,12 @@ TEST(Script, KeysCanCarryTheCharacterTheyTypeAndTheWheelTurns) {
   EXPECT_EQ(p.events[1].key.typed, -2);  // types nothing, as a dead key
   EXPECT_EQ(p.events[2].key.typed, 26);
   EXPECT_EQ(p.events[3].key.typed, '#');
-  EXPECT_EQ(p.events[4].action, q7::ScriptAction::Wheel);
+  EXPECT_EQ(p.events[4].action, host::ScriptAction::Wheel);
   EXPECT_EQ(p.events[4].x, -3);
-  EXPECT_EQ(p.events[5].key.typed, q7::kLayoutTypes);
+  EXPECT_EQ(p.events[5].key.typed, host::kLayoutTypes);
   for (const char* bad : {"1 down a=\xE2\x82\xAC\n", "1 down a=^z\n", "1 down a=xy\n", "1 wheel\n",
                           "1 wheel 99999\n", "1 wheel up\n"}) {
-    const q7::ScriptParse b = q7::ParseScript(bad);
+    const host::ScriptParse b = host::ParseScript(bad);
     EXPECT_EQ(b.error.rfind("line 1:", 0), 0u) << bad << " -> " << b.error;
   }
 }

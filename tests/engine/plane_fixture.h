@@ -12,6 +12,7 @@
 #include "modexkit/pc/real6.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/port_devices.h"
 #include "platform/vga/vga.h"
 
 namespace plane_test {

@@ -29,6 +29,8 @@
 #include "platform/vga/video_bios.h"
 #include "quadrants.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 namespace fs = std::filesystem;

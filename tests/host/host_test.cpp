@@ -26,6 +26,8 @@
 #include "quadrants.h"
 #include "resident.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 namespace fs = std::filesystem;

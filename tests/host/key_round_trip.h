@@ -22,6 +22,8 @@
 
 namespace keytrip {
 
+namespace host = modexkit::host;
+
 // One byte from the keyboard as the controller hands it on, with the layout's character.
 struct WireByte {
   uint8_t value;
@@ -136,19 +138,19 @@ inline std::string Replay(std::vector<WireByte>& window, std::vector<std::string
   actions = Recorded();
   std::string script;
   for (const std::string& a : actions) script += "0 " + a + "\n";
-  const q7::ScriptParse parse = q7::ParseScript(script);
+  const host::ScriptParse parse = host::ParseScript(script);
   if (!parse.error.empty()) return "the reader refuses what the recorder wrote: " + parse.error;
   if (parse.events.size() != actions.size()) return "the reader found another number of events";
   const std::vector<std::string> lines = actions;
   PowerOnWithTap();
   for (size_t i = 0; i < parse.events.size(); ++i) {
-    const q7::ScriptEvent& e = parse.events[i];
-    if (e.action == q7::ScriptAction::Wheel) {
+    const host::ScriptEvent& e = parse.events[i];
+    if (e.action == host::ScriptAction::Wheel) {
       platform::mouse::HostWheel(e.x);
-    } else if (e.action == q7::ScriptAction::Down || e.action == q7::ScriptAction::Up) {
+    } else if (e.action == host::ScriptAction::Down || e.action == host::ScriptAction::Up) {
       const host::KeyMods mods{e.key.shift, e.key.ctrl, e.key.alt, e.key.altGr};
-      if (!host::SendScriptKey(e.key.name, e.action == q7::ScriptAction::Down ? host::KeyAction::Down : host::KeyAction::Up,
-                               mods, e.key.typed))
+      const host::KeyAction action = e.action == host::ScriptAction::Down ? host::KeyAction::Down : host::KeyAction::Up;
+      if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
         return "the keyboard has no key for \"" + lines[i] + "\"";
     } else {
       return "an action the window does not record: \"" + lines[i] + "\"";

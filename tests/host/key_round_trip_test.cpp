@@ -64,7 +64,7 @@ const LayoutModel kLayouts[] = {
 SDL_Keycode Symbol(const LayoutModel& layout, size_t i) {
   std::string s = layout.normal[i];
   if (s.empty()) s = std::string(layout.name) == "German" ? (i == 0 ? "^" : "´") : "?";
-  return SDL_Keycode(host::DecodeUtf8(s));
+  return SDL_Keycode(modexkit::host::DecodeUtf8(s));
 }
 
 class KeyRoundTripTest : public ::testing::Test {
@@ -197,7 +197,7 @@ TEST_F(KeyRoundTripTest, RecordedLinesNameTheCharacterOnlyWhereTheLayoutDiffers)
     SCOPED_TRACE(c.what);
     keytrip::PowerOnWithTap();
     Press(c.sc, c.sym, c.text, c.mods);
-    host::FlushInputRecord();
+    modexkit::host::FlushInputRecord();
     std::vector<std::string> downs;
     for (const std::string& l : keytrip::Recorded())
       if (l.rfind("down ", 0) == 0 && l.find("Shift") == std::string::npos && l.find("Ctrl") == std::string::npos &&

@@ -15,6 +15,8 @@
 #include "host/outputs/png.h"
 #include "host/outputs/png_codec.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/outputs/audio.h"
+#include "input/zfbios_private.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"
@@ -112,7 +113,7 @@ class Speaker : public ::testing::Test {
     platform::ResetRuntime();
     platform::PowerOn();
     zfbios::ResetInputUnit();
-    ASSERT_TRUE(host::StartAudioFile(path_));
+    ASSERT_TRUE(modexkit::host::StartAudioFile(path_));
   }
   void TearDown() override {
     platform::SetHostLink(nullptr);
@@ -156,7 +157,7 @@ class Speaker : public ::testing::Test {
   }
   std::vector<int16_t> Finish(double endMs) {
     RunTo(Micros(endMs));
-    EXPECT_TRUE(host::FinishAudio(Micros(endMs)));
+    EXPECT_TRUE(modexkit::host::FinishAudio(Micros(endMs)));
     return ReadWav(path_);
   }
 
@@ -300,7 +301,7 @@ TEST_F(Speaker, TheSoundDeviceNeverFailsTheRunNorLeavesFiles) {
     else
       unsetenv("SDL_AUDIODRIVER");
     Begin();
-    host::UseAudioDevice();
+    modexkit::host::UseAudioDevice();
     ::testing::internal::CaptureStderr();
     Play({{0, Do::Tone, 1193}, {50.5, Do::Bits, 3}, {250.5, Do::Bits, 0}});
     const std::vector<int16_t> s = Finish(300);

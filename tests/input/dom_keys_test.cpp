@@ -8,6 +8,8 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 using zfbios::InputState;

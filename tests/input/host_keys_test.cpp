@@ -7,6 +7,8 @@
 #include "host/backends/sdl_input.h"
 #include "input_fixture.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 using zfbios::InputState;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/backends/key_input.h"
+#include "input/zfbios_private.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"
@@ -20,8 +21,8 @@ class InputTest : public ::testing::Test {
     platform::ResetRuntime();
     platform::PowerOn();
     zfbios::ResetInputUnit();
-    host::ResetHostInput();
-    host::SetKeyLayout(host::Layout::German);
+    modexkit::host::ResetHostInput();
+    modexkit::host::SetKeyLayout(modexkit::host::Layout::German);
   }
   void TearDown() override { platform::SetHostLink(nullptr); }
 

@@ -5,6 +5,8 @@
 #include "modexkit/pc/interrupts.h"
 #include "platform/pc/mouse.h"
 
+namespace host = modexkit::host;
+
 namespace {
 
 namespace mouse = platform::mouse;

@@ -1,23 +1,11 @@
 /// \file
-/// The PC's I/O port space. Devices claim port ranges; an unclaimed port reads FFh and
-/// ignores writes, as an empty bus does. Programs reach the hardware the modules leave to them
-/// here, e.g. a tone on the speaker through timer channel 2 and port 61h.
+/// The PC's I/O port space. The emulated PC's devices answer their ports; an unclaimed port
+/// reads FFh and ignores writes, as an empty bus does. Programs reach the hardware the modules
+/// leave to them here, e.g. a tone on the speaker through timer channel 2 and port 61h.
 #pragma once
 #include <cstdint>
 
 namespace platform {
-
-/// A device's read side: the byte that `port` answers.
-using PortReader = uint8_t (*)(uint16_t port);
-/// A device's write side: takes `value` written to `port`.
-using PortWriter = void (*)(uint16_t port, uint8_t value);
-
-/// Claims ports `first`..`last` for a device (the emulated PC's own devices do this at power-on).
-/// @param first the first port of the range
-/// @param last the last port of the range, inclusive
-/// @param in the device's read side
-/// @param out the device's write side
-void MapPorts(uint16_t first, uint16_t last, PortReader in, PortWriter out);
 
 /// IN AL, DX: reads one byte from `port`.
 /// @param port the port, e.g. 61h (speaker gate in bit 0, speaker data in bit 1)

@@ -1,0 +1,42 @@
+# cmake -DNM=nm -DLIBS="a.a;b.a" -P kit_names.cmake: fails when a library of the kit defines a
+# C++ name outside the kit's own namespaces. A program links these libraries beside its own code,
+# so a name of ours at the top level (a `host::` or `q7::`, say) could meet one of the program's.
+cmake_minimum_required(VERSION 3.16)
+set(allowed zfmx2 torvel09 zfbios zfmem1 fsys platform modexkit)
+set(bad "")
+foreach(lib IN LISTS LIBS)
+  execute_process(COMMAND ${NM} -g --defined-only ${lib} OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} could not read ${lib}")
+  endif()
+  string(REPLACE "\n" ";" lines "${out}")
+  foreach(line IN LISTS lines)
+    # Only mangled C++ names: "<address> <type> _Z...".
+    if(NOT line MATCHES " [A-Za-z] (_Z[^ ]*)$")
+      continue()
+    endif()
+    set(symbol ${CMAKE_MATCH_1})
+    # Past the special prefixes (vtable, typeinfo and its name, guard variable, TLS helpers), a
+    # function's local entity (Z) and a nested name (N with its qualifiers) the outermost scope
+    # follows: St or S<letter> for std, else <length><identifier>.
+    string(REGEX REPLACE "^_Z(T[VISTHW]|GV)?Z?N?[rVKRO]*" "" rest "${symbol}")
+    if(rest MATCHES "^S[a-z]")
+      continue()
+    endif()
+    if(rest MATCHES "^([0-9]+)")
+      set(length ${CMAKE_MATCH_1})
+      string(LENGTH "${length}" digits)
+      string(SUBSTRING "${rest}" ${digits} ${length} scope)
+      if(scope IN_LIST allowed)
+        continue()
+      endif()
+    endif()
+    list(APPEND bad "${symbol}")
+  endforeach()
+endforeach()
+if(bad)
+  list(REMOVE_DUPLICATES bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "names outside the kit's namespaces (c++filt shows them):\n  ${text}")
+endif()
+message(STATUS "every C++ name of the kit's libraries is in ${allowed}")
