@@ -27,6 +27,14 @@ class ScreenHost : public platform::HostLink {
   virtual void Freeze() {}
   // The run is over with `code`.
   virtual void Ended(int) {}
+
+ protected:
+  // The local time of day, in hundredths of a second since midnight, read at the first call and
+  // kept: emulated time counts on from it, and a recording writes down the value the run used.
+  uint32_t RealStartTimeOfDay();
+
+ private:
+  int32_t startTod_ = -1;
 };
 
 // The build's screen host, made at the first call.

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "host/backends/dom_input.h"
 #include "host/run/program_name.h"
@@ -94,14 +93,7 @@ void WebHost::Pace() {
 uint32_t WebHost::StartTimeOfDay() {
   // On the virtual clock as headless: midnight, or the script's time, so that runs repeat.
   if (kit_page_present(0) == 2) return scriptTod_;
-  // Read once, as in the window: emulated time counts on from it.
-  if (startTod_ < 0) {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    startTod_ = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
-  }
-  return uint32_t(startTod_);
+  return RealStartTimeOfDay();
 }
 
 void WebHost::Show(platform::scanout::Picture pic) {

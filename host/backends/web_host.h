@@ -50,7 +50,6 @@ class WebHost : public ScreenHost {
   bool deliveredOnce_ = false;
 
   uint64_t now_ = 0;
-  int32_t startTod_ = -1;
   uint32_t scriptTod_ = 0;
   bool open_ = false, virtualClock_ = false, frozen_ = false;
   double origin_ = 0;       // the browser's milliseconds at which emulated time 0 is due

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include "host/backends/display_loss.h"
@@ -97,15 +96,7 @@ void WindowHost::Pace() {
 }
 
 uint32_t WindowHost::StartTimeOfDay() {
-  // Read once: the time of day at the start stays what it was (emulated time counts on from
-  // it), and a recording writes down the same value the run used.
-  if (startTod_ < 0) {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    startTod_ = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
-  }
-  return uint32_t(startTod_);
+  return RealStartTimeOfDay();
 }
 
 bool WindowHost::Open(std::string* error) {

@@ -87,7 +87,6 @@ class WindowHost : public ScreenHost {
 
   // Emulated time, and the real moment at which emulated time 0 is due.
   uint64_t now_ = 0;
-  int32_t startTod_ = -1;
   std::chrono::steady_clock::time_point origin_;
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
