@@ -13,7 +13,7 @@
 
 // The page's side (web/page.js): Module.kitPage draws, queues the DOM's events and plays sound.
 // None of it calls back into the program, which may be asleep in the middle of a frame.
-EM_JS(int, kit_page_present, (int unused), {
+EM_JS(int, kit_page_present, (), {
   var page = Module['kitPage'];
   if (!page) return 0;
   return page.virtualClock ? 2 : 1;
@@ -50,7 +50,7 @@ enum EventType { kKeyDown = 1, kKeyUp, kPointer, kButtons, kWheel, kBlur };
 
 void WebHost::EnsureOpen() {
   if (open_) return;
-  const int page = kit_page_present(0);
+  const int page = kit_page_present();
   if (page == 0) {
     std::fprintf(stderr, "%s: no page to draw in (this build runs in a web page); run with --headless\n", ProgramName());
     platform::Halt(1);
@@ -92,7 +92,7 @@ void WebHost::Pace() {
 
 uint32_t WebHost::StartTimeOfDay() {
   // On the virtual clock as headless: midnight, or the script's time, so that runs repeat.
-  if (kit_page_present(0) == 2) return scriptTod_;
+  if (kit_page_present() == 2) return scriptTod_;
   return RealStartTimeOfDay();
 }
 
@@ -202,14 +202,14 @@ std::string WebHost::StatsLine() const {
 }
 
 void WebHost::ShowKeys(const std::string& text) {
-  if (kit_page_present(0) != 0) kit_page_keys(text.c_str());
+  if (kit_page_present() != 0) kit_page_keys(text.c_str());
 }
 
 void WebHost::Ended(int code) {
   // The last frame the program showed stays on the canvas; the text screen it may switch back
   // to on its way out is not drawn over it.
   frozen_ = true;
-  if (kit_page_present(0) != 0) kit_page_ended(code);
+  if (kit_page_present() != 0) kit_page_ended(code);
 }
 
 ScreenHost& TheScreenHost() {
