@@ -112,7 +112,7 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
   const std::string x = "DISPLAY=" + display + " ";
   unsigned long window = 0;
   WaitFor([&] {
-    window = std::strtoul(Command(x + "timeout 10 xdotool search --sync --pid " + std::to_string(pid) + " 2>/dev/null").c_str(),
+    window = std::strtoul(Command(x + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null").c_str(),
                           nullptr, 10);
     return window != 0 || waitpid(pid, nullptr, WNOHANG) == pid;
   });

@@ -94,10 +94,22 @@ Recorded ReadRecording(const fs::path& p) {
 
 // q7 started with `args` in the fresh folder `dir` (standard error into stderr.txt), and its
 // window; window 0 when none appeared, and the program is then ended. `display` names another
-// X server than the test's own.
+// X server than the test's own. A program still running when a failed test leaves is killed,
+// so that it does not hold the test's output open.
 struct WindowProgram {
   pid_t pid = -1;
   unsigned long window = 0;
+  WindowProgram() = default;
+  WindowProgram(WindowProgram&& other) noexcept : pid(other.pid), window(other.window) { other.pid = -1; }
+  WindowProgram(const WindowProgram&) = delete;
+  WindowProgram& operator=(const WindowProgram&) = delete;
+  ~WindowProgram() {
+    // Only a child not reaped yet: WaitForChild's reaping leaves nothing to kill here.
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
 };
 WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args,
                                  const std::string& display = "") {
@@ -119,9 +131,11 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
     _exit(127);
   }
   // The search stops with an X error when a window of the starting program (a short-lived
-  // helper window) vanishes under it, so it is asked again while the program runs.
+  // helper window) vanishes under it, so it is asked again while the program runs; only a
+  // mapped window counts, never that unmapped helper, which keys sent to it would not reach.
   const std::string search = (display.empty() ? "" : "DISPLAY=" + display + " ") +
-                             "timeout 10 xdotool search --sync --pid " + std::to_string(p.pid) + " 2>/dev/null";
+                             "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(p.pid) +
+                             " 2>/dev/null";
   WaitFor([&] {
     p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
     siginfo_t info{};
