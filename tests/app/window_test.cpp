@@ -313,8 +313,8 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
 }
 
 // --stats in the window: the block counts the frames the run showed, and the window paces them by
-// real time, so they cannot come faster than the refresh on average. Only wide bands: the
-// machine may be busy.
+// real time, so on average they come no faster than the refresh, less a catch-up after a late
+// frame of at most 250 ms (then the pace starts anew). Only wide bands: the machine may be busy.
 TEST(Window, StatsCountTheFramesAndTheirRealPace) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
   const fs::path dir = UniqueDir("q7_window_stats");
@@ -333,13 +333,13 @@ TEST(Window, StatsCountTheFramesAndTheirRealPace) {
   EXPECT_NE(s.text.find("q7: stats: frame interval, real time, ms: "), std::string::npos) << s.text;
   // 320x200 refreshes at 70.1 Hz (--modes).
   constexpr double kPeriodMs = 1000.0 / 70.1;
-  EXPECT_GE(s.Interval("mean"), 0.9 * kPeriodMs) << s.text;
+  EXPECT_GE(s.Interval("mean"), 0.8 * kPeriodMs) << s.text;
   EXPECT_GE(s.Interval("p50"), 0.5 * kPeriodMs) << s.text;
   EXPECT_LE(s.Interval("p50"), 3 * kPeriodMs) << s.text;
   EXPECT_LE(s.Interval("p50"), s.Interval("p95")) << s.text;
   EXPECT_LE(s.Interval("p99"), s.Interval("max")) << s.text;
   // The real time of the run holds the 139 intervals between its frames.
-  EXPECT_GE(s.Number("real time") * 1e3, 139 * 0.9 * kPeriodMs) << s.text;
+  EXPECT_GE(s.Number("real time") * 1e3, 139 * 0.8 * kPeriodMs) << s.text;
   EXPECT_GE(s.Number("late frames"), 0) << s.text;
   EXPECT_GE(s.Number("frames presented more than once"), 0) << s.text;
   EXPECT_GE(s.Number("presenting"), 0) << s.text;
