@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 
 namespace modexkit::host {
@@ -21,6 +22,16 @@ double RealSeconds() {
 double Percentile(const std::vector<double>& sorted, size_t percent) {
   const size_t rank = (percent * sorted.size() + 99) / 100;  // rounded up, in whole numbers
   return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// One line of the block, as printf formats it.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
+  char text[256];
+  va_list values;
+  va_start(values, format);
+  std::vsnprintf(text, sizeof text, format, values);
+  va_end(values);
+  return text;
 }
 
 }  // namespace
@@ -88,43 +99,41 @@ void RunStats::CaptureEnded(long frames, double programSeconds, double encoderSe
 
 std::string RunStats::Block(const char* program, const char* host, double emulatedSeconds) const {
   std::string out;
-  auto line = [&](const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    out += std::string(program) + ": stats: " + text + "\n";
-  };
+  auto line = [&](const std::string& text) { out += std::string(program) + ": stats: " + text + "\n"; };
   auto perFrame = [](double seconds, long frames) { return frames > 0 ? seconds * 1e3 / double(frames) : 0.0; };
   const double real = started_ ? RealSeconds() - startReal_ : 0;
   const double processorNow = ThreadProcessorSeconds();
-  line("%s run", host);
-  line("frames shown: %ld", frames_);
-  line("emulated time: %.3f s", emulatedSeconds);
-  line("real time: %.3f s", real);
+  line(Format("%s run", host));
+  line(Format("frames shown: %ld", frames_));
+  line(Format("emulated time: %.3f s", emulatedSeconds));
+  line(Format("real time: %.3f s", real));
   if (intervals_.empty()) {
     line("frame interval: none (fewer than two frames shown)");
   } else {
     const IntervalSummary s = SummarizeIntervals(intervals_);
     // Without real pacing the frames follow the emulated clock only: those are its intervals.
-    line(clock_ == FrameClock::Real ? "frame interval, real time, ms: mean %.3f p50 %.3f p95 %.3f p99 %.3f max %.3f"
-                                    : "frame interval, emulated time (this run is not paced by real time), ms: "
-                                      "mean %.3f p50 %.3f p95 %.3f p99 %.3f max %.3f",
-         s.mean * 1e3, s.p50 * 1e3, s.p95 * 1e3, s.p99 * 1e3, s.max * 1e3);
+    const std::string clock =
+        clock_ == FrameClock::Real ? "real time" : "emulated time (this run is not paced by real time)";
+    line(Format("frame interval, %s, ms: mean %.3f p50 %.3f p95 %.3f p99 %.3f max %.3f", clock.c_str(), s.mean * 1e3,
+                s.p50 * 1e3, s.p95 * 1e3, s.p99 * 1e3, s.max * 1e3));
   }
-  line("late frames (more than 1.5 refresh periods after the one before): %ld", late_);
-  line("frames presented more than once: %ld", again_);
+  line(Format("late frames (more than 1.5 refresh periods after the one before): %ld", late_));
+  line(Format("frames presented more than once: %ld", again_));
   if (presents_ > 0)
-    line("presenting: %.3f s in all, %.3f ms per present, %ld presents", presenting_, perFrame(presenting_, presents_),
-         presents_);
+    line(Format("presenting: %.3f s in all, %.3f ms per present, %ld presents", presenting_,
+                perFrame(presenting_, presents_), presents_));
   else
     line("presenting: none (nothing was presented to a screen)");
   if (startProcessor_ >= 0 && processorNow >= 0)
-    line("processor time per frame, program's thread: %.3f ms", perFrame(processorNow - startProcessor_, frames_));
+    line(Format("processor time per frame, program's thread: %.3f ms",
+                perFrame(processorNow - startProcessor_, frames_)));
   else
     line("processor time per frame, program's thread: not measured here");
   if (captureFrames_ > 0)
-    line("capture: %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the encoder's",
-         captureFrames_, perFrame(captureProgram_, captureFrames_), perFrame(captureEncoder_, captureFrames_));
-  if (clock_ == FrameClock::Real) line("pace started anew after a stall: %ld times", paceRestarts_);
+    line(Format("capture: %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the "
+                "encoder's",
+                captureFrames_, perFrame(captureProgram_, captureFrames_), perFrame(captureEncoder_, captureFrames_)));
+  if (clock_ == FrameClock::Real) line(Format("pace started anew after a stall: %ld times", paceRestarts_));
   return out;
 }
 
