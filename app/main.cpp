@@ -52,6 +52,8 @@ int PrintHelp() {
       "  --capture FILE     write every frame shown as an animated GIF\n"
       "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
       "  --audio FILE       write the PC speaker as a WAV (mono, 16-bit, 48000 Hz)\n"
+      "  --stats            at the end, the run's pacing on standard error: frame intervals,\n"
+      "                     late and repeated frames, presenting and processor time\n"
       "  --bench            headless: frames per second in the ten F1..F10 modes, peak memory\n"
       "  --bench all        the same in all 172 modes, with nanoseconds per screen pixel\n"
       "  --modes            list the 172 screen modes with their scanned-out size and refresh\n"

@@ -5,7 +5,8 @@
 // program takes at its safe points.
 //
 // Query parameters, for reproducible runs: seed=N, frames=N, script=URL (an input script, as
-// --script takes), clock=virtual (no pacing: as fast as the browser runs it).
+// --script takes), clock=virtual (no pacing: as fast as the browser runs it), stats (--stats:
+// the run's pacing among the messages at its end).
 (function () {
   'use strict';
   const program = document.currentScript.dataset.program;
@@ -185,6 +186,7 @@
   for (const name of ['seed', 'frames']) {
     if (params.has(name)) args.push('--' + name, params.get(name));
   }
+  if (params.has('stats')) args.push('--stats');
 
   function fail(text) {
     stateText.textContent = 'stopped';

@@ -16,8 +16,8 @@ class ScreenHost : public platform::HostLink {
   virtual bool IsOpen() const = 0;
   // The display went away under the run (an X server that ended).
   virtual bool DisplayLost() const { return false; }
-  // How the frames were presented, in a line, for Q7_STATS.
-  virtual std::string StatsLine() const = 0;
+  // What --stats calls this screen ("window", "page").
+  virtual const char* Name() const = 0;
   // The time of day at power-on that a script names, for a host on a virtual clock (the page's
   // reproducible runs); a host on real time keeps the real one.
   virtual void SetScriptStartTimeOfDay(uint32_t) {}

@@ -7,6 +7,7 @@
 
 #include "host/backends/dom_input.h"
 #include "host/run/program_name.h"
+#include "host/run/stats.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"
@@ -57,9 +58,8 @@ void WebHost::EnsureOpen() {
   }
   open_ = true;
   virtualClock_ = page == 2;
-  opened_ = lastYield_ = emscripten_get_now();
-  origin_ = opened_ - double(now_) / 1000.0;
-  openedAt_ = now_;
+  lastYield_ = emscripten_get_now();
+  origin_ = lastYield_ - double(now_) / 1000.0;
 }
 
 void WebHost::Yield(double ms) {
@@ -81,7 +81,7 @@ void WebHost::Pace() {
   const double due = origin_ + double(now_) / 1000.0;
   if (real > due + kMaxLagMs) {
     origin_ += real - due;
-    ++paceResets_;
+    Stats().PaceRestarted();
   } else if (due > real) {
     Yield(due - real);
     return;
@@ -96,9 +96,11 @@ uint32_t WebHost::StartTimeOfDay() {
   return RealStartTimeOfDay();
 }
 
-void WebHost::Show(platform::scanout::Picture pic) {
+void WebHost::Show(platform::scanout::Picture pic, bool flipped) {
   if (frozen_) return;
-  ++presents_;
+  const double from = emscripten_get_now();
+  const bool again = !flipped && StatsWanted() && pic.width == shown_.width && pic.height == shown_.height &&
+                     pic.rgb == shown_.rgb;
   const size_t n = size_t(pic.width) * size_t(pic.height);
   rgba_.resize(n * 4);
   for (size_t i = 0; i < n; ++i) {
@@ -111,6 +113,7 @@ void WebHost::Show(platform::scanout::Picture pic) {
   kit_page_draw(rgba_.data(), pic.width, pic.height, title.c_str());
   shown_ = std::move(pic);
   lastPresent_ = emscripten_get_now();
+  Stats().Presented((lastPresent_ - from) / 1000.0, again);
 }
 
 void WebHost::TakeEvents() {
@@ -175,7 +178,6 @@ void WebHost::Poll() {
     lastLook_ = real;
     platform::scanout::Picture pic = platform::scanout::ScanOut();
     if (pic.width != shown_.width || pic.height != shown_.height || pic.rgb != shown_.rgb) {
-      ++stills_;
       Show(std::move(pic));
     }
   }
@@ -187,18 +189,13 @@ void WebHost::FrameShown() {
   EnsureOpen();
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
-  ++flips_;
-  Show(platform::scanout::ScanOut());
-}
-
-std::string WebHost::StatsLine() const {
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "page %ld frames flipped, %ld presents (%ld of a still screen), %.2f s real for %.2f s emulated "
-                "since the page started, the pace started anew %ld times",
-                flips_, presents_, stills_, (emscripten_get_now() - opened_) / 1000.0,
-                double(now_ - openedAt_) * 1e-6, paceResets_);
-  return line;
+  const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
+  Show(platform::scanout::ScanOut(), true);
+  // On the virtual clock the frames follow emulated time only.
+  if (virtualClock_)
+    Stats().FrameShown(double(now_) * 1e-6, refreshHz, FrameClock::Emulated);
+  else
+    Stats().FrameShown(lastPresent_ / 1000.0, refreshHz, FrameClock::Real);
 }
 
 void WebHost::ShowKeys(const std::string& text) {

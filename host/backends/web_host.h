@@ -26,7 +26,7 @@ class WebHost : public ScreenHost {
   uint32_t StartTimeOfDay() override;
 
   bool IsOpen() const override { return open_; }
-  std::string StatsLine() const override;
+  const char* Name() const override { return "page"; }
   void SetScriptStartTimeOfDay(uint32_t centis) override { scriptTod_ = centis; }
   void ShowKeys(const std::string& text) override;
   void Freeze() override { frozen_ = true; }
@@ -36,7 +36,8 @@ class WebHost : public ScreenHost {
   void EnsureOpen();
   void Pace();
   void Yield(double ms);
-  void Show(platform::scanout::Picture picture);
+  // `flipped`: a newly flipped frame rather than a repaint.
+  void Show(platform::scanout::Picture picture, bool flipped = false);
   void TakeEvents();
   void DeliverInput();
 
@@ -54,11 +55,9 @@ class WebHost : public ScreenHost {
   bool open_ = false, virtualClock_ = false, frozen_ = false;
   double origin_ = 0;       // the browser's milliseconds at which emulated time 0 is due
   double lastYield_ = 0;    // when the program last gave the browser its turn
-  double lastPresent_ = 0, lastLook_ = 0, opened_ = 0;
-  uint64_t openedAt_ = 0;
+  double lastPresent_ = 0, lastLook_ = 0;
   platform::scanout::Picture shown_;
   std::vector<uint8_t> rgba_;
-  long flips_ = 0, presents_ = 0, stills_ = 0, paceResets_ = 0;
 };
 
 }  // namespace modexkit::host

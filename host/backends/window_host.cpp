@@ -12,6 +12,7 @@
 #include "host/outputs/png.h"
 #include "host/run/program_name.h"
 #include "host/run/quit.h"
+#include "host/run/stats.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
 #include "platform/vga/video_bios.h"
@@ -90,6 +91,7 @@ void WindowHost::Pace() {
   if (real > due + kMaxLag) {
     origin_ += real - due;
     ++stats_.paceResets;
+    Stats().PaceRestarted();
     return;
   }
   if (due > real) std::this_thread::sleep_until(due);
@@ -140,8 +142,6 @@ bool WindowHost::Open(std::string* error) {
   }
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   WatchDisplay(window_);
-  opened_ = Clock::now();
-  openedAt_ = now_;
   return true;
 }
 
@@ -175,8 +175,10 @@ bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
 }
 
 void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
+  const Clock::time_point from = Clock::now();
+  const bool again = !flipped && Showing(pic);
   ++stats_.presents;
-  if (!flipped && Showing(pic)) ++stats_.again;
+  if (again) ++stats_.again;
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
                             (Capturing() ? ", capturing" : "");
   if (title != title_) {
@@ -212,6 +214,7 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
   shown_ = std::move(pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();
+  Stats().Presented(std::chrono::duration<double>(lastPresent_ - from).count(), again);
 }
 
 std::string WindowHost::Screenshot() {
@@ -340,19 +343,12 @@ void WindowHost::FrameShown() {
   CaptureFrame(now_, pic);
   if (DisplayLost()) return;
   ++stats_.flips;
+  const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
   Show(std::move(pic), false, true);
+  // A frame is on the screen once its present is done.
+  Stats().FrameShown(std::chrono::duration<double>(lastPresent_.time_since_epoch()).count(), refreshHz,
+                     FrameClock::Real);
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
-}
-
-std::string WindowHost::StatsLine() const {
-  const double real = std::chrono::duration<double>(Clock::now() - opened_).count();
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "window %ld frames flipped, %ld presents (%ld of a still screen, %ld showing again what was shown), "
-                "%.2f s real for %.2f s emulated since the window opened, the pace started anew %ld times",
-                stats_.flips, stats_.presents, stats_.stills, stats_.again, real, double(now_ - openedAt_) * 1e-6,
-                stats_.paceResets);
-  return line;
 }
 
 bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }

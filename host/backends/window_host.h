@@ -61,8 +61,7 @@ class WindowHost : public ScreenHost {
     long flips = 0, presents = 0, stills = 0, again = 0, looks = 0, paceResets = 0;
   };
   PresentCounts Counts() const { return stats_; }
-  // The same in a line, with real against emulated time, for Q7_STATS (host/run/stats.h).
-  std::string StatsLine() const override;
+  const char* Name() const override { return "window"; }
   const std::vector<uint8_t>& LastWindowPixels(int& w, int& h) const {
     w = readW_;
     h = readH_;
@@ -92,8 +91,6 @@ class WindowHost : public ScreenHost {
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
   platform::scanout::Picture shown_;  // the picture the window shows
   PresentCounts stats_;
-  std::chrono::steady_clock::time_point opened_{};
-  uint64_t openedAt_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

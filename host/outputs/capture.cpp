@@ -1,7 +1,5 @@
 #include "host/outputs/capture.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,24 +18,16 @@ namespace {
 std::unique_ptr<GifCapture> capture;
 std::string capturePath;
 
-// Processor time of the program's own thread spent handing frames over, for Q7_STATS.
+// Processor time of the program's own thread spent handing frames over, for --stats.
 struct CallerTime {
   long frames = 0;
   double seconds = 0;
 };
 CallerTime callerTime;
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void Report(const GifCapture& c) {
-  if (!StatsWanted() || callerTime.frames == 0) return;
-  const double n = double(callerTime.frames);
-  std::fprintf(stderr, "%s: stats: capture %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the encoder's\n",
-               ProgramName(), callerTime.frames, callerTime.seconds * 1e3 / n, c.EncoderSeconds() * 1e3 / n);
+  if (StatsWanted() && callerTime.frames > 0)
+    Stats().CaptureEnded(callerTime.frames, callerTime.seconds, c.EncoderSeconds());
 }
 
 // A failed capture is said once, counted for the exit code, and over; what the file kept of it
@@ -86,13 +76,13 @@ void CaptureFrame(uint64_t micros) {
 void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture) {
   if (!capture) return;
   const bool timed = StatsWanted();
-  const double from = timed ? ThreadSeconds() : 0;
+  const double from = timed ? ThreadProcessorSeconds() : 0;
   uint8_t palette[768];
   CurrentPalette(palette);
   const bool ok = capture->AddFrame(picture, palette, micros);
   const int error = errno;
   if (timed) {
-    callerTime.seconds += ThreadSeconds() - from;
+    callerTime.seconds += ThreadProcessorSeconds() - from;
     ++callerTime.frames;
   }
   // A picture of no size is not captured; anything else that fails ends the capture.

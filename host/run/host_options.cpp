@@ -57,6 +57,8 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--frames") {
       if (!value(v) || !ParseCount(v, 1000000000ULL, n) || n == 0)
         return "--frames needs a positive number of frames";
@@ -99,6 +101,7 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     if (o.frames != 0) return what + " takes no --frames";
     if (!o.screenshot.empty()) return what + " takes no --screenshot";
     if (o.seedSet) return what + " takes no --seed";
+    if (o.stats) return what + " takes no --stats";
     if (!o.programArgs.empty()) return what + " takes no program arguments";
   }
   return "";

@@ -106,6 +106,8 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
 
 int RunWithOptions(const host::HostOptions& options, void (*program)(), void (*quit)()) {
   CatchQuitSignals();
+  SetStatsWanted(options.stats);
+  Stats().Start();
   bool outOfMemory = false, started = false;
   auto guarded = [&](auto step) {
     try {
@@ -121,8 +123,11 @@ int RunWithOptions(const host::HostOptions& options, void (*program)(), void (*q
   guarded(host::FinishRecording);
   guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
   guarded([] { FinishAudio(platform::NowMicros()); });
-  if (StatsWanted() && window && window->IsOpen())
-    std::fprintf(stderr, "%s: stats: %s\n", ProgramName(), window->StatsLine().c_str());
+  if (StatsWanted()) {
+    const std::string block =
+        Stats().Block(ProgramName(), window ? window->Name() : "headless", double(platform::NowMicros()) * 1e-6);
+    std::fputs(block.c_str(), stderr);
+  }
   if (outOfMemory) {
     std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
     code = kExitOutOfMemory;
@@ -165,6 +170,8 @@ std::string Usage(const char* name) {
          "  --capture FILE     write every frame shown as an animated GIF\n"
          "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
          "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
+         "  --stats            at the end, the run's pacing on standard error: frame intervals,\n"
+         "                     late and repeated frames, presenting and processor time\n"
          "  --help             show this text\n"
          "  --version          show the program's name and the kit's version\n"
          "\n"

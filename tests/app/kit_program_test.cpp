@@ -59,6 +59,7 @@ TEST(KitProgram, QsOwnOptionsAreRefusedInTheProgramsName) {
   const Answer help = RunKeyEcho("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\n  --stats "), std::string::npos) << help.out;
   EXPECT_EQ(help.out.find("--bench"), std::string::npos) << help.out;
 }
 

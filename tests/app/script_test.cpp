@@ -11,10 +11,11 @@ namespace {
 TEST(HostOptions, HostOptionsAreTakenAndTheRestIsTheProgramsCommandLine) {
   host::HostOptions o;
   EXPECT_EQ(host::ParseHostOptions({"--headless", ":IDU:", "--frames", "12", "--seed", "7", "x",
-                                  "--screenshot", "a.png", "--script", "s.txt"},
+                                  "--screenshot", "a.png", "--script", "s.txt", "--stats"},
                                  o),
             "");
   EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.stats);
   EXPECT_EQ(o.frames, 12);
   EXPECT_TRUE(o.seedSet);
   EXPECT_EQ(o.seed, 7u);
@@ -48,6 +49,8 @@ TEST(HostOptions, BadOptionsAndValuesAreErrors) {
       {"--bench", "--audio", "a.wav"},  {"--modes", "--audio", "a.wav"}, {"--headless", "--audio"},
       {"--bench", "--record", "r.txt"}, {"--headless", "--record"}, {"--bench", "all", "--frames", "5"},
       {"--bench", "all", "all"},
+      {"--stats=3"},                    {"--stats=1"},              {"--bench", "--stats"},
+      {"--modes", "--stats"},
   };
   for (const auto& args : bad) {
     host::HostOptions o;

@@ -22,6 +22,7 @@
 
 #include "png_image.h"
 #include "run_program.h"
+#include "stats_block.h"
 #include "window_close.h"
 #include "x_commands.h"
 
@@ -322,6 +323,42 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
   ASSERT_NE(end, std::string::npos) << rec;
   const double endMs = std::strtod(rec.c_str() + rec.rfind('\n', end) + 1, nullptr);
   EXPECT_NEAR(endMs, 2000, 30) << rec;
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
+// --stats in the window: the block counts the frames the run showed, and the window paces them by
+// real time, so on average they come no faster than the refresh, less a catch-up after a late
+// frame of at most 250 ms (then the pace starts anew). Only wide bands: the machine may be busy.
+TEST(Window, StatsCountTheFramesAndTheirRealPace) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  const fs::path dir = UniqueDir("q7_window_stats");
+  const WindowProgram program = StartWindowProgram(dir, {"--frames", "140", "--seed", "1", "--stats"});
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const int status = WaitForChild(program.pid, 60);
+  ASSERT_NE(status, -1) << "the window run did not end after its frames";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string err = ReadText(dir / "stderr.txt");
+  const StatsBlock s = FindStatsBlock(err);
+  EXPECT_EQ(err, s.text) << "nothing but the block on standard error";
+  EXPECT_NE(s.text.find("q7: stats: window run\n"), std::string::npos) << s.text;
+  EXPECT_EQ(s.Number("frames shown"), 140) << s.text;
+  EXPECT_NE(s.text.find("q7: stats: frame interval, real time, ms: "), std::string::npos) << s.text;
+  // 320x200 refreshes at 70.1 Hz (--modes).
+  constexpr double kPeriodMs = 1000.0 / 70.1;
+  EXPECT_GE(s.Interval("mean"), 0.8 * kPeriodMs) << s.text;
+  EXPECT_GE(s.Interval("p50"), 0.5 * kPeriodMs) << s.text;
+  EXPECT_LE(s.Interval("p50"), 3 * kPeriodMs) << s.text;
+  EXPECT_LE(s.Interval("p50"), s.Interval("p95")) << s.text;
+  EXPECT_LE(s.Interval("p99"), s.Interval("max")) << s.text;
+  // The real time of the run holds the 139 intervals between its frames.
+  EXPECT_GE(s.Number("real time") * 1e3, 139 * 0.8 * kPeriodMs) << s.text;
+  EXPECT_GE(s.Number("late frames"), 0) << s.text;
+  EXPECT_GE(s.Number("frames presented more than once"), 0) << s.text;
+  EXPECT_GE(s.Number("presenting"), 0) << s.text;
+  EXPECT_GE(s.Number("processor time per frame, program's thread"), 0) << s.text;
+  EXPECT_GE(s.Number("pace started anew after a stall"), 0) << s.text;
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
