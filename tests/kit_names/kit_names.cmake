@@ -2,7 +2,9 @@
 # C++ name outside the kit's own namespaces. A program links these libraries beside its own code,
 # so a name of ours at the top level (a `host::` or `q7::`, say) could meet one of the program's.
 cmake_minimum_required(VERSION 3.16)
-set(allowed zfmx2 torvel09 zfbios zfmem1 fsys platform modexkit)
+# __gnu_cxx: the standard library's own helpers (its iterators), which an unoptimised build
+# emits as weak copies where it did not inline them.
+set(allowed zfmx2 torvel09 zfbios zfmem1 fsys platform modexkit __gnu_cxx)
 set(bad "")
 foreach(lib IN LISTS LIBS)
   execute_process(COMMAND ${NM} -g --defined-only ${lib} OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
@@ -16,6 +18,11 @@ foreach(lib IN LISTS LIBS)
       continue()
     endif()
     set(symbol ${CMAKE_MATCH_1})
+    # The global operators new and delete (placement new from <new> among them, emitted where
+    # not inlined) are the language's, not names of ours.
+    if(symbol MATCHES "^_Z(nw|na|dl|da)")
+      continue()
+    endif()
     # Past the special prefixes (vtable, typeinfo and its name, guard variable, TLS helpers), a
     # function's local entity (Z) and a nested name (N with its qualifiers) the outermost scope
     # follows: St or S<letter> for std, else <length><identifier>.

@@ -25,6 +25,7 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   char message[256] = {};
+  std::vector<png_bytep> rows;  // here, not in ReadRows: a longjmp out of it destroys nothing
   ~PngReader() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (fp) std::fclose(fp);
@@ -39,7 +40,7 @@ void OnPngError(png_structp png, png_const_charp text) {
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // The rows of the picture, read between setjmp and the end: nothing here owns memory that a
-// longjmp would skip, the rows live in the caller's picture.
+// longjmp would skip, the rows live in the caller's picture and their pointers in the reader.
 bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   png_init_io(r.png, r.fp);
@@ -79,9 +80,9 @@ bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
   }
   std::vector<uint8_t>& out = pic.indexed ? pic.index : pic.rgba;
   out.resize(want * size_t(pic.height));
-  std::vector<png_bytep> rows(size_t(pic.height));
-  for (int y = 0; y < pic.height; ++y) rows[size_t(y)] = out.data() + size_t(y) * want;
-  png_read_image(r.png, rows.data());
+  r.rows.assign(size_t(pic.height), nullptr);
+  for (int y = 0; y < pic.height; ++y) r.rows[size_t(y)] = out.data() + size_t(y) * want;
+  png_read_image(r.png, r.rows.data());
   png_read_end(r.png, nullptr);
   return true;
 }
