@@ -25,6 +25,7 @@
   let audioNext = 0;
   let audioSources = [];
   let shots = 0;
+  let frame = null;  // the ImageData the frames are drawn through
 
   function say(text, isError) {
     (isError ? console.error : console.log)(text);
@@ -133,12 +134,15 @@
     soundPeak: 0,
     exitCode: null,
     draw(pixels, w, h, title) {
-      if (canvas.width !== w || canvas.height !== h) {
+      if (canvas.width !== w || canvas.height !== h || !frame) {
         canvas.width = w;
         canvas.height = h;
+        frame = new ImageData(w, h);
         layout();
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+      // One picture kept for the canvas's size: each frame copies the program's pixels into it.
+      frame.data.set(pixels);
+      context.putImageData(frame, 0, 0);
       if (page.frames++ === 0) page.firstFrameMs = performance.now();
       if (modeText.textContent !== title) modeText.textContent = title;
       if (stateText.textContent !== 'running') stateText.textContent = 'running';
