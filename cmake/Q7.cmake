@@ -29,6 +29,7 @@ function(q7_test_folder dir)
   set(exe q7_test_${dir})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
   target_compile_definitions(${exe} PRIVATE Q7_EXE_PATH="$<TARGET_FILE:q7>"
                                             Q7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${exe} q7)

@@ -13,6 +13,7 @@
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(Identification, NearMissesStartTheProgramNormally) {
 }
 
 TEST(Identification, RedirectedOutputIsTheSameBytes) {
-  const std::string file = ::testing::TempDir() + "q7_idu.txt";
+  const std::string file = ScratchDir("q7_identify") + "idu.txt";
   ProgramRun r = RunQ7({"--headless", ":IDU:"}, "> " + ShellQuote(file));
   EXPECT_EQ(r.exitCode, 0);
   std::ifstream in(file, std::ios::binary);

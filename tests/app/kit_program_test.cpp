@@ -9,6 +9,7 @@
 #include <string>
 
 #include "run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Answer {
 };
 
 Answer RunKeyEcho(const std::string& option, const std::string& redirect = "") {
-  const std::string errFile = (std::filesystem::temp_directory_path() / "q7-kit-program-err.txt").string();
+  const std::string errFile = ScratchDir("q7_kit_program") + "err.txt";
   const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " " + option + " " + redirect + " 2>" + ShellQuote(errFile) +
                           " </dev/null";
   Answer a;

@@ -13,14 +13,12 @@
 #include "app/content.h"
 #include "png_image.h"
 #include "run_program.h"
+#include "scratch_dir.h"
 
-// A fresh folder per test for scripts and screenshots.
+// A fresh folder for scripts and screenshots, new at every call.
 inline std::string TestDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string dir = ::testing::TempDir() + "q7_" + info->test_suite_name() + "_" + info->name();
-  std::string cmd = "rm -rf " + ShellQuote(dir) + " && mkdir -p " + ShellQuote(dir);
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  return dir + "/";
+  return ScratchDir(std::string("q7_") + info->test_suite_name() + "_" + info->name());
 }
 
 struct ScriptedRun {

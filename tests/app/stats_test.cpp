@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_dir.h"
 #include "stats_block.h"
 
 namespace {
@@ -75,9 +76,8 @@ TEST(Stats, OneFrameHasNoInterval) {
 
 // A capture's two threads are measured per captured frame.
 TEST(Stats, ACaptureAddsItsProcessorTime) {
-  const std::string gif = ::testing::TempDir() + "q7_stats_capture.gif";
+  const std::string gif = ScratchDir("q7_stats") + "capture.gif";
   const StatsRun r = RunWithStats({"--headless", "--frames", "20", "--stats", "--capture", gif, "--capture-size", "64x48"});
-  std::remove(gif.c_str());
   ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
   const std::string capture = r.stats.Value("capture");
   EXPECT_EQ(capture.rfind("20 frames, processor time per frame ", 0), 0u) << r.stats.text;

@@ -10,6 +10,7 @@
 
 #include "../app/png_image.h"
 #include "../app/run_program.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ int LevelMismatches(const RgbImage& pic, int s) {
 
 class GettingStarted : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = ::testing::TempDir() + "q7_getting_started_"; }
-  void TearDown() override {
-    std::remove((dir_ + "shot.png").c_str());
-    std::remove((dir_ + "escape.txt").c_str());
-  }
+  void SetUp() override { dir_ = ScratchDir("q7_getting_started"); }
   // Runs the program headless with `options` and returns its screenshot.
   RgbImage Run(const std::string& options) {
     const std::string shot = dir_ + "shot.png";

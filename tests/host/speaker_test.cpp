@@ -23,6 +23,7 @@
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
+#include "scratch_dir.h"
 #include "platform/runtime/runtime.h"
 
 namespace {
@@ -104,7 +105,7 @@ class Speaker : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = ::testing::TempDir() + "q7_speaker_" + info->name() + ".wav";
+    path_ = ScratchDir("q7_speaker") + info->name() + ".wav";
   }
   // A machine just switched on at emulated time 0, its speaker going into the WAV.
   void Begin() {
@@ -117,7 +118,6 @@ class Speaker : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetHostLink(nullptr);
-    std::remove(path_.c_str());
   }
 
   // Emulated time passes frame by frame with a safe point at each, as a host moves it; the
@@ -283,9 +283,7 @@ TEST_F(Speaker, PhaseFollowsTheCounterAcrossSwitching) {
 // silently), one that does not exist, and whatever this machine has. None of them fails the run,
 // changes the file, writes a file of its own into the current folder, or says more than one line.
 TEST_F(Speaker, TheSoundDeviceNeverFailsTheRunNorLeavesFiles) {
-  const std::string folder = ::testing::TempDir() + "q7_speaker_device";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::string folder = ScratchDir("q7_speaker_device");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   const char* saved = std::getenv("SDL_AUDIODRIVER");
