@@ -140,6 +140,54 @@ TEST_F(Program, InsetStopsWhereTheViewIsEmpty) {
   EXPECT_EQ(q7::Inset, 54);
 }
 
+// In every mode of the table: Page Down stops at the first inset that leaves no view, Page Up
+// one step later shows a view again, and a mode change keeps the largest inset with a view.
+TEST_F(Program, InsetLimitsFollowEveryModesSize) {
+  auto empty = [] {
+    const q7::ViewRect v = q7::ViewRectangle();
+    return v.x2 < v.x1 || v.y2 < v.y1;
+  };
+  for (uint16_t mode = 1; mode <= VideoState.ModeCount; ++mode) {
+    zfmx2::SetMode(mode);
+    q7::ModeChanged();
+    const int w = VideoState.ScreenWidth, h = VideoState.ScreenHeight;
+    const int limit = std::min(w, h - 40) / 2;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    q7::Inset = 0;
+    for (int i = 0; i < limit - 1; ++i) Key(6);
+    EXPECT_EQ(q7::Inset, limit - 1);
+    EXPECT_FALSE(empty());
+    Key(6);
+    EXPECT_EQ(q7::Inset, limit);
+    EXPECT_TRUE(empty());
+    Key(6);
+    EXPECT_EQ(q7::Inset, limit);  // no further
+    Key(5);
+    EXPECT_FALSE(empty());
+    q7::Inset = 300;
+    q7::ModeChanged();
+    EXPECT_EQ(q7::Inset, limit - 1);
+    EXPECT_FALSE(empty());
+  }
+}
+
+// The cursor keys move the speed one step a press, to 32 either way and no further.
+TEST_F(Program, CursorSpeedsStepOneAPressUpToThirtyTwoEachWay) {
+  const struct {
+    uint8_t key;
+    int16_t* speed;
+    int delta;
+  } keys[] = {{1, &q7::StepY, -1}, {2, &q7::StepY, 1}, {3, &q7::StepX, -1}, {4, &q7::StepX, 1}};
+  for (const auto& k : keys) {
+    for (int start : {-32, -31, -1, 0, 1, 31, 32}) {
+      *k.speed = int16_t(start);
+      Key(k.key);
+      const int want = std::clamp(start + k.delta, -32, 32);
+      EXPECT_EQ(*k.speed, want) << int(k.key) << " from " << start;
+    }
+  }
+}
+
 TEST_F(Program, ValueCommandsStepAndWrap) {
   struct Step {
     uint8_t key;
