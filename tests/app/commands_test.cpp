@@ -140,34 +140,37 @@ TEST_F(Program, InsetStopsWhereTheViewIsEmpty) {
   EXPECT_EQ(q7::Inset, 54);
 }
 
-// In every mode of the table: Page Down stops at the first inset that leaves no view, Page Up
-// one step later shows a view again, and a mode change keeps the largest inset with a view.
+// In every mode of the table: Page Down stops at half the smaller of the width and the height
+// above the panel (rounded down), where the view has no pixels left or, for an odd size, one
+// line; a mode change keeps the inset one below that, which always leaves a view.
 TEST_F(Program, InsetLimitsFollowEveryModesSize) {
-  auto empty = [] {
+  auto viewSide = [] {
     const q7::ViewRect v = q7::ViewRectangle();
-    return v.x2 < v.x1 || v.y2 < v.y1;
+    return std::min(v.x2 - v.x1 + 1, v.y2 - v.y1 + 1);
   };
   for (uint16_t mode = 1; mode <= VideoState.ModeCount; ++mode) {
     zfmx2::SetMode(mode);
     q7::ModeChanged();
     const int w = VideoState.ScreenWidth, h = VideoState.ScreenHeight;
-    const int limit = std::min(w, h - 40) / 2;
+    const int side = std::min(w, h - 40), limit = side / 2;
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     q7::Inset = 0;
     for (int i = 0; i < limit - 1; ++i) Key(6);
     EXPECT_EQ(q7::Inset, limit - 1);
-    EXPECT_FALSE(empty());
+    EXPECT_EQ(viewSide(), side % 2 + 2);
     Key(6);
     EXPECT_EQ(q7::Inset, limit);
-    EXPECT_TRUE(empty());
+    EXPECT_EQ(viewSide(), side % 2);
     Key(6);
     EXPECT_EQ(q7::Inset, limit);  // no further
     Key(5);
-    EXPECT_FALSE(empty());
+    EXPECT_EQ(q7::Inset, limit - 1);
     q7::Inset = 300;
     q7::ModeChanged();
     EXPECT_EQ(q7::Inset, limit - 1);
-    EXPECT_FALSE(empty());
+    q7::Inset = int16_t(limit - 1);
+    q7::ModeChanged();
+    EXPECT_EQ(q7::Inset, limit - 1);  // an inset that fits stays
   }
 }
 

@@ -114,7 +114,9 @@ TEST(ScriptLimits, SeedAndClockAtTheirEnds) {
   for (const auto& s : seeds) {
     const host::ScriptParse p = host::ParseScript(std::string("0 seed ") + s.line + "\n");
     EXPECT_EQ(p.error.empty(), s.ok) << s.line << " -> " << p.error;
-    if (s.ok) EXPECT_EQ(p.seed, s.value) << s.line;
+    if (s.ok) {
+      EXPECT_EQ(p.seed, s.value) << s.line;
+    }
     EXPECT_EQ(p.seedSet, s.ok) << s.line;
   }
   const struct {
@@ -133,7 +135,9 @@ TEST(ScriptLimits, SeedAndClockAtTheirEnds) {
   for (const auto& c : clocks) {
     const host::ScriptParse p = host::ParseScript(std::string("0 clock ") + c.clock + "\n");
     EXPECT_EQ(p.error.empty(), c.ok) << c.clock << " -> " << p.error;
-    if (c.ok) EXPECT_EQ(p.clock, c.centis) << c.clock;
+    if (c.ok) {
+      EXPECT_EQ(p.clock, c.centis) << c.clock;
+    }
   }
   // Only at time 0, even a microsecond later is an event's time.
   EXPECT_NE(host::ParseScript("0.001 seed 1\n").error, "");

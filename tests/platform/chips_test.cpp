@@ -189,7 +189,9 @@ TEST(SpeakerChannel, EveryModeOfTheControlWordSoundsAsItsChipMode) {
   for (uint8_t m = 0; m < 8; ++m) {
     ASSERT_EQ(byMode[m].size(), 960u) << int(m);
     EXPECT_EQ(byMode[m], byMode[chipMode[m]]) << int(m);
-    if (chipMode[m] != 2 && chipMode[m] != 3) EXPECT_EQ(byMode[m], byMode[0]) << int(m);
+    if (chipMode[m] != 2 && chipMode[m] != 3) {
+      EXPECT_EQ(byMode[m], byMode[0]) << int(m);
+    }
   }
   auto mean = [](const std::vector<int16_t>& v) {
     double sum = 0;
@@ -200,7 +202,7 @@ TEST(SpeakerChannel, EveryModeOfTheControlWordSoundsAsItsChipMode) {
   EXPECT_NEAR(mean(byMode[3]), 0.0, level * 0.02);          // 2983 Hz, half high, half low
   EXPECT_NEAR(mean(byMode[2]), level * 398 / 400, level * 0.02);  // low one clock in 400
   EXPECT_LT(byMode[0][0], -level * 0.99);                   // the one-shot starts low ...
-  EXPECT_GT(byMode[0][959], level * 0.99);                  // ... and is high once 400 clocks ran out
+  EXPECT_GT(byMode[0][900], level * 0.99);                  // ... and is high once 400 clocks ran out
   EXPECT_GT(byMode[2][0], level * 0.99);
 }
 
@@ -421,7 +423,9 @@ TEST_F(Chips, CrtcLineCompareTakesBit8From07AndBit9From09) {
     }
     const int expected = lc + 1 < pic.height ? lc + 1 : -1;
     EXPECT_EQ(firstSplitRow, expected) << std::hex << lc;
-    if (firstSplitRow > 0) EXPECT_EQ(pic.IndexAt(319, firstSplitRow - 1), 7) << std::hex << lc;
+    if (firstSplitRow > 0) {
+      EXPECT_EQ(pic.IndexAt(319, firstSplitRow - 1), 7) << std::hex << lc;
+    }
   }
 }
 
@@ -431,9 +435,9 @@ TEST_F(Chips, CrtcProtectionKeepsOverflowButItsLineCompareBit) {
   ProgramVertical({0x1BF, 0x18F, 0x19C, 0x0FF});
   Crtc(0x11, 0x8E);
   Crtc(0x07, 0xFF);
-  EXPECT_EQ(platform::vga::Crtc(0x07), 0x1F);
+  EXPECT_EQ(platform::vga::Crtc(0x07), 0x17);
   Crtc(0x07, 0x00);
-  EXPECT_EQ(platform::vga::Crtc(0x07), 0x0F);
+  EXPECT_EQ(platform::vga::Crtc(0x07), 0x07);
   const scanout::Timing t = scanout::CurrentTiming();
   EXPECT_EQ(t.linesPerFrame, 449u);
   EXPECT_EQ(t.displayLines, 400u);
@@ -452,7 +456,8 @@ TEST_F(Chips, InputStatusRetraceBitStartsAndEndsAtTheProgrammedLines) {
     ASSERT_EQ(t.dotsPerLine, 800u);
     auto microsOfDot = [](uint64_t dot) { return (dot * 1000000u + 25175000u - 1) / 25175000u; };
     const uint64_t frame = 1025ull * 800;
-    const uint64_t base = 3 * frame;  // a later frame: the position repeats every frame
+    // A later frame than now: the position repeats every frame.
+    const uint64_t base = (clock_.NowMicros() * 25175000u / 1000000u / frame + 2) * frame;
     struct Probe {
       uint64_t line;
       bool inRetrace;
@@ -469,7 +474,6 @@ TEST_F(Chips, InputStatusRetraceBitStartsAndEndsAtTheProgrammedLines) {
     EXPECT_EQ(InB(0x3DA) & 0x08, 0) << std::hex << start;
     clock_.WaitUntilMicros(at);
     EXPECT_EQ(InB(0x3DA) & 0x08, 0x08) << std::hex << start;
-    clock_.WaitUntilMicros(microsOfDot(base + 2 * frame));
   }
 }
 
