@@ -215,19 +215,32 @@ TEST_F(Arena, InitSizesOfEitherSignRoundUpToParagraphs) {
   }
 }
 
-// A request that fills the arena exactly fits; one byte more takes what is left and says how
-// much was missing.
+// A request that fills the arena exactly fits, unheard by the low-memory hook; one byte more
+// takes what is left, and the hook hears how much was missing.
+int hookCalls = 0;
+int32_t hookShortfall = 0;
+void CountLowMemory() {
+  ++hookCalls;
+  hookShortfall = LastShortfall;
+}
+
 TEST_F(Arena, ARequestExactlyAtTheArenasEndFitsAndOneByteMoreFallsShort) {
   const struct {
     int32_t size;
     int32_t got;
-    int32_t shortfall;
-  } cases[] = {{1007, 1007, 0}, {1008, 1008, 0}, {1009, 1008, -1}, {1024, 1008, -16}, {1025, 1008, -17}};
+    int32_t shortfall;  // what the hook hears, in whole paragraphs; 0: not called
+  } cases[] = {{1007, 1007, 0}, {1008, 1008, 0}, {1009, 1008, -16}, {1024, 1008, -16}, {1025, 1008, -32}};
   for (const auto& c : cases) {
     InitArena(1024);  // 64 paragraphs: 63 of data after the header
+    LowMemoryHook = CountLowMemory;
+    hookCalls = 0;
+    hookShortfall = 0;
     EXPECT_EQ(AllocBlock(Owner(0), c.size, kOwnerSeg, false), c.got) << c.size;
-    EXPECT_EQ(LastShortfall, c.shortfall) << c.size;
+    EXPECT_EQ(LastShortfall, c.got - c.size) << c.size;
+    EXPECT_EQ(hookCalls, c.shortfall != 0 ? 1 : 0) << c.size;
+    EXPECT_EQ(hookShortfall, c.shortfall) << c.size;
     EXPECT_EQ(ArenaTop, ArenaEnd) << c.size;
+    LowMemoryHook = nullptr;
     ReleaseArena();
   }
 }
