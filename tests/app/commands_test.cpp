@@ -358,6 +358,37 @@ TEST_F(Program, MouseOnThePanelMovesTheScrollPositionAndTheActualBlock) {
   EXPECT_EQ(q7::ActualBlock, 10);
 }
 
+// One press on each part of the panel, at the edges of its cells, moves the scroll position by
+// one step of its own (a held button repeats it each frame): the arrows 16 with the left button
+// and 64 with the right, the status line's x and y parts +16 and -17. The panel's rows are
+// counted from 40 lines above the bottom, the quotient toward zero, so the 7 lines above still
+// count as the status line.
+TEST_F(Program, EachPanelCellMovesTheScrollPositionByItsOwnStep) {
+  const int h = VideoState.ScreenHeight;
+  const struct {
+    int x, y;  // y from the bottom of the screen
+    bool left, right;
+    int dx, dy;
+  } cases[] = {
+      {2, 32, true, false, 0, -16},    {2, 25, false, true, 0, -64},    {8, 32, true, false, 0, 16},
+      {15, 25, false, true, 0, 64},    {16, 32, true, false, -16, 0},   {23, 25, false, true, -64, 0},
+      {24, 32, true, false, 16, 0},    {31, 25, false, true, 64, 0},    {32, 32, true, false, 0, 0},
+      {0, 40, true, false, 16, 0},     {0, 33, false, true, -17, 0},    {63, 40, false, true, -17, 0},
+      {64, 40, true, false, 0, 0},     {71, 33, false, true, 0, 0},     {72, 40, true, false, 0, 16},
+      {72, 33, false, true, 0, -17},   {135, 40, false, true, 0, -17},  {136, 40, true, false, 0, 0},
+      {0, 47, true, false, 16, 0},     {135, 47, false, true, 0, -17},  {0, 48, true, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (int frames = 1; frames <= 2; ++frames) {
+      q7::ScrollX = q7::ScrollY = 200;
+      for (int f = 0; f < frames; ++f) Mouse(c.x, h - c.y, c.left, c.right);
+      EXPECT_EQ(q7::ScrollX, 200 + frames * c.dx) << c.x << ", h - " << c.y << " frames " << frames;
+      EXPECT_EQ(q7::ScrollY, 200 + frames * c.dy) << c.x << ", h - " << c.y << " frames " << frames;
+      Mouse(0, 0, false, false);
+    }
+  }
+}
+
 TEST_F(Program, MouseInTheLevelSetsClearsAndPicksCells) {
   q7::ScrollX = q7::ScrollY = 0;
   // Plane 0, cell (10, 2) at pixel (165, 37): map byte 10 * 8 + 2.
