@@ -140,6 +140,57 @@ TEST_F(Program, InsetStopsWhereTheViewIsEmpty) {
   EXPECT_EQ(q7::Inset, 54);
 }
 
+// In every mode of the table: Page Down stops at half the smaller of the width and the height
+// above the panel (rounded down), where the view has no pixels left or, for an odd size, one
+// line; a mode change keeps the inset one below that, which always leaves a view.
+TEST_F(Program, InsetLimitsFollowEveryModesSize) {
+  auto viewSide = [] {
+    const q7::ViewRect v = q7::ViewRectangle();
+    return std::min(v.x2 - v.x1 + 1, v.y2 - v.y1 + 1);
+  };
+  for (uint16_t mode = 1; mode <= VideoState.ModeCount; ++mode) {
+    zfmx2::SetMode(mode);
+    q7::ModeChanged();
+    const int w = VideoState.ScreenWidth, h = VideoState.ScreenHeight;
+    const int side = std::min(w, h - 40), limit = side / 2;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    q7::Inset = 0;
+    for (int i = 0; i < limit - 1; ++i) Key(6);
+    EXPECT_EQ(q7::Inset, limit - 1);
+    EXPECT_EQ(viewSide(), side % 2 + 2);
+    Key(6);
+    EXPECT_EQ(q7::Inset, limit);
+    EXPECT_EQ(viewSide(), side % 2);
+    Key(6);
+    EXPECT_EQ(q7::Inset, limit);  // no further
+    Key(5);
+    EXPECT_EQ(q7::Inset, limit - 1);
+    q7::Inset = 300;
+    q7::ModeChanged();
+    EXPECT_EQ(q7::Inset, limit - 1);
+    q7::Inset = int16_t(limit - 1);
+    q7::ModeChanged();
+    EXPECT_EQ(q7::Inset, limit - 1);  // an inset that fits stays
+  }
+}
+
+// The cursor keys move the speed one step a press, to 32 either way and no further.
+TEST_F(Program, CursorSpeedsStepOneAPressUpToThirtyTwoEachWay) {
+  const struct {
+    uint8_t key;
+    int16_t* speed;
+    int delta;
+  } keys[] = {{1, &q7::StepY, -1}, {2, &q7::StepY, 1}, {3, &q7::StepX, -1}, {4, &q7::StepX, 1}};
+  for (const auto& k : keys) {
+    for (int start : {-32, -31, -1, 0, 1, 31, 32}) {
+      *k.speed = int16_t(start);
+      Key(k.key);
+      const int want = std::clamp(start + k.delta, -32, 32);
+      EXPECT_EQ(*k.speed, want) << int(k.key) << " from " << start;
+    }
+  }
+}
+
 TEST_F(Program, ValueCommandsStepAndWrap) {
   struct Step {
     uint8_t key;
@@ -305,6 +356,37 @@ TEST_F(Program, MouseOnThePanelMovesTheScrollPositionAndTheActualBlock) {
   EXPECT_EQ(q7::ActualBlock, 10);
   Mouse(5, h - 10, true, true);   // both: unchanged
   EXPECT_EQ(q7::ActualBlock, 10);
+}
+
+// One press on each part of the panel, at the edges of its cells, moves the scroll position by
+// one step of its own (a held button repeats it each frame): the arrows 16 with the left button
+// and 64 with the right, the status line's x and y parts +16 and -17. The panel's rows are
+// counted from 40 lines above the bottom, the quotient toward zero, so the 7 lines above still
+// count as the status line.
+TEST_F(Program, EachPanelCellMovesTheScrollPositionByItsOwnStep) {
+  const int h = VideoState.ScreenHeight;
+  const struct {
+    int x, y;  // y from the bottom of the screen
+    bool left, right;
+    int dx, dy;
+  } cases[] = {
+      {2, 32, true, false, 0, -16},    {2, 25, false, true, 0, -64},    {8, 32, true, false, 0, 16},
+      {15, 25, false, true, 0, 64},    {16, 32, true, false, -16, 0},   {23, 25, false, true, -64, 0},
+      {24, 32, true, false, 16, 0},    {31, 25, false, true, 64, 0},    {32, 32, true, false, 0, 0},
+      {0, 40, true, false, 16, 0},     {0, 33, false, true, -17, 0},    {63, 40, false, true, -17, 0},
+      {64, 40, true, false, 0, 0},     {71, 33, false, true, 0, 0},     {72, 40, true, false, 0, 16},
+      {72, 33, false, true, 0, -17},   {135, 40, false, true, 0, -17},  {136, 40, true, false, 0, 0},
+      {0, 47, true, false, 16, 0},     {135, 47, false, true, 0, -17},  {0, 48, true, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (int frames = 1; frames <= 2; ++frames) {
+      q7::ScrollX = q7::ScrollY = 200;
+      for (int f = 0; f < frames; ++f) Mouse(c.x, h - c.y, c.left, c.right);
+      EXPECT_EQ(q7::ScrollX, 200 + frames * c.dx) << c.x << ", h - " << c.y << " frames " << frames;
+      EXPECT_EQ(q7::ScrollY, 200 + frames * c.dy) << c.x << ", h - " << c.y << " frames " << frames;
+      Mouse(0, 0, false, false);
+    }
+  }
 }
 
 TEST_F(Program, MouseInTheLevelSetsClearsAndPicksCells) {

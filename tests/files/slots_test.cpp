@@ -340,3 +340,34 @@ TEST_F(Slots, StoredDataCutShortIsError26) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pack directory counts its entries in 16 bits: the entry that brings it to 65535 is the
+// last one taken; the next opening is error 28 and leaves the pack as it was.
+TEST_F(Slots, ThePackDirectoryTakesEntriesUpTo65535) {
+  WriteHostFile(Path("full.fsy"), Bytes{'Z', 'F', 'P', 0xFD, 0xFF});
+  for (const char* member : {"M65534", "M65535"}) {
+    OpenWriteSlot(0, "data.bin", 0, kDirEntry, true, "full.fsy", member);
+    ASSERT_EQ(SlotError[0], 0) << member;
+    WriteSlotBlock(0, "x", 1);
+    CloseSlot(0);
+  }
+  Bytes pack = ReadHostFile(Path("full.fsy"));
+  EXPECT_EQ(pack[3], 0xFF);
+  EXPECT_EQ(pack[4], 0xFF);
+  EXPECT_EQ(pack.size(), 5u + 65535u * 23u);
+  EXPECT_EQ(std::string(pack.begin() + 5 + 65534 * 23, pack.begin() + 5 + 65534 * 23 + 6), "M65535");
+  PackEntry e;
+  ASSERT_TRUE(FindPackEntry("full.fsy", "M65535", e));
+  EXPECT_EQ(e.DirPos, 5u + 65534u * 23u);
+
+  const Bytes data = ReadHostFile(Path("data.bin"));
+  OpenWriteSlot(0, "data.bin", 0, kDirEntry, true, "full.fsy", "M65536");
+  EXPECT_EQ(SlotError[0], kErrDirFull);
+  EXPECT_EQ(SlotMode[0], 0);
+  EXPECT_EQ(ReadHostFile(Path("full.fsy")), pack);
+  EXPECT_EQ(ReadHostFile(Path("data.bin")), data);
+}
+
+}  // namespace

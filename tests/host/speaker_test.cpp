@@ -319,3 +319,41 @@ TEST_F(Speaker, TheSoundDeviceNeverFailsTheRunNorLeavesFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The WAV header of mono 16-bit PCM at 48000 Hz, byte for byte, for data lengths at the edges:
+// none, one sample, the largest a RIFF size can count, and the stream length of a file that
+// is still being written.
+TEST(WavFile, HeaderFieldsForEveryLength) {
+  for (uint32_t data : {0u, 2u, 0xFFFFFFFFu - 36, 0xFFFFFFFFu}) {
+    uint8_t h[44];
+    modexkit::host::WavHeader(data, h);
+    const std::vector<uint8_t> b(h, h + 44);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(b, 4), data == 0xFFFFFFFFu ? 0xFFFFFFFFu : data + 36) << data;
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(Le32(b, 16), 16u);
+    EXPECT_EQ(Le16(b, 20), 1);       // PCM
+    EXPECT_EQ(Le16(b, 22), 1);       // one channel
+    EXPECT_EQ(Le32(b, 24), 48000u);  // samples a second
+    EXPECT_EQ(Le32(b, 28), 96000u);  // bytes a second
+    EXPECT_EQ(Le16(b, 32), 2);       // bytes a sample frame
+    EXPECT_EQ(Le16(b, 34), 16);      // bits a sample
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(Le32(b, 40), data);
+  }
+}
+
+// Sample n covers [n, n + 1) / 48000 s: a run that ends at T holds the samples that ended by
+// then, one more each 20.83 microseconds.
+TEST_F(Speaker, ARunHoldsEverySampleThatEndedByItsEnd) {
+  for (uint64_t end : {0u, 20u, 21u, 41u, 42u, 1000u, 14286u, 14287u, 700000u}) {
+    Begin();
+    RunTo(end);
+    ASSERT_TRUE(modexkit::host::FinishAudio(end));
+    EXPECT_EQ(ReadWav(path_).size(), end * 48000 / 1000000) << end;
+  }
+}
+
+}  // namespace

@@ -109,6 +109,70 @@ TEST_F(MouseTest, EventsClampAccumulateAndReport) {
   EXPECT_EQ(MouseAccX, 0);
 }
 
+// Ranges in the caller's units times the divisor, negative ones included; an accumulator
+// outside the new range goes to the middle, halved toward zero.
+TEST_F(MouseTest, RangesOfEverySignAndDivisorAndTheirMiddles) {
+  const struct {
+    int16_t x1, x2;
+    uint16_t div;
+    int16_t min, max, middle;
+  } cases[] = {
+      {0, 319, 1, 0, 319, 159},       {0, 319, 2, 0, 639, 319},
+      {0, 0, 1, 0, 0, 0},             {0, 0, 8, 0, 7, 3},
+      {-10, 10, 1, -10, 10, 0},       {-10, 1, 4, -40, 7, -16},   // -33 / 2: -16, not -17
+      {-3, -1, 3, -9, -1, -5},        {-1, -1, 1, -1, -1, -1},
+      {-1, -1, 2, -2, -1, -1},        {-5, -2, 3, -15, -4, -9},   // -19 / 2: -9, not -10
+      {100, 50, 2, 200, 201, 200},    // X2 below X1: the range is X1 alone
+  };
+  for (const auto& c : cases) {
+    ResetInputUnit();
+    MouseDivX = c.div;
+    MouseAccX = 30000;  // outside every range
+    SetMouseRange(c.x1, 0, c.x2, 0);
+    EXPECT_EQ(MouseMinX, c.min) << c.x1 << ".." << c.x2 << " / " << c.div;
+    EXPECT_EQ(MouseMaxX, c.max) << c.x1 << ".." << c.x2 << " / " << c.div;
+    EXPECT_EQ(MouseAccX, c.middle) << c.x1 << ".." << c.x2 << " / " << c.div;
+  }
+}
+
+// One mickey at a time: the position moves by one unit each `div` mickeys, divided toward zero
+// on both sides of 0, and a mickey past a limit is lost.
+TEST_F(MouseTest, SingleMickeysStepThePositionByTheDivisor) {
+  for (uint16_t div : {1, 2, 3, 8}) {
+    ResetInputUnit();
+    MouseDivX = div;
+    MouseAccX = 0;
+    SetMouseRange(-2, 0, 2, 0);
+    const int32_t lo = -2 * div, hi = 3 * div - 1;
+    ASSERT_EQ(MouseMinX, lo);
+    ASSERT_EQ(MouseMaxX, hi);
+    for (int32_t acc = 1; acc <= hi + 1; ++acc) {
+      Event(1, 0, 1, 0);
+      const int32_t expected = acc > hi ? hi : acc;
+      ASSERT_EQ(MouseAccX, expected) << div;
+      EXPECT_EQ(MouseX, uint16_t(expected / int32_t(div))) << div << " at " << expected;
+    }
+    MouseAccX = 0;
+    for (int32_t acc = -1; acc >= lo - 1; --acc) {
+      Event(1, 0, -1, 0);
+      const int32_t expected = acc < lo ? lo : acc;
+      ASSERT_EQ(MouseAccX, expected) << div;
+      const int32_t units = -(-expected / int32_t(div));  // toward zero: -1 of 3 is 0, not -1
+      EXPECT_EQ(MouseX, uint16_t(units)) << div << " at " << expected;
+    }
+  }
+  // The wheel the same way, between 0 and 255 with its own divisor.
+  MouseDivZ = 4;
+  MouseAccZ = 3;
+  Event(0x80, 0, 0, 0, 1);
+  EXPECT_EQ(MouseZ, 1);
+  Event(0x80, 0, 0, 0, -1);
+  EXPECT_EQ(MouseZ, 0);
+  MouseAccZ = 0;
+  Event(0x80, 0, 0, 0, -1);
+  EXPECT_EQ(MouseAccZ, 0);
+}
+
 int hookCalls = 0;
 void CountHook() { ++hookCalls; }
 

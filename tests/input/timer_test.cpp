@@ -51,6 +51,26 @@ TEST_F(TimerTest, HundredHertzTickKeepsTheClockAtItsRate) {
   EXPECT_NEAR(double(Ticks()), 182.0, 1.0);
 }
 
+// Whatever the divisor, 65536 ticks of the handler pass exactly the divisor's number of ticks on
+// to the BIOS clock: its 18.2 Hz rate, to the tick. Time moves one tick at a time.
+TEST_F(TimerTest, EveryDivisorPassesTheBiosClockItsRateExactly) {
+  for (uint32_t divisor : {1u, 2u, 3u, 255u, 256u, 11932u, 32767u, 32768u, 32769u, 65535u}) {
+    clock = platform::VirtualClock();  // power-on at time 0, the timer loaded then
+    SetUp();
+    zfbios::SetTimerHandler(CountTick, uint16_t(divisor), 1);
+    ASSERT_EQ(pit::Divisor(0), divisor);
+    const uint64_t start = clock.NowMicros();
+    ASSERT_EQ(start, 0u);
+    for (uint64_t n = 1; n <= 0x10000; ++n) {
+      clock.WaitUntilMicros((n * divisor * kSecond + pit::kInputHz - 1) / pit::kInputHz);
+      platform::SafePoint();
+    }
+    EXPECT_EQ(tickCalls, 0x10000) << divisor;
+    EXPECT_EQ(Ticks(), divisor) << divisor;
+    zfbios::SetTimerHandler(nullptr, 0, 0);
+  }
+}
+
 TEST_F(TimerTest, StandardDivisorCallsThePreviousHandlerOnEveryTick) {
   zfbios::SetTimerHandler(CountTick, 0, 1);
   EXPECT_EQ(zfbios::TimerStep, 0x10000u);

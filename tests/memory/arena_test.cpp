@@ -181,6 +181,95 @@ TEST_F(Arena, ARequestThatDoesNotFitTakesWhatIsLeft) {
   EXPECT_EQ(DataSeg(2, 4), 0);
 }
 
+// Sizes at every paragraph and segment edge: ceil(size / 16) data paragraphs, the rest slack.
+TEST_F(Arena, BlockGeometryAtParagraphAndSegmentEdges) {
+  InitArena(0);
+  for (int32_t size : {1, 15, 16, 17, 31, 32, 33, 0xFFEF, 0xFFF0, 0xFFF1, 0xFFFF, 0x10000, 0x10001, 0x1FFF0,
+                       0x20000}) {
+    SCOPED_TRACE(size);
+    const uint16_t hdrSeg = ArenaTop.seg;
+    ASSERT_EQ(AllocBlock(Owner(0), size, kOwnerSeg, false), size);
+    const uint32_t paras = (uint32_t(size) + 15) / 16;
+    EXPECT_EQ(platform::Peek16(FarPtr(hdrSeg, 0)), paras);
+    EXPECT_EQ(platform::Peek8(FarPtr(hdrSeg, 2)), paras * 16 - uint32_t(size));
+    EXPECT_EQ(ArenaTop.seg, hdrSeg + 1 + paras);
+    EXPECT_EQ(BlockSize(Owner(0)), size);
+    EXPECT_EQ(AllocBlock(Owner(0), 0, kOwnerSeg, false), 0);
+    EXPECT_EQ(ArenaTop.seg, hdrSeg);
+  }
+}
+
+// The arena's size from InitArena rounds its magnitude up to whole paragraphs, on either sign.
+TEST_F(Arena, InitSizesOfEitherSignRoundUpToParagraphs) {
+  const uint32_t free = platform::MemAvail();
+  const struct {
+    int32_t size;
+    uint32_t arena;
+  } cases[] = {{1, 16},  {15, 16}, {16, 16},  {17, 32}, {0x8000, 0x8000}, {0x8001, 0x8010},
+               {-1, free - 16}, {-15, free - 16}, {-16, free - 16}, {-17, free - 32}, {-0x8001, free - 0x8010}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(uint32_t(InitArena(c.size)), c.arena) << c.size;
+    EXPECT_EQ(uint32_t(ArenaEnd.Linear() - ArenaBase.Linear()), c.arena) << c.size;
+    ReleaseArena();
+    ASSERT_EQ(platform::MemAvail(), free) << c.size;
+  }
+}
+
+// A request that fills the arena exactly fits, unheard by the low-memory hook; one byte more
+// takes what is left, and the hook hears how much was missing.
+int hookCalls = 0;
+int32_t hookShortfall = 0;
+void CountLowMemory() {
+  ++hookCalls;
+  hookShortfall = LastShortfall;
+}
+
+TEST_F(Arena, ARequestExactlyAtTheArenasEndFitsAndOneByteMoreFallsShort) {
+  const struct {
+    int32_t size;
+    int32_t got;
+    int32_t shortfall;  // what the hook hears, in whole paragraphs; 0: not called
+  } cases[] = {{1007, 1007, 0}, {1008, 1008, 0}, {1009, 1008, -16}, {1024, 1008, -16}, {1025, 1008, -32}};
+  for (const auto& c : cases) {
+    InitArena(1024);  // 64 paragraphs: 63 of data after the header
+    LowMemoryHook = CountLowMemory;
+    hookCalls = 0;
+    hookShortfall = 0;
+    EXPECT_EQ(AllocBlock(Owner(0), c.size, kOwnerSeg, false), c.got) << c.size;
+    EXPECT_EQ(LastShortfall, c.got - c.size) << c.size;
+    EXPECT_EQ(hookCalls, c.shortfall != 0 ? 1 : 0) << c.size;
+    EXPECT_EQ(hookShortfall, c.shortfall) << c.size;
+    EXPECT_EQ(ArenaTop, ArenaEnd) << c.size;
+    LowMemoryHook = nullptr;
+    ReleaseArena();
+  }
+}
+
+// The blocks above a resized one slide in pieces of at most FFF0h bytes; at and around every
+// piece edge, up and down, their bytes arrive whole.
+TEST_F(Arena, SlidingBlocksAcrossEveryPieceEdgeKeepsTheirBytes) {
+  InitArena(0);
+  for (int32_t size : {0xFFD0, 0xFFE0, 0xFFF0, 0x10000, 0x1FFC0, 0x1FFD0, 0x1FFE0, 0x2FFB0}) {
+    SCOPED_TRACE(size);
+    AllocBlock(Owner(0), 16, kOwnerSeg, false);
+    AllocBlock(Owner(1), size, kOwnerSeg, false);  // with its header: size + 16 bytes to move
+    auto byteAt = [](uint32_t i) { return uint8_t((i * 7) ^ (i >> 8) ^ (i >> 16)); };
+    auto check = [&](const char* when) {
+      const uint32_t base = FarPtr(DataSeg(1, 4), 0).Linear();
+      for (uint32_t i = 0; i < uint32_t(size); ++i)
+        ASSERT_EQ(platform::Peek8(platform::FromLinear(base + i)), byteAt(i)) << when << " at " << i;
+    };
+    const uint32_t base = FarPtr(DataSeg(1, 4), 0).Linear();
+    for (uint32_t i = 0; i < uint32_t(size); ++i) platform::Poke8(platform::FromLinear(base + i), byteAt(i));
+    for (int32_t first : {16 + 16, 16 + 16 * 0x0FFF, 16}) {
+      AllocBlock(Owner(0), first, kOwnerSeg, false);
+      check(first == 16 ? "down" : "up");
+    }
+    AllocBlock(Owner(1), 0, kOwnerSeg, false);
+    AllocBlock(Owner(0), 0, kOwnerSeg, false);
+  }
+}
+
 int32_t shortfallSeen = 1;
 void RecordShortfall() { shortfallSeen = LastShortfall; }
 
