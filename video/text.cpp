@@ -6,6 +6,7 @@
 // goes through the card pixel by pixel (video/text_reference.cpp).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -33,14 +34,14 @@ constexpr std::array<uint64_t, 256> kBitBytes = [] {
   return t;
 }();
 
+// Byte i of a word is the byte at p + i: the machines this runs on are little-endian.
+static_assert(std::endian::native == std::endian::little);
 inline uint64_t Load8(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+  uint64_t v;
+  std::memcpy(&v, p, 8);
   return v;
 }
-inline void Store8(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 // The first n < 8 bytes.
 inline uint64_t LoadN(const uint8_t* p, uint32_t n) {
   uint64_t v = 0;
@@ -63,23 +64,45 @@ struct Colours {
   }
 };
 
+// Bytes 0..n-1 set, for 0 < n < 8.
+inline uint64_t LowBytes(uint32_t n) { return (uint64_t(1) << (8 * n)) - 1; }
+
 // One pass's bytes of one screen row into plane bytes one apart, `bits` holding a glyph bit
-// per byte.
-template <bool Opaque>
+// per byte. With `Padded`, the plane has room for the last group whole: the bytes past the
+// row are stored back as they were.
+template <bool Opaque, bool Padded>
 void PutRow(uint8_t* __restrict d, const uint8_t* __restrict bits, uint32_t count, const Colours& c) {
   uint32_t m = 0;
   for (; m + 8 <= count; m += 8, ++bits) {
     const uint64_t e = kBitBytes[*bits];
     Store8(d + m, c.Pixels(e, Opaque ? 0 : Load8(d + m)));
   }
-  if (m < count) {
-    const uint32_t n = count - m;
+  if (m == count) return;
+  const uint32_t n = count - m;
+  if constexpr (Padded) {
+    const uint64_t old = Load8(d + m), mine = LowBytes(n);
+    Store8(d + m, (c.Pixels(kBitBytes[*bits], old) & mine) | (old & ~mine));
+  } else {
     StoreN(d + m, c.Pixels(kBitBytes[*bits], Opaque ? 0 : LoadN(d + m, n)), n);
   }
 }
 
+// The same into every fourth plane byte from d on: chain-4's share of a pass.
+template <bool Opaque>
+void PutRowChained(uint8_t* __restrict d, const uint8_t* __restrict bits, uint32_t count, const Colours& c) {
+  for (uint32_t m = 0; m < count; m += 8, ++bits, d += 32) {
+    const uint32_t n = std::min<uint32_t>(8, count - m);
+    uint64_t old = 0;
+    if constexpr (!Opaque) {
+      for (uint32_t i = 0; i < n; ++i) old |= uint64_t(d[4 * i]) << (8 * i);
+    }
+    const uint64_t v = c.Pixels(kBitBytes[*bits], old);
+    for (uint32_t i = 0; i < n; ++i) d[4 * i] = uint8_t(v >> (8 * i));
+  }
+}
+
 // The same bytes at offsets at, at + step, ... of a plane, each offset cut to 16 bits and then
-// to `mask`: the rows that wrap the video window, and chain-4's every fourth plane byte.
+// to `mask`: rows that wrap the video window.
 void PutBytes(uint8_t* plane, uint32_t at, uint32_t step, uint16_t mask, const uint8_t* bits, uint32_t count,
               const Colours& c) {
   for (uint32_t m = 0; m < count; m += 8, ++bits) {
@@ -92,8 +115,38 @@ void PutBytes(uint8_t* plane, uint32_t at, uint32_t step, uint16_t mask, const u
   }
 }
 
+// An 8 x 8 bit matrix, row r in byte r and column k in bit k, transposed.
+inline uint64_t Transpose(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// A pass's bit bytes for the eight font rows, row gy at out + gy * pitch: eight of its columns
+// at a time (the glyph column bytes at `at`, `at` + step, ... in 16.16), byte i column i, turned
+// into byte gy their pixels in font row gy.
+void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint32_t count, uint8_t* __restrict out,
+              size_t pitch) {
+  for (uint32_t m = 0; m < count; m += 8, ++out) {
+    const uint32_t n = std::min<uint32_t>(8, count - m);
+    uint64_t acc = 0;
+    if (n == 8) {
+      for (uint32_t i = 0; i < 8; ++i, at += step) acc |= uint64_t(columns[at >> 16]) << (8 * i);
+    } else {
+      for (uint32_t i = 0; i < n; ++i, at += step) acc |= uint64_t(columns[at >> 16]) << (8 * i);
+    }
+    acc = Transpose(acc);
+    for (uint32_t gy = 0; gy < 8; ++gy) out[gy * pitch] = uint8_t(acc >> (8 * gy));
+  }
+}
+
 struct Scratch {
-  std::vector<uint8_t> bits;  // per glyph row, the four passes' bit bytes one after the other
+  std::vector<uint8_t> columns;  // per glyph column shown, its eight pixels as bits
+  std::vector<uint8_t> bits;     // per glyph row, the four passes' bit bytes one after the other
 };
 
 Scratch& Buffers() {
@@ -146,27 +199,24 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     passBits[p + 1] = passBits[p] + groups[p];
   }
   const uint32_t rowBits = passBits[4];
-  // Only the glyph rows that some screen row shows.
+  // The font rows, if some screen row shows one, and the ninth row, if one shows it.
   const int32_t gyFirst = vstart >> 16, gyLast = (vstart + (cy2 - cy1) * vstep) >> 16;
   std::vector<uint8_t>& bits = Buffers().bits;
   if (bits.size() < 9 * size_t(rowBits)) bits.resize(9 * size_t(rowBits));
   if (gyFirst < 8) {
-    // Eight columns of a pass at a time, all eight font rows together: bit i of byte gy of
-    // `acc` is the glyph pixel of the group's column i in font row gy.
-    for (uint32_t p = 0; p < 4; ++p) {
-      uint8_t* out = bits.data() + passBits[p];
-      int32_t at = hstart + int32_t(p) * hstep;
-      for (uint32_t g = 0; g < groups[p]; ++g) {
-        uint64_t acc = 0;
-        const uint32_t n = std::min<uint32_t>(8, count[p] - 8 * g);
-        for (uint32_t i = 0; i < n; ++i, at += 4 * hstep) {
-          const int32_t gx = at >> 16;
-          const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(gx >> 3)])) * 8);
-          acc |= ((glyph >> (7 - (gx & 7))) & kOnes) << i;
-        }
-        for (int32_t gy = gyFirst; gy <= std::min(gyLast, 7); ++gy) out[size_t(gy) * rowBits + g] = uint8_t(acc >> (8 * gy));
-      }
+    // Each glyph column the box shows as one byte, bit gy its pixel in font row gy: a glyph's
+    // eight rows turned into its eight columns at once (bit 7 of a font row is its left column).
+    const int32_t gxFirst = hstart >> 16, gxLast = (hstart + int32_t(w - 1) * hstep) >> 16;
+    const int32_t base = gxFirst & ~7;
+    std::vector<uint8_t>& columns = Buffers().columns;
+    if (columns.size() < size_t(gxLast - base + 8)) columns.resize(size_t(gxLast - base + 8));
+    for (int32_t ci = gxFirst >> 3; ci <= gxLast >> 3; ++ci) {
+      const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(ci)])) * 8);
+      Store8(columns.data() + (ci * 8 - base), __builtin_bswap64(Transpose(glyph)));
     }
+    for (uint32_t p = 0; p < 4; ++p)
+      PassBits(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
+               bits.data() + passBits[p], rowBits);
   }
   if (gyLast == 8) {
     // The ninth row: all glyph where the underline is on, else all background.
@@ -188,7 +238,15 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       for (uint32_t p = 0; p < 4 && p < w; ++p) {
         const uint32_t plane = (row + p) & 3;
         if (!(mask & (1u << plane))) continue;
-        PutBytes(card.planes[plane], row + p, 4, 0xFFFC, rowOf + passBits[p], count[p], c);
+        const uint32_t at = uint16_t(row + p) & 0xFFFCu;
+        const uint8_t* b = rowOf + passBits[p];
+        if (at + 4 * (count[p] - 1) > 0xFFFFu) {
+          PutBytes(card.planes[plane], row + p, 4, 0xFFFC, b, count[p], c);
+        } else if (c.opaque) {
+          PutRowChained<true>(card.planes[plane] + at, b, count[p], c);
+        } else {
+          PutRowChained<false>(card.planes[plane] + at, b, count[p], c);
+        }
       }
     }
     return;
@@ -204,13 +262,14 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
       const uint16_t at = uint16_t(page + VideoState.LineOffsets[py] + (cx1 + int32_t(p)) / 4);
       const uint8_t* b = bits.data() + size_t(acc >> 16) * rowBits + passBits[p];
+      const bool padded = at + 8 * groups[p] <= 0x10000u;
       for (int q = 0; q < planes; ++q) {
         if (at + count[p] > 0x10000u) {
           PutBytes(direct[q], at, 1, 0xFFFF, b, count[p], c);
-        } else if (c.opaque) {
-          PutRow<true>(direct[q] + at, b, count[p], c);
+        } else if (padded) {
+          (c.opaque ? PutRow<true, true> : PutRow<false, true>)(direct[q] + at, b, count[p], c);
         } else {
-          PutRow<false>(direct[q] + at, b, count[p], c);
+          (c.opaque ? PutRow<true, false> : PutRow<false, false>)(direct[q] + at, b, count[p], c);
         }
       }
     }
