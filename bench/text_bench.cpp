@@ -44,14 +44,16 @@ void Text(benchmark::State& state, TextCase c) {
   const uint16_t flags = c.banner ? 1 : 3;
   const uint8_t* font = q7::FontData();
   uint8_t colour = 0;
+  // Batches long beside the thread clock's own cost, which on a virtual machine is microseconds.
+  constexpr int kTextBatch = 256;
   const bench_floor::Split t = bench_floor::TimeAgainst(
-      state, bench_floor::kBatch,
+      state, kTextBatch,
       [&] {
         zfmx2::DrawText(x, y, w, bh, flags, font, colour, 7, text);
         colour = uint8_t(colour + 1);
         benchmark::ClobberMemory();
       },
-      bench_floor::kBatch, [&](uint8_t v) { bench_floor::MemsetBox(x, y, w, bh, v); });
+      kTextBatch, [&](uint8_t v) { bench_floor::MemsetBox(x, y, w, bh, v); });
   state.counters["ns/pixel"] = t.workNs / (double(w) * bh);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
   state.SetLabel(std::to_string(w) + "x" + std::to_string(bh) + (c.preset < 0 ? " linear" : " planar"));
@@ -83,8 +85,9 @@ void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
   std::vector<const uint8_t*> cells((kRows / rowsPerCell + 1) * count + torvel09::plane_kernels::kCellPad);
   for (auto& p : cells) p = blocks.data() + 256 * (rng() % 256);
   std::vector<uint8_t> out(count * bytes + torvel09::plane_kernels::kRowWriteAhead);
+  constexpr int kWindows = 64;  // windows per timed batch: long beside the clock's own cost
   const bench_floor::Split t = bench_floor::TimeAgainst(
-      state, 1,
+      state, kWindows,
       [&] {
         for (uint32_t r = 0; r < kRows; ++r) {
           kernels.gatherRow(cells.data() + (r / rowsPerCell) * count, count, (r % rowsPerCell) * bytes, bytes,
@@ -92,7 +95,7 @@ void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
           benchmark::ClobberMemory();
         }
       },
-      1,
+      kWindows,
       [&](uint8_t v) {
         for (uint32_t r = 0; r < kRows; ++r) {
           std::memset(out.data(), uint8_t(v + r), count * bytes);
