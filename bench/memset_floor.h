@@ -36,26 +36,48 @@ inline void MemsetWindow(uint32_t w, uint32_t h, uint8_t colour) {
   benchmark::ClobberMemory();
 }
 
-// Times `work` (a batch of kBatch calls) and the memset of a w x h window (a batch of
-// kMemsetBatch) in turn until the benchmark has enough; returns nanoseconds per call of each.
+// One memset per plane row of the pixels x..x+w-1 of rows y..y+h-1 on the active page: the
+// bytes that a planar drawing of that box stores, plane row by plane row.
+inline void MemsetBox(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t colour) {
+  const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+  for (uint32_t p = 0; p < 4 && p < w; ++p) {
+    uint8_t* plane = platform::vga::State().planes[(uint32_t(x) + p) & 3];
+    const uint32_t count = (w - p + 3) / 4;
+    for (uint32_t r = 0; r < h; ++r)
+      std::memset(plane + uint16_t(vs.ActivePageOffset + vs.LineOffsets[uint32_t(y) + r] + (uint32_t(x) + p) / 4),
+                  colour, count);
+  }
+  benchmark::ClobberMemory();
+}
+
 struct Split {
   double workNs = 0, memsetNs = 0;
 };
-template <class Work>
-Split TimeAgainstMemset(benchmark::State& state, uint32_t w, uint32_t h, Work work) {
+
+// Times `work` (a batch of workBatch calls) and `floor` (a batch of floorBatch calls, given a
+// changing colour) in turn until the benchmark has enough; returns nanoseconds per call of each.
+template <class Work, class Floor>
+Split TimeAgainst(benchmark::State& state, int workBatch, Work work, int floorBatch, Floor floor) {
   double workNs = 0, memsetNs = 0;
   uint8_t colour = 0;
   for (auto _ : state) {
     const double t0 = ThreadNs();
-    for (int i = 0; i < kBatch; ++i) work();
+    for (int i = 0; i < workBatch; ++i) work();
     const double t1 = ThreadNs();
-    for (int i = 0; i < kMemsetBatch; ++i) MemsetWindow(w, h, colour++);
+    for (int i = 0; i < floorBatch; ++i) floor(colour++);
     const double t2 = ThreadNs();
     workNs += t1 - t0;
     memsetNs += t2 - t1;
   }
   const double iterations = double(state.iterations());
-  return {workNs / (iterations * kBatch), memsetNs / (iterations * kMemsetBatch)};
+  return {workNs / (iterations * workBatch), memsetNs / (iterations * floorBatch)};
+}
+
+// Times `work` (a batch of kBatch calls) and the memset of a w x h window (a batch of
+// kMemsetBatch) in turn until the benchmark has enough; returns nanoseconds per call of each.
+template <class Work>
+Split TimeAgainstMemset(benchmark::State& state, uint32_t w, uint32_t h, Work work) {
+  return TimeAgainst(state, kBatch, work, kMemsetBatch, [&](uint8_t colour) { MemsetWindow(w, h, colour); });
 }
 
 }  // namespace bench_floor
