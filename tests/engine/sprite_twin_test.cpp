@@ -243,6 +243,44 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
   EXPECT_GT(changed, 600);
 }
 
+// A clip that reaches past the screen's right edge: a plane's columns then outnumber its bytes
+// per line, so one byte is written by two columns on different rows. The columns are drawn
+// left to right, each top to bottom: the later column's write is the one that stays.
+class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
+ protected:
+  void SetUp() override {
+    if (!ForceSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this processor lacks the path";
+    ResetEngine();
+  }
+  void TearDown() override { ResetSimdPath(); }
+};
+
+TEST_P(ClipPastTheScreen, LaterColumnsWriteLast) {
+  const SpriteFn draw = std::get<0>(GetParam()) ? DrawSpriteOld : DrawSpriteNew;
+  UsePlanarScreen(8, 2);  // two bytes a line in each plane
+  FillScreen(0);
+  Clip(0, 0, 15, 1);
+  PutImage(0, 16, 2, [](int u, int v) { return 1 + u + 7 * v; });
+  PutShape(0, SpriteShape{0, 16, 2, 0, 0, 0});
+  ASSERT_EQ(draw(0, 0, 0, 256, 0, 0, 0), 1);
+  // Column x of plane x & 3 is byte x / 4 + 2y on row y; of the two columns writing byte j
+  // (2..3), x = 4j + p on row 0 comes later than x = 4(j - 2) + p on row 1.
+  for (int p = 0; p < 4; ++p) {
+    for (int j = 0; j < 6; ++j) {
+      const int expect = j < 4 ? 1 + 4 * j + p : 4 * j + p;
+      EXPECT_EQ(vga::State().planes[p][j], expect) << "plane " << p << " byte " << j;
+    }
+    EXPECT_EQ(vga::State().planes[p][6], 0) << "plane " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, ClipPastTheScreen,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kSimdPaths)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
+                                  SimdPathName(std::get<1>(info.param));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512)),
