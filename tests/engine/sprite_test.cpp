@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
 #include "sprite_fixture.h"
 
@@ -276,6 +277,24 @@ TEST(SpriteSetup, StepsTruncateTowardsZero) {
   EXPECT_EQ(IntPart(-65536), -1);
   EXPECT_EQ(IntPart(-65537), -2);
   EXPECT_EQ(IntPart(65535), 0);
+}
+
+// A span may stop at its first miss after the image only while its texture position cannot run
+// round 32 bits and come back: a run below 2^32 - 2^24 = 255 x 2^24 in U and in V.
+TEST(SpriteSetup, SpansStopAfterTheImageOnlyBelowAWrappingRun) {
+  struct Case {
+    int32_t dudy, dvdy, rows;
+    bool stop;
+  };
+  const Case cases[] = {
+      {1 << 24, 0, 254, true},   {1 << 24, 0, 255, false},        // on the limit: it may come back
+      {0, -(1 << 24), 254, true}, {0, -(1 << 24), 255, false},    // negative steps by their size
+      {16843268, 0, 254, true}, {16843269, 0, 254, false},  // 8 below the limit, 246 past it
+      {INT32_MIN, 0, 1, true},   {INT32_MIN, 0, 2, false},
+      {INT32_MAX, INT32_MAX, 0, true}, {INT32_MAX, INT32_MAX, -5, true},  // no rows
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(raster::CanStopAfterImage(k.dudy, k.dvdy, k.rows), k.stop) << k.dudy << " " << k.dvdy << " x " << k.rows;
 }
 
 // The rejection compares each outer corner with its clip edge by value: a corner on the edge
