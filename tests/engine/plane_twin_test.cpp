@@ -204,7 +204,7 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
   auto afterFast = std::make_unique<platform::vga::VgaState>();
   std::vector<uint8_t> memoryBefore(platform::kMemorySize), memoryFast(platform::kMemorySize);
   uint8_t* const memory = platform::MemAt(0u);
-  int drawnCases = 0, linear = 0, allShade = 0;
+  int drawnCases = 0, linear = 0, allShade = 0, modes = 0;
   for (int round = 0; round < 1500; ++round) {
     if (round % 30 == 0) {
       // Level data anywhere, now and then at the top of memory; blocks of any mix, or of shade
@@ -228,7 +228,7 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
     zfmx2::VideoStateRec& vs = zfmx2::VideoState;
     if (Chance(50)) {
       vs = table;
-      zfmx2::SetMode(uint16_t(1 + Rand(table.ModeCount)));
+      zfmx2::SetMode(uint16_t(1 + modes++ % table.ModeCount));  // every mode in turn
       zfmx2::SetActivePage(uint16_t(Rand(vs.PageCount)));
       linear += vs.PlanarLayout == 0;
     } else {
@@ -292,6 +292,7 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
   EXPECT_GT(drawnCases, 700);
   EXPECT_GT(linear, 100);
   EXPECT_GE(allShade, 10);
+  EXPECT_GT(modes, 2 * table.ModeCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),

@@ -332,7 +332,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
   ASSERT_EQ(table.ModeCount, 172);
   std::vector<uint8_t> memoryBefore(platform::kMemorySize), memoryFast(platform::kMemorySize);
   uint8_t* const memory = platform::MemAt(0u);
-  int drawn = 0, linear = 0, past = 0, shaded = 0;
+  int drawn = 0, linear = 0, past = 0, shaded = 0, modes = 0;
 
   for (int iter = 0; iter < 1200; ++iter) {
     // Memory above the fixture's tables: random bytes, or shade codes only.
@@ -353,7 +353,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
     uint16_t w, h;
     if (pick(2) == 0) {
       vs = table;
-      zfmx2::SetMode(uint16_t(1 + pick(table.ModeCount)));
+      zfmx2::SetMode(uint16_t(1 + modes++ % table.ModeCount));  // every mode in turn
       w = vs.ScreenWidth;
       h = vs.ScreenHeight;
       zfmx2::SetActivePage(uint16_t(pick(vs.PageCount)));
@@ -441,6 +441,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
   EXPECT_GT(linear, 100);
   EXPECT_GT(past, 500);
   EXPECT_GE(shaded, 5);
+  EXPECT_GT(modes, 2 * table.ModeCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
