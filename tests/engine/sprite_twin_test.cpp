@@ -359,7 +359,7 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
       zfmx2::SetActivePage(uint16_t(pick(vs.PageCount)));
       linear += vs.PlanarLayout == 0;
     } else {
-      w = uint16_t(1 + pick(520));
+      w = uint16_t(1 + pick(pick(2) ? 64 : 520));  // narrow ones often: few bytes a line
       h = uint16_t(1 + pick(pick(3) ? 64 : 600));
       UsePlanarScreen(w, h);
       vs.ActivePage = uint16_t(pick(5));
