@@ -111,5 +111,20 @@ struct GroupLanes {
   }
 };
 
+// Whether a group's rows may be drawn one after another, as the span loops draw its columns:
+// no two of its columns meet on one byte. Columns spread over less than a line cannot meet,
+// unless the rows run round the 64 KB plane; a clip past the screen's edge breaks either.
+template <uint32_t L>
+inline bool RowsApart(const GroupLanes<L>& g, uint32_t bpl) {
+  int32_t first = -1, last = -1;
+  for (uint32_t l = 0; l < L; ++l) {
+    if (g.top[l] > g.bot[l]) continue;
+    if (first < 0) first = int32_t(l);
+    last = int32_t(l);
+  }
+  const uint32_t spread = uint32_t(last - first);
+  return spread < bpl && uint64_t(uint32_t(g.ymax - g.ymin)) * bpl + spread < 0x10000;
+}
+
 }  // namespace
 }  // namespace torvel09::raster

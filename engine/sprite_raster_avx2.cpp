@@ -54,11 +54,11 @@ struct Table16 {
 // The row loop of one drawing mode, for PassFor.
 template <Tex T, bool Interp, Col C, Out P>
 struct Pass {
-  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn);
+  static bool Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span);
 };
 
 template <Tex T, bool Interp, Col C, Out P>
-bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn) {
+bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t n, SpanFn span) {
   if (!TexelsFit(s)) return false;
   if (C == Col::Remap && s.table + 256 + 4 > s.memoryEnd) return false;
   const uint32_t bpl = s.bytesPerLine;
@@ -80,6 +80,15 @@ bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t
   for (uint32_t m0 = 0; m0 < n; m0 += 8) {
     const GroupLanes<8> g(cols, n, m0, dudy, dvdy);
     if (g.ymin > g.ymax) continue;
+    if (!RowsApart(g, bpl)) {
+      // Columns that meet on a byte keep the span loops' order: each drawn whole in turn.
+      read.Flush(s, k, bpl);  // before the span loop records reads of its own
+      for (uint32_t m = m0; m < n && m < m0 + 8; ++m) {
+        const ColumnSpan& c = cols[m];
+        if (c.ytop <= c.ybot) span(s, c.ofs, c.ybot - c.ytop + 1, c.U, c.V, c.dither);
+      }
+      continue;
+    }
     const int32_t ymin = g.ymin, ymax = g.ymax;
     const R vtop = _mm256_load_si256(reinterpret_cast<const R*>(g.top));
     const R vbot = _mm256_load_si256(reinterpret_cast<const R*>(g.bot));

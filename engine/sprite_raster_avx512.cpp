@@ -118,8 +118,10 @@ bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t
     if (m0 >= n) break;
     uint32_t filled = 0;
     for (uint32_t m = m0; m < n && m < m0 + 16; ++m) filled += cols[m].ytop <= cols[m].ybot;
-    if (filled <= kSpanColumns) {
-      // Few columns: the span loop draws them for less than a row loop over sixteen lanes.
+    const GroupLanes<16> g(cols, n, m0, dudy, dvdy);
+    // Few columns: the span loop draws them for less than a row loop over sixteen lanes.
+    // Columns that meet on a byte: it keeps their order, each drawn whole in turn.
+    if (filled <= kSpanColumns || !RowsApart(g, bpl)) {
       read.Flush(s, k, bpl);  // before the span loop records reads of its own
       for (uint32_t m = m0; m < n && m < m0 + 16; ++m) {
         const ColumnSpan& c = cols[m];
@@ -127,7 +129,6 @@ bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t
       }
       continue;
     }
-    const GroupLanes<16> g(cols, n, m0, dudy, dvdy);
     const int32_t ymin = g.ymin, ymax = g.ymax;
     int32_t ubLow = INT_MAX, ubHigh = INT_MIN, vbLow = INT_MAX, vbHigh = INT_MIN;
     for (uint32_t l = 0; l < 16; ++l) {

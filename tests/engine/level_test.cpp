@@ -37,6 +37,32 @@ TEST_F(LevelData, OriginIsAddedInSixteenBits) {
   EXPECT_EQ(torvel09::ScaledScroll(40000, 0), uint16_t(80000));
 }
 
+// trunc(scroll x factor), kept to 16 bits: negative and fractional products round towards
+// zero (not down), and a product of 65536 or more keeps its low word.
+TEST_F(LevelData, ScaledScrollTruncatesTowardsZeroAndKeepsSixteenBits) {
+  struct Case {
+    int num, den;
+    uint16_t scroll, expect;
+  };
+  const Case cases[] = {
+      {-1, 2, 1, 0},           // -0.5: 0, where the floor gives 65535
+      {-1, 2, 3, 65535},       // -1.5: -1
+      {-1, 2, 4, 65534},       // -2
+      {-1, 1, 1, 65535},       {-1, 1, 65535, 1},
+      {-5, 4, 65535, 49154},   // -81918.75: -81918
+      {5, 4, 65535, 16382},    // 81918.75: 81918, low word
+      {3, 2, 1, 1},            {0, 1, 65535, 0},
+      {-1, 3, 2, 0},           // -0.67: 0
+      {-1, 3, 65535, 43691},   // -21845 (1/3 is stored a little above it)
+      {1, 1, 65535, 65535},    {2, 1, 32767, 65534},
+      {2, 1, 32768, 0},        // 65536: the low word
+  };
+  for (const Case& k : cases) {
+    torvel09::ScrollFactor[1] = platform::Real6FromRatio(k.num, k.den);
+    EXPECT_EQ(torvel09::ScaledScroll(k.scroll, 1), k.expect) << k.num << "/" << k.den << " x " << k.scroll;
+  }
+}
+
 TEST(ColourCodes, ThresholdSplitsOpaqueShadeAndTransparent) {
   struct Case {
     uint8_t value, threshold;

@@ -111,6 +111,46 @@ TEST_F(Planes, EmptyOrMissingDrawsTouchNoRegisterAndNoByte) {
   EXPECT_EQ(zfmx2::VideoState.ReadPlane, before.ReadPlane);
 }
 
+// A window is clamped to the screen's last column and row: one ending on them, one pixel past
+// them or far past them draws up to them; one starting past them draws nothing. Every byte of
+// every plane is checked, so a pixel past the screen's edge would show.
+TEST_F(Planes, WindowsEndAtTheScreensLastColumnAndRow) {
+  FillBlock(1, 7);
+  for (int k = 0; k < 4; ++k)
+    for (uint32_t c = 0; c < 4; ++c)
+      for (uint32_t r = 0; r < 8; ++r) PokeMap(k, c, r, 1);
+  struct Case {
+    uint16_t width, height;
+    uint16_t x1, y1, x2, y2;
+    int right, bottom;  // the last column and row drawn; -1: nothing
+  };
+  const Case cases[] = {
+      {320, 200, 319, 199, 319, 199, 319, 199}, {320, 200, 319, 199, 320, 200, 319, 199},
+      {320, 200, 318, 198, 65535, 65535, 319, 199}, {320, 200, 300, 100, 318, 198, 318, 198},
+      {320, 200, 320, 0, 320, 0, -1, -1},       {320, 200, 0, 200, 0, 200, -1, -1},
+      {360, 480, 356, 479, 359, 479, 359, 479}, {360, 480, 356, 476, 360, 480, 359, 479},
+      {128, 150, 0, 149, 127, 149, 127, 149},   {128, 150, 125, 0, 128, 150, 127, 149},
+  };
+  for (auto draw : {torvel09::DrawLevelOld, torvel09::DrawLevelNew, torvel09::DrawPlaneOld, torvel09::DrawPlaneNew}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " window " << k.x1 << "," << k.y1 << "-" << k.x2
+                                      << "," << k.y2);
+      SetPlanarScreen(k.width, k.height);
+      RestoreVga();
+      draw(k.x1, k.y1, k.x2, k.y2, 0, 0, 1, 0);
+      const uint32_t bpl = k.width / 4;
+      int wrong = 0;
+      for (uint32_t p = 0; p < 4; ++p)
+        for (uint32_t o = 0; o < platform::vga::kPlaneSize; ++o) {
+          const uint32_t x = 4 * (o % bpl) + p, y = o / bpl;
+          const bool in = k.right >= 0 && x >= k.x1 && int(x) <= k.right && y >= k.y1 && int(y) <= k.bottom;
+          wrong += platform::vga::State().planes[p][o] != (in ? 7 : 0);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST_F(Planes, CompositeTakesTheFrontOpaqueColourAndShadesBackToFront) {
   torvel09::ShadeThreshold = 250;
   for (int t = 0; t < 5; ++t)

@@ -6,11 +6,13 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "engine/plane_reference.h"
 #include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
+#include "modexkit/zfmx2.h"
 #include "plane_fixture.h"
 
 namespace {
@@ -184,6 +186,113 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
   }
   // The generator must mostly produce windows that draw something.
   EXPECT_GT(drawnCases, 1500);
+}
+
+// The corners the random windows above leave out: every mode of the driver's table, the linear
+// (chained) ones too, and planar screens of any width from 1 to 520; the card's write path in
+// any state (chain-4, write modes, rotation and logic, set/reset, bit mask, latches); map, blocks
+// and shade tables at the top of emulated memory; levels of shade codes only at thresholds 246
+// to 248. All of emulated memory and the driver's state must come out as the twin leaves them.
+TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
+  PowerOnLevel();
+  zfmx2::VideoState = zfmx2::VideoStateRec{};
+  zfmx2::DriverInit();
+  const zfmx2::VideoStateRec table = zfmx2::VideoState;
+  ASSERT_EQ(table.ModeCount, 172);
+  platform::vga::VgaState& card = platform::vga::State();
+  auto start = std::make_unique<platform::vga::VgaState>();
+  auto afterFast = std::make_unique<platform::vga::VgaState>();
+  std::vector<uint8_t> memoryBefore(platform::kMemorySize), memoryFast(platform::kMemorySize);
+  uint8_t* const memory = platform::MemAt(0u);
+  int drawnCases = 0, linear = 0, allShade = 0, modes = 0;
+  for (int round = 0; round < 1500; ++round) {
+    if (round % 30 == 0) {
+      // Level data anywhere, now and then at the top of memory; blocks of any mix, or of shade
+      // codes only (and clear pixels) at the thresholds around the in-register limit.
+      const auto seg = [&](uint32_t span) { return uint16_t(Chance(35) ? 0xFFFF - Rand(span) : 0x2000 + Rand(0xC000)); };
+      torvel09::MapMemory = seg(0x1000);
+      torvel09::BlockMemory = seg(0x1000);
+      torvel09::ShadeTables = seg(0x1000);
+      const bool codes = Chance(40);
+      torvel09::ShadeThreshold = codes || Chance(50) ? uint8_t(246 + Rand(3)) : RandomThreshold();
+      allShade += codes;
+      for (uint32_t a = 0x20000; a < platform::kMemorySize; ++a) memory[a] = uint8_t(rng());
+      uint8_t* blocks = platform::MemAt(platform::FarPtr(torvel09::BlockMemory, 0));
+      const uint32_t t = torvel09::ShadeThreshold;
+      for (uint32_t i = 0; i < 0x10000; ++i)
+        if (codes) blocks[i] = Chance(10) ? 255 : uint8_t(t + Rand(255 - t));
+      for (int k = 0; k < torvel09::kLevelPlanes; ++k) RandomPlane(k);
+      torvel09::LevelOriginX = Chance(70) ? 0 : uint16_t(Rand(65536));
+      torvel09::LevelOriginY = Chance(70) ? 0 : uint16_t(Rand(65536));
+    }
+    zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+    if (Chance(50)) {
+      vs = table;
+      zfmx2::SetMode(uint16_t(1 + modes++ % table.ModeCount));  // every mode in turn
+      zfmx2::SetActivePage(uint16_t(Rand(vs.PageCount)));
+      linear += vs.PlanarLayout == 0;
+    } else {
+      SetPlanarScreen(uint16_t(1 + Rand(520)), uint16_t(1 + Rand(Chance(70) ? 64 : 600)));
+    }
+    if (Chance(20)) vs.ActivePageOffset = uint16_t(Rand(65536));  // rows that run round the plane
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t i = 0; i < platform::vga::kPlaneSize; i += 4) {
+        const uint32_t bytes = rng();
+        std::memcpy(card.planes[p] + i, &bytes, 4);
+      }
+    if (Chance(40)) {
+      card.seq[4] = uint8_t((card.seq[4] & ~0x08) | (Chance(50) ? 0x08 : 0));
+      card.gc[5] = uint8_t((card.gc[5] & ~3) | Rand(4));
+      card.gc[3] = uint8_t(Rand(256));
+      card.gc[0] = uint8_t(Rand(256));
+      card.gc[1] = uint8_t(Rand(256));
+      card.gc[8] = Chance(50) ? uint8_t(Rand(256)) : 0xFF;
+      for (auto& l : card.latch) l = uint8_t(Rand(256));
+    }
+    card.seq[2] = uint8_t(Rand(16));
+    card.gc[4] = uint8_t(Rand(4));
+
+    const RendererPair& r = kRenderers[Rand(4)];
+    const uint16_t sw = vs.ScreenWidth, sh = vs.ScreenHeight;
+    // Windows up to the screen's last column and row, or clamped from past them.
+    const uint16_t x1 = RandomStart(sw), y1 = RandomStart(sh);
+    const uint16_t x2 = Chance(20) ? uint16_t(sw - 1) : RandomEnd(x1, sw, 70);
+    const uint16_t y2 = Chance(20) ? uint16_t(sh - 1) : RandomEnd(y1, sh, 50);
+    const uint16_t sx = uint16_t(Rand(65536)), sy = uint16_t(Rand(65536));
+    const uint16_t plane = uint16_t(Rand(4) | (Rand(256) << 8));
+    const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane) + (vs.PlanarLayout ? " planar" : " linear") +
+                             " seq4 " + std::to_string(card.seq[4]) + " gc5 " + std::to_string(card.gc[5]) + " gc3 " +
+                             std::to_string(card.gc[3]) + " gc1 " + std::to_string(card.gc[1]) + " gc8 " +
+                             std::to_string(card.gc[8]);
+
+    *start = card;
+    const zfmx2::VideoStateRec video = vs;
+    std::memcpy(memoryBefore.data(), memory, platform::kMemorySize);
+    r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
+    *afterFast = card;
+    std::memcpy(memoryFast.data(), memory, platform::kMemorySize);
+    const zfmx2::VideoStateRec videoFast = vs;
+    card = *start;
+    vs = video;
+    r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
+    ASSERT_TRUE(SameRegisters(*afterFast, card)) << what;
+    for (int p = 0; p < 4; ++p) {
+      if (std::memcmp(afterFast->planes[p], card.planes[p], platform::vga::kPlaneSize) != 0) {
+        uint32_t at = 0;
+        while (afterFast->planes[p][at] == card.planes[p][at]) ++at;
+        FAIL() << "plane " << p << " offset " << at << ": fast " << int(afterFast->planes[p][at]) << ", twin "
+               << int(card.planes[p][at]) << ": " << what;
+      }
+    }
+    ASSERT_EQ(std::memcmp(&videoFast, &vs, sizeof vs), 0) << "the driver's state: " << what;
+    ASSERT_TRUE(memoryFast == memoryBefore) << "the fast renderer wrote into emulated memory: " << what;
+    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0) << "the twin wrote into memory: " << what;
+    if (std::memcmp(start->planes, card.planes, sizeof card.planes) != 0) ++drawnCases;
+  }
+  EXPECT_GT(drawnCases, 700);
+  EXPECT_GT(linear, 100);
+  EXPECT_GE(allShade, 10);
+  EXPECT_GT(modes, 2 * table.ModeCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/sprite_raster.h"
 #include "engine/sprite_setup.h"
 #include "sprite_fixture.h"
 
@@ -228,6 +229,138 @@ TEST_F(SpriteFacts, RejectedCallsTouchNothing) {
       EXPECT_EQ(FirstDifference(*before.vga, vga::State()), "");
       EXPECT_EQ(zfmx2::VideoState.WritePlane, 0);
       EXPECT_EQ(zfmx2::VideoState.ReadPlane, 2);
+    }
+  }
+}
+
+// The setup's products and quotients, worked by hand from their contract: screen steps are
+// trunc(sin or cos x size / 256), stretched by trunc(step x VerticalScale / 256), the product
+// formed whole and kept to 32 bits; texture steps are 256 sin or cos divided by the size (or by
+// size x VerticalScale / 256, at least 1), rounded towards zero. A negative factor that is not
+// a whole multiple of 256 tells truncation from the floor an arithmetic shift would give.
+TEST(SpriteSetup, StepsTruncateTowardsZero) {
+  struct Case {
+    uint8_t angle;
+    uint16_t size, vscale;
+    int32_t hs, hc, vs, vc, dudy, dvdy, dudx, dvdx;
+  };
+  // Angle 255: sin -1608, cos 65516; angle 129: sin -1608, cos -65516; angle 1: sin 1608.
+  const Case cases[] = {
+      {255, 255, 256, -1601, 65260, -1601, 65260, -1614, 65772, 65772, 1614},
+      {255, 1, 256, -6, 255, -6, 255, -411648, 16772096, 16772096, 411648},
+      {255, 255, 300, -1601, 65260, -1876, 76476, -1381, 56282, 65772, 1614},
+      {255, 1, 1, -6, 255, 0, 0, -411648, 16772096, 16772096, 411648},  // size x scale / 256 = 0: 1
+      {129, 255, 256, -1601, -65260, -1601, -65260, -1614, -65772, -65772, 1614},
+      {1, 383, 256, 2405, 98018, 2405, 98018, 1074, 43791, 43791, -1074},
+      // 16771840 x 65535 needs more than 32 bits; the stretched step keeps the low 32 of the whole.
+      {255, 65535, 65535, -411641, 16771840, -105378488, int32_t(4293525525u), 0, 0, 255, 6},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "angle " << int(k.angle) << " size " << k.size << " vscale " << k.vscale);
+    ResetEngine();
+    PutShape(0, SpriteShape{16, 10, 6, 0, 0, 0});
+    VerticalScale = k.vscale;
+    Clip(0, 0, 65535, 65535);
+    SpriteCall c{};
+    ASSERT_TRUE(SetupSprite(SpriteRoutine::New, 100, 20000, 0, k.size, k.angle, 0, 0, c));
+    EXPECT_EQ(c.hs, k.hs);
+    EXPECT_EQ(c.hc, k.hc);
+    EXPECT_EQ(c.vs, k.vs);
+    EXPECT_EQ(c.vc, k.vc);
+    EXPECT_EQ(c.dudy, k.dudy);
+    EXPECT_EQ(c.dvdy, k.dvdy);
+    EXPECT_EQ(c.dudx, k.dudx);
+    EXPECT_EQ(c.dvdx, k.dvdx);
+  }
+  // The integer part of a 16.16 value rounds towards minus infinity.
+  EXPECT_EQ(IntPart(-1), -1);
+  EXPECT_EQ(IntPart(-65536), -1);
+  EXPECT_EQ(IntPart(-65537), -2);
+  EXPECT_EQ(IntPart(65535), 0);
+}
+
+// A span may stop at its first miss after the image only while its texture position cannot run
+// round 32 bits and come back: a run below 2^32 - 2^24 = 255 x 2^24 in U and in V.
+TEST(SpriteSetup, SpansStopAfterTheImageOnlyBelowAWrappingRun) {
+  struct Case {
+    int32_t dudy, dvdy, rows;
+    bool stop;
+  };
+  const Case cases[] = {
+      {1 << 24, 0, 254, true},   {1 << 24, 0, 255, false},        // on the limit: it may come back
+      {0, -(1 << 24), 254, true}, {0, -(1 << 24), 255, false},    // negative steps by their size
+      {16843268, 0, 254, true}, {16843269, 0, 254, false},  // 8 below the limit, 246 past it
+      {INT32_MIN, 0, 1, true},   {INT32_MIN, 0, 2, false},
+      {INT32_MAX, INT32_MAX, 0, true}, {INT32_MAX, INT32_MAX, -5, true},  // no rows
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(raster::CanStopAfterImage(k.dudy, k.dvdy, k.rows), k.stop) << k.dudy << " " << k.dvdy << " x " << k.rows;
+}
+
+// The rejection compares each outer corner with its clip edge by value: a corner on the edge
+// draws, one pixel past it is rejected; positions are signed and clip values unsigned, so a
+// position left of 0 is left of every clip and a clip value above 32767 right of every position.
+TEST(SpriteSetup, RejectionIsExactAtEachClipEdge) {
+  struct Case {
+    const char* what;
+    int16_t x;
+    int clipX1, clipY1, clipX2, clipY2;
+    bool draws;
+  };
+  // Image 10 x 6, hot spot (0, 0), natural size: corners at columns x..x + 10, rows 50..56.
+  const Case cases[] = {
+      {"right corner on the clip's left edge", 100, 110, 0, 319, 199, true},
+      {"right corner one left of it", 100, 111, 0, 319, 199, false},
+      {"left corner on the clip's right edge", 100, 0, 0, 100, 199, true},
+      {"left corner one right of it", 100, 0, 0, 99, 199, false},
+      {"bottom corner on the clip's top edge", 100, 0, 56, 319, 199, true},
+      {"bottom corner one above it", 100, 0, 57, 319, 199, false},
+      {"top corner on the clip's bottom edge", 100, 0, 0, 319, 50, true},
+      {"top corner one below it", 100, 0, 0, 319, 49, false},
+      {"right corner at column 0", -10, 0, 0, 319, 199, true},
+      {"right corner at column -1", -11, 0, 0, 319, 199, false},
+      {"clip from 40000: right of every position", 30000, 40000, 0, 65535, 199, false},
+      {"clip up to 40000 takes any position", 30000, 0, 0, 40000, 199, true},
+  };
+  for (const Routine& r : kRoutines) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << r.name << ": " << k.what);
+      ResetEngine();
+      PutShape(0, SpriteShape{16, 10, 6, 0, 0, 0});
+      Clip(k.clipX1, k.clipY1, k.clipX2, k.clipY2);
+      SpriteCall c{};
+      EXPECT_EQ(SetupSprite(r.draw == DrawSpriteNew ? SpriteRoutine::New : SpriteRoutine::Old, k.x, 50, 0, 256, 0, 0,
+                            0, c),
+                k.draws);
+    }
+  }
+}
+
+// Rows below the driver's 600-row line table follow the line width, round the 64 KB plane:
+// pixel (x, y) of a page at 0 is byte y x bytes-per-line + x / 4 of plane x & 3, modulo 65536.
+TEST_F(SpriteFacts, RowsPastTheLineTableFollowTheLineWidth) {
+  PutImage(16, 1, 1, [](int, int) { return 77; });
+  PutShape(0, SpriteShape{16, 1, 1, 0, 0, 0});
+  struct Case {
+    uint16_t width;
+    int16_t y;
+  };
+  // 80 bytes a line: row 819 ends at 65520, row 820 starts over at 64. 90 bytes: row 728 at 65520.
+  const Case cases[] = {{320, 599}, {320, 600}, {320, 601}, {320, 819}, {320, 820}, {360, 599}, {360, 600},
+                        {360, 728}, {360, 729}, {320, 32766}};
+  for (const Routine& r : kRoutines) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << r.name << " width " << k.width << " row " << k.y);
+      UsePlanarScreen(k.width, 200);
+      FillScreen(0);
+      Clip(0, 0, k.width - 1, 65535);
+      ASSERT_EQ(r.draw(5, k.y, 0, 256, 0, 0, 0), 1);
+      const uint16_t at = uint16_t(uint32_t(k.y) * (k.width / 4) + 1);
+      EXPECT_EQ(vga::State().planes[1][at], 77);
+      int changed = 0;
+      for (const auto& p : vga::State().planes)
+        for (uint32_t i = 0; i < vga::kPlaneSize; ++i) changed += p[i] != 0;
+      EXPECT_EQ(changed, 1);
     }
   }
 }

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/simd.h"
 #include "engine/sprite_reference.h"
 #include "engine/sprite_setup.h"
+#include "modexkit/zfmx2.h"
 #include "sprite_fixture.h"
 
 namespace sprite_test {
@@ -241,6 +243,205 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
   }
   EXPECT_GT(drawn, 700);
   EXPECT_GT(changed, 600);
+}
+
+// A clip that reaches past the screen's right edge: a plane's columns then outnumber its bytes
+// per line, so one byte is written by two columns on different rows. The columns are drawn
+// left to right, each top to bottom: the later column's write is the one that stays.
+class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
+ protected:
+  void SetUp() override {
+    if (!ForceSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this processor lacks the path";
+    ResetEngine();
+  }
+  void TearDown() override { ResetSimdPath(); }
+};
+
+TEST_P(ClipPastTheScreen, LaterColumnsWriteLast) {
+  const SpriteFn draw = std::get<0>(GetParam()) ? DrawSpriteOld : DrawSpriteNew;
+  UsePlanarScreen(8, 2);  // two bytes a line in each plane
+  FillScreen(0);
+  Clip(0, 0, 15, 1);
+  PutImage(0, 16, 2, [](int u, int v) { return 1 + u + 7 * v; });
+  PutShape(0, SpriteShape{0, 16, 2, 0, 0, 0});
+  ASSERT_EQ(draw(0, 0, 0, 256, 0, 0, 0), 1);
+  // Column x of plane x & 3 is byte x / 4 + 2y on row y; of the two columns writing byte j
+  // (2..3), x = 4j + p on row 0 comes later than x = 4(j - 2) + p on row 1.
+  for (int p = 0; p < 4; ++p) {
+    for (int j = 0; j < 6; ++j) {
+      const int expect = j < 4 ? 1 + 4 * j + p : 4 * j + p;
+      EXPECT_EQ(vga::State().planes[p][j], expect) << "plane " << p << " byte " << j;
+    }
+    EXPECT_EQ(vga::State().planes[p][6], 0) << "plane " << p;
+  }
+}
+
+// A clip far past the bottom edge: 3301 rows of 20 bytes run round the 64 KB plane, and column
+// x - 16 on row y + 3277 lands on the byte of column x on row y. Both routines, stretched tall.
+TEST_P(ClipPastTheScreen, RowsRunningRoundThePlaneKeepTheColumnOrder) {
+  const bool oldRoutine = std::get<0>(GetParam());
+  std::mt19937 rng(5);
+  for (uint32_t a = 0x20000; a < 0x70000; ++a) *platform::MemAt(a) = uint8_t(rng() % 250);
+  UsePlanarScreen(80, 200);
+  FillScreen(0);
+  Clip(0, 0, 79, 3300);
+  PutShape(0, SpriteShape{0, 80, 255, 0, 0, 0});
+  VerticalScale = 256 * 13;  // 255 image rows over 3315 screen rows
+  auto before = std::make_unique<vga::VgaState>(vga::State());
+  const SpriteFn fast = oldRoutine ? DrawSpriteOld : DrawSpriteNew;
+  ASSERT_EQ(fast(0, 0, 0, 256, 0, 0, 0), 1);
+  auto afterFast = std::make_unique<vga::VgaState>(vga::State());
+  vga::State() = *before;
+  ASSERT_EQ(oldRoutine ? ReferenceSpriteOld(0, 0, 0, 256, 0, 0, 0) : ReferenceSpriteNew(0, 0, 0, 256, 0, 0, 0), 1);
+  EXPECT_EQ(FirstDifference(*afterFast, vga::State()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, ClipPastTheScreen,
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kSimdPaths)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
+                                  SimdPathName(std::get<1>(info.param));
+                         });
+
+// The VGA's CPU write path in any state: chain-4, the write modes, rotation and logic, set/reset,
+// bit mask, latches. Any of them sends the sprites through the card byte by byte.
+void RandomWritePath(std::mt19937& rng) {
+  auto& card = vga::State();
+  card.seq[4] = uint8_t((card.seq[4] & ~0x08) | (rng() % 3 == 0 ? 0x08 : 0));
+  card.gc[5] = uint8_t((card.gc[5] & ~3) | (rng() & 3));
+  card.gc[3] = uint8_t(rng());
+  card.gc[0] = uint8_t(rng());
+  card.gc[1] = uint8_t(rng());
+  card.gc[8] = rng() % 2 ? uint8_t(rng()) : 0xFF;
+  for (auto& l : card.latch) l = uint8_t(rng());
+}
+
+// The corners the random calls above leave out: every mode of the driver's table, the linear
+// (chained) ones too, and planar screens of any width from 1 to 520; clips reaching past the
+// screen's right and bottom edges, up to the last row and column; the card's write path in any
+// state; images, blocks, tables and palettes at the top of emulated memory; images of shade
+// codes only at thresholds 246 to 248; sizes and vertical scales up to 65535. All of emulated
+// memory and the driver's state must come out as the twin leaves them.
+TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
+  const bool oldRoutine = OldRoutine();
+  std::mt19937 rng(oldRoutine ? 277 : 278);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  zfmx2::VideoState = zfmx2::VideoStateRec{};
+  zfmx2::DriverInit();
+  const zfmx2::VideoStateRec table = zfmx2::VideoState;
+  ASSERT_EQ(table.ModeCount, 172);
+  std::vector<uint8_t> memoryBefore(platform::kMemorySize), memoryFast(platform::kMemorySize);
+  uint8_t* const memory = platform::MemAt(0u);
+  int drawn = 0, linear = 0, past = 0, shaded = 0, modes = 0;
+
+  for (int iter = 0; iter < 1200; ++iter) {
+    // Memory above the fixture's tables: random bytes, or shade codes only.
+    if (iter % 40 == 0) {
+      const bool codes = pick(2) == 0;
+      ShadeThreshold = uint8_t(246 + pick(3));
+      for (uint32_t a = 0x20000; a < platform::kMemorySize; ++a)
+        memory[a] = codes && (a < 0x50000 || a >= 0x70000) ? uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold))
+                                                           : uint8_t(rng());
+      // The fixture's remap tables map into shade codes too.
+      if (codes)
+        for (uint32_t a = 0x60000; a < 0x70000; ++a) memory[a] = uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold));
+      shaded += codes;
+    } else if (pick(4) == 0) {
+      ShadeThreshold = uint8_t(pick(2) ? 246 + pick(3) : 200 + pick(56));
+    }
+    auto& vs = zfmx2::VideoState;
+    uint16_t w, h;
+    if (pick(2) == 0) {
+      vs = table;
+      zfmx2::SetMode(uint16_t(1 + modes++ % table.ModeCount));  // every mode in turn
+      w = vs.ScreenWidth;
+      h = vs.ScreenHeight;
+      zfmx2::SetActivePage(uint16_t(pick(vs.PageCount)));
+      linear += vs.PlanarLayout == 0;
+    } else {
+      w = uint16_t(1 + pick(pick(2) ? 64 : 520));  // narrow ones often: few bytes a line
+      h = uint16_t(1 + pick(pick(3) ? 64 : 600));
+      UsePlanarScreen(w, h);
+      vs.ActivePage = uint16_t(pick(5));
+    }
+    if (pick(4) == 0) vs.ActivePageOffset = uint16_t(rng());  // rows that run round the plane
+    vs.WritePlane = uint16_t(pick(5));
+    vs.ReadPlane = uint16_t(pick(5));
+    for (auto& p : vga::State().planes)
+      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
+        const uint32_t r = rng();
+        std::memcpy(p + i, &r, 4);
+      }
+    if (pick(3) == 0) RandomWritePath(rng);
+
+    // A clip inside the screen, just past its edges, far past them or up to the last column or
+    // row: a long side with a short other one, to keep the pixel count small.
+    const auto side = [&](uint16_t size, bool longSide) {
+      const int a = pick(8) == 0 ? size + pick(64) : pick(size);
+      int b;
+      switch (pick(6)) {
+        case 0: b = size - 1; break;
+        case 1: b = size + pick(4); break;
+        case 2: b = longSide ? 65535 : a + pick(24); break;
+        case 3: b = a + pick(600); break;
+        default: b = a + pick(size); break;
+      }
+      return std::pair<int, int>(a, b > 65535 ? 65535 : b);
+    };
+    const bool tall = pick(2) == 0;
+    const auto [x1, x2] = side(w, !tall);
+    const auto [y1, y2] = side(h, tall);
+    Clip(x1, y1, x2, y2);
+    past += x2 >= w || y2 >= h;
+
+    VerticalScale = pick(8) == 0 ? uint16_t(rng()) : uint16_t(pick(2) ? 256 : 128 + pick(512));
+    SpriteOptions = uint8_t((pick(2) ? kInterpolate : 0) | (pick(6) == 0 ? kRawDraw : 0) | (pick(4) << 1));
+    DitherByPage = uint8_t(pick(2));
+    MagnifiedOnly = uint8_t(pick(3) == 0);
+    SignedHotSpots = uint8_t(pick(2));
+    EdgeBias = uint8_t(pick(3));
+    ImageBankBits = uint8_t(pick(6));
+    // Banks, blocks, tables and palettes anywhere, now and then at the top of memory.
+    const auto seg = [&](int span) { return uint16_t(pick(3) == 0 ? 0xFFFF - pick(span) : 0x2000 + pick(0xC000)); };
+    for (int k = 0; k < kImageBanks; ++k) ImageBanks[k] = seg(0x1100);
+    BlockMemory = seg(0x1100);
+    ShadeTables = seg(0x0E00);
+    RemapTables = seg(0x0500);
+    NibblePalettes = seg(0x0100);
+    for (uint16_t n = 0; n < 8; ++n) {
+      const int sw = 1 + pick(pick(4) ? 64 : 255), sh = 1 + pick(pick(4) ? 48 : 255);
+      PutShape(n, SpriteShape{uint16_t(pick(2) ? rng() : 0xFFFF - pick(0x1100)), uint8_t(sw), uint8_t(sh),
+                              uint8_t(pick(3) ? pick(sw) : rng()), uint8_t(pick(3) ? pick(sh) : rng()), uint8_t(rng())});
+    }
+
+    const int16_t x = int16_t(x1 - 64 + pick(x2 - x1 + 129));
+    const int16_t y = int16_t(y1 - 64 + pick(y2 - y1 + 129));
+    const uint8_t flags = uint8_t(rng());
+    const uint16_t shape = (flags & kBlockSprite) ? uint16_t(rng()) : uint16_t(pick(8));
+    const uint16_t size = pick(4) == 0 ? uint16_t(4097 + pick(65535 - 4096)) : RandomSize(rng);
+    const uint8_t angle = uint8_t(rng());
+    const uint16_t tableIndex = uint16_t(rng());
+
+    std::memcpy(memoryBefore.data(), memory, platform::kMemorySize);
+    const Drawn d = DrawBoth(x, y, shape, size, angle, flags, tableIndex);
+    // DrawBoth put the card back before the twin drew; memory goes back too, compared first.
+    std::memcpy(memoryFast.data(), memory, platform::kMemorySize);
+    SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags) + " screen " + std::to_string(w) + "x" +
+                 std::to_string(h) + (vs.PlanarLayout ? " planar" : " linear") + " clip " + std::to_string(x1) + "," +
+                 std::to_string(y1) + "-" + std::to_string(x2) + "," + std::to_string(y2) + " page " +
+                 std::to_string(vs.ActivePageOffset) + " T " + std::to_string(ShadeThreshold));
+    ASSERT_EQ(d.fast, d.twin);
+    ASSERT_EQ(FirstDifference(*d.afterFast.vga, vga::State()), "");
+    ASSERT_EQ(std::memcmp(&d.afterFast.video, &vs, sizeof vs), 0) << "the driver's state";
+    ASSERT_TRUE(memoryFast == memoryBefore) << "the fast routine wrote into emulated memory";
+    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0) << "the twin wrote into memory";
+    drawn += d.fast;
+  }
+  EXPECT_GT(drawn, 500);
+  EXPECT_GT(linear, 100);
+  EXPECT_GT(past, 500);
+  EXPECT_GE(shaded, 5);
+  EXPECT_GT(modes, 2 * table.ModeCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,

@@ -1,5 +1,6 @@
 // Pixels, rectangles, the clip window and the plane cache, checked in the planes, the port
 // traffic and the scanned-out picture.
+#include <cstring>
 #include <random>
 
 #include "modexkit/pc/ports.h"
@@ -89,6 +90,14 @@ TEST_F(VideoTest, SetClipWindowLimits) {
       {{10, 300, 20, 400}, {10, 255, 20, 0}},
       {{-50, 5, -1, 6}, {255, 5, 0, 6}},
       {{50, 60, 10, 20}, {50, 60, 10, 20}},  // reversed by the caller: kept, and empty
+      // On, one inside and one past the screen's last column and row, and column and row 0.
+      {{0, 0, 319, 199}, {0, 0, 319, 199}},
+      {{0, 0, 320, 200}, {0, 0, 319, 199}},
+      {{1, 1, 318, 198}, {1, 1, 318, 198}},
+      {{319, 199, 319, 199}, {319, 199, 319, 199}},
+      {{320, 200, 320, 200}, {255, 255, 0, 0}},
+      {{-1, -1, 0, 0}, {0, 0, 0, 0}},
+      {{-1, -1, -1, -1}, {255, 255, 0, 0}},
   };
   for (const Case& c : cases) {
     SetClipWindow(c.in[0], c.in[1], c.in[2], c.in[3]);
@@ -150,6 +159,57 @@ TEST_F(VideoTest, PixelOperationsAgreeWithAPlainModel) {
       ASSERT_EQ(scanout::ScanOut().index, model[size_t(k)]) << "mode " << mode << " page " << k;
     }
   }
+}
+
+// The pixel operations' limits: on the clip window's edges a pixel is drawn, one past them not;
+// with ClipPixels off row 599 is drawn and row 600 (past the line table) is not, page 12 is
+// drawn and page 13 (past the page table) is not, and reads there give 0. Both layouts.
+TEST_F(VideoTest, PixelOperationsStopExactlyAtTheirLimits) {
+  struct Case {
+    uint16_t x, y;
+    bool drawn;
+  };
+  const Case clipped[] = {{10, 20, true},  {9, 20, false},   {10, 19, false}, {100, 50, true},
+                          {101, 50, false}, {100, 51, false}, {9, 50, false},  {101, 20, false}};
+  for (uint16_t mode : {uint16_t(2), uint16_t(13)}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    SetMode(mode);
+    const uint16_t bpl = VideoState.BytesPerLine;
+    ClearPage(0, 0);
+    SetClipWindow(10, 20, 100, 50);
+    for (const Case& c : clipped) VideoState.PutPixel(c.x, c.y, 7);
+    for (const Case& c : clipped) {
+      EXPECT_EQ(scanout::ScanOut().IndexAt(c.x, c.y), c.drawn ? 7 : 0) << c.x << "," << c.y;
+      VideoState.ClipPixels = 0;
+      EXPECT_EQ(VideoState.GetPixel(c.x, c.y), c.drawn ? 7 : 0) << c.x << "," << c.y;
+      VideoState.ClipPixels = 1;
+      EXPECT_EQ(VideoState.GetPixel(c.x, c.y), c.drawn ? 7 : 0) << "clipped read " << c.x << "," << c.y;
+    }
+    // Rows past the screen but inside the line table are the caller's business.
+    VideoState.ClipPixels = 0;
+    for (auto& p : vga::State().planes) std::memset(p, 0x33, vga::kPlaneSize);
+    VideoState.PutPixel(5, 599, 9);
+    VideoState.PutPixel(5, 600, 9);
+    const bool planar = VideoState.PlanarLayout != 0;
+    const uint16_t at599 = uint16_t(599u * bpl + (planar ? 1 : 5)), at600 = uint16_t(600u * bpl + (planar ? 1 : 5));
+    const int plane = planar ? 1 : 5 & 3;
+    EXPECT_EQ(vga::State().planes[plane][planar ? at599 : at599 & ~3], 9);
+    EXPECT_EQ(vga::State().planes[plane][planar ? at600 : at600 & ~3], 0x33);
+    EXPECT_EQ(VideoState.GetPixel(5, 599), 9);
+    EXPECT_EQ(VideoState.GetPixel(5, 600), 0);
+    VideoState.ClipPixels = 1;
+  }
+  SetMode(60);  // 128 x 150: thirteen pages, the most the page table holds
+  ASSERT_EQ(VideoState.PageCount, 13);
+  for (int k = 0; k < 13; ++k) ClearPage(uint8_t(k), 0);
+  VideoState.PutPixelOnPage(0, 0, 4, 12);
+  VideoState.PutPixelOnPage(1, 0, 4, 13);
+  EXPECT_EQ(vga::State().planes[0][12 * 32 * 150], 4);
+  EXPECT_EQ(VideoState.GetPixelFromPage(0, 0, 12), 4);
+  EXPECT_EQ(VideoState.GetPixelFromPage(1, 0, 13), 0);
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t a = 0; a < vga::kPlaneSize; ++a)
+      ASSERT_EQ(vga::State().planes[p][a], p == 0 && a == 12 * 32 * 150 ? 4 : 0) << p << ":" << a;
 }
 
 TEST_F(VideoTest, ClearPageOfAFullSegmentFillsEveryPlane) {

@@ -74,6 +74,13 @@ TEST_F(VideoTest, FindModeAndPageCounts) {
       {320, 200, 0, 13, 1}, {320, 200, 1, 2, 4},    {400, 300, 1, 53, 2}, {640, 480, 1, 0, 0},
       {320, 240, 1, 3, 3},  {360, 256, 1, 23, 2},   {256, 200, 1, 31, 5}, {128, 150, 1, 60, 13},
       {180, 200, 1, 83, 7}, {512, 512, 1, 116, 1},  {384, 150, 0, 172, 1},
+      // A page of exactly 64 KB is in the table, one byte more is not: 256 x 256 and 128 x 512
+      // linear, 512 x 512 planar (above) fit; 128 x 600, 160 x 480 linear and 440 x 600 planar do not.
+      {256, 256, 0, 138, 1}, {128, 512, 0, 152, 1}, {128, 600, 0, 0, 0},   {160, 400, 0, 162, 1},
+      {160, 480, 0, 0, 0},   {440, 512, 1, 104, 1}, {440, 600, 1, 0, 0},
+      // Pages count lines rounded up to 8 pixels: 184 x 240 x 5 fits 4 x 64 KB, 184 x 240 x 6 does not
+      // (176 x 240 x 6 would); 184 x 300 in one 64 KB segment.
+      {180, 240, 1, 84, 5},  {180, 300, 0, 171, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindMode(c.w, c.h, c.planar), c.index) << c.w << "x" << c.h;
