@@ -179,8 +179,32 @@ void WriteVideoFull(uint16_t ofs, uint8_t value) {
   }
 }
 
+namespace {
+
+// Chain-4 in the plain write state: CPU byte ofs + i lands at (ofs + i) & FFFCh of plane
+// (ofs + i) & 3 when the map mask has that plane, so each plane takes every fourth byte of
+// the run, at every fourth byte of its own.
+template <class Byte>
+void ChainedRun(uint16_t ofs, uint32_t count, Byte byte) {
+  VgaState& s = gCard;
+  for (uint32_t p = 0; p < 4; ++p) {
+    if (!(s.seq[2] & (1u << p))) continue;
+    uint8_t* plane = s.planes[p];
+    uint32_t i = (p - ofs) & 3u;
+    uint32_t at = uint32_t(uint16_t(ofs + i)) & 0xFFFCu;
+    for (; i < count; i += 4, at = (at + 4) & 0xFFFFu) plane[at] = byte(i);
+  }
+}
+
+}  // namespace
+
 void FillVideo(uint16_t ofs, uint32_t count, uint8_t value) {
   VgaState& s = gCard;
+  if ((s.seq[4] & 0x08) && PlainWrite(s)) {
+    // Past 64 KiB the run only writes the same bytes again.
+    ChainedRun(ofs, count < kPlaneSize ? count : kPlaneSize, [value](uint32_t) { return value; });
+    return;
+  }
   if (!SimpleWrite(s) || (s.seq[4] & 0x08)) {
     for (uint32_t i = 0; i < count; ++i) WriteVideo(uint16_t(ofs + i), value);
     return;
@@ -190,6 +214,33 @@ void FillVideo(uint16_t ofs, uint32_t count, uint8_t value) {
     const uint32_t run = count < kPlaneSize - ofs ? count : kPlaneSize - ofs;
     for (int p = 0; p < 4; ++p)
       if (s.seq[2] & (1 << p)) std::memset(&s.planes[p][ofs], value, run);
+    count -= run;
+    ofs = uint16_t(ofs + run);
+  }
+}
+
+void CopyToVideo(uint16_t ofs, const uint8_t* src, uint32_t count) {
+  VgaState& s = gCard;
+  if (!PlainWrite(s)) {
+    for (uint32_t i = 0; i < count; ++i) WriteVideo(uint16_t(ofs + i), src[i]);
+    return;
+  }
+  if (s.seq[4] & 0x08) {
+    // A run longer than the window writes its first bytes again: the last 64 KiB stay.
+    if (count > kPlaneSize) {
+      const uint32_t skip = count - kPlaneSize;
+      ofs = uint16_t(ofs + skip);
+      src += skip;
+      count -= skip;
+    }
+    ChainedRun(ofs, count, [src](uint32_t i) { return src[i]; });
+    return;
+  }
+  while (count > 0) {
+    const uint32_t run = count < kPlaneSize - ofs ? count : kPlaneSize - ofs;
+    for (int p = 0; p < 4; ++p)
+      if (s.seq[2] & (1 << p)) std::memcpy(&s.planes[p][ofs], src, run);
+    src += run;
     count -= run;
     ofs = uint16_t(ofs + run);
   }
