@@ -257,7 +257,9 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
   const uint8_t thresholds[] = {250, 255, 254, 200};
   int drawn = 0, changed = 0, latched = 0;
   for (uint16_t mode = 1; mode <= modes; ++mode) {
-    for (int call = 0; call < 8; ++call) {
+    mode_test::UseTableMode(mode);
+    const int calls = zfmx2::VideoState.PlanarLayout ? 3 : 16;  // the chained paths are the new ones
+    for (int call = 0; call < calls; ++call) {
       mode_test::UseTableMode(mode);
       auto& vs = zfmx2::VideoState;
       const Screen scr{vs.ScreenWidth, vs.ScreenHeight};
@@ -286,12 +288,12 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
         Clip(x1, y1, x1 + pick(scr.w - x1), y1 + pick(scr.h - y1));
       }
       vga::State().latch[pick(4)] = uint8_t(rng());
+      platform::OutW(0x3CE, 0xFF08);  // plain write mode 0 ...
+      platform::OutW(0x3CE, 0x0001);
       if (pick(10) == 0)
-        platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // bit mask
+        platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // ... or a bit mask
       else if (pick(10) == 0)
-        platform::OutW(0x3CE, uint16_t(0x0001 | (uint16_t(1 + pick(15)) << 8)));  // set/reset on
-      else
-        platform::OutW(0x3CE, 0xFF08);
+        platform::OutW(0x3CE, uint16_t(0x0001 | (uint16_t(1 + pick(15)) << 8)));  // ... or set/reset
 
       const int16_t x = int16_t(SpriteClip.x1 - 60 + pick(SpriteClip.x2 - SpriteClip.x1 + 121));
       const int16_t y = int16_t(SpriteClip.y1 - 40 + pick(SpriteClip.y2 - SpriteClip.y1 + 81));
@@ -314,9 +316,9 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
       }
     }
   }
-  EXPECT_GT(drawn, 700);
-  EXPECT_GT(changed, 500);
-  EXPECT_GT(latched, 150);
+  EXPECT_GT(drawn, 500) << changed << " " << latched;
+  EXPECT_GT(changed, 400);
+  EXPECT_GT(latched, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "modexkit/pc/ports.h"
 #include "video/zfmx2_internal.h"
 #include "video_fixture.h"
 
@@ -130,7 +131,7 @@ TEST_F(VideoTest, FillRectAndClearPageInEveryModeEqualTheirBytesThroughTheCard) 
         const int ty = std::max<int>(std::min(y1, y2), c.y1), by = std::min<int>(std::max(y1, y2), c.y2);
         for (int y = ty; y <= by; ++y)
           for (int x = lx; x <= rx; ++x) {
-            if (!chained) platform::OutW(0x3C4, uint16_t(0x0102 << (x & 3)));
+            if (!chained) platform::OutW(0x3C4, uint16_t((0x100 << (x & 3)) | 0x02));
             const uint16_t row = uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[y]);
             vga::WriteVideo(uint16_t(row + (chained ? x : x / 4)), colour);
           }
@@ -138,7 +139,9 @@ TEST_F(VideoTest, FillRectAndClearPageInEveryModeEqualTheirBytesThroughTheCard) 
       // The planar fill leaves the map mask of its own last step, the twin that of its last pixel.
       if (!chained) vga::State().seq[2] = fast->seq[2];
       ASSERT_TRUE(SameCard(*fast, vga::State()));
-      if (chained || clear) ASSERT_EQ(std::memcmp(&afterFast, &VideoState, sizeof afterFast), 0);
+      if (chained || clear) {
+        ASSERT_EQ(std::memcmp(&afterFast, &VideoState, sizeof afterFast), 0);
+      }
       vga::State() = *fast;
       VideoState = afterFast;
     }
