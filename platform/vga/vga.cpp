@@ -186,10 +186,19 @@ namespace {
 // between kept, eight at a time where the run allows. Fill: every byte is `value`.
 template <bool Fill>
 inline void EveryFourth(uint8_t* dst, const uint8_t* from, uint8_t value, uint32_t n) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  constexpr Bytes16 kTaken = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
   constexpr uint64_t kEvery4th = 0x000000FF000000FFull;
   const uint64_t filled = 0x0101010101010101ull * value;
   const uint32_t span = 4 * (n - 1) + 1;  // from the first byte taken to the last
   uint32_t j = 0;
+  for (; j + 16 <= span; j += 16) {
+    Bytes16 d, v = Bytes16{} + value;
+    std::memcpy(&d, dst + j, 16);
+    if constexpr (!Fill) std::memcpy(&v, from + j, 16);
+    d = (d & ~kTaken) | (v & kTaken);
+    std::memcpy(dst + j, &d, 16);
+  }
   for (; j + 8 <= span; j += 8) {
     uint64_t d, v = filled;
     std::memcpy(&d, dst + j, 8);
