@@ -25,7 +25,8 @@ void Frame(benchmark::State& state) {
 }
 BENCHMARK(Frame)->Arg(0)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
 
-// The same at 320x200 in a mode of the table (as q7 --bench all sets it): 2 planar, 13 linear.
+// The same in a mode of the table (as q7 --bench all sets it): 320x200 planar (2) and linear
+// (13), 256x200 planar (31) and linear (136).
 void FrameInMode(benchmark::State& state) {
   StartDemo(0);
   zfmx2::SetMode(uint16_t(state.range(0)));
@@ -37,6 +38,6 @@ void FrameInMode(benchmark::State& state) {
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }
-BENCHMARK(FrameInMode)->Arg(2)->Arg(13)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameInMode)->Arg(2)->Arg(13)->Arg(31)->Arg(136)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
