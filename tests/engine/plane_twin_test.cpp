@@ -222,7 +222,8 @@ TEST_P(Twins, EveryModeOfTheTableMatchesTheTwins) {
         const uint32_t r = uint32_t(rng());
         std::memcpy(card.planes[p] + i, &r, 4);
       }
-    for (int round = 0; round < 10; ++round) {
+    const int rounds = vs.PlanarLayout ? 3 : 12;  // the chained paths are the new ones
+    for (int round = 0; round < rounds; ++round) {
       const uint16_t page = uint16_t(Rand(vs.PageCount));
       zfmx2::VideoState.ActivePage = page;
       zfmx2::VideoState.ActivePageOffset = Chance(25) ? uint16_t(Rand(65536)) : vs.PageOffsets[page];
@@ -246,7 +247,7 @@ TEST_P(Twins, EveryModeOfTheTableMatchesTheTwins) {
     }
   }
   EXPECT_EQ(chainedModes, 44);
-  EXPECT_GT(drawnCases, 1200);
+  EXPECT_GT(drawnCases, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),

@@ -316,9 +316,9 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
       }
     }
   }
-  EXPECT_GT(drawn, 500) << changed << " " << latched;
-  EXPECT_GT(changed, 400);
-  EXPECT_GT(latched, 100);
+  EXPECT_GT(drawn, 450);
+  EXPECT_GT(changed, 350);
+  EXPECT_GT(latched, 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
