@@ -2,11 +2,13 @@
 // a plain memset of the same video bytes as the floor. "x_memset" is a routine's time over the
 // memset's, both timed in turn in the same run. Windows of 320x160 and 400x260 on a level like
 // the demo's: a sparse front plane over three fuller ones, with some shade codes; and the
-// demo's own level (its start-up content, dense with shade codes), "Demo", for the level draws.
+// demo's own level (its start-up content, dense with shade codes), "Demo", for the level draws;
+// "_chained" the renderers on a 320x200 linear screen in chain-4 memory.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "demo_start.h"
 #include "engine/plane_reference.h"
@@ -26,16 +28,17 @@ namespace {
 
 using Renderer = void (*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 
-void SetUpLevel(uint16_t screenWidth, uint16_t screenHeight) {
+// `chained`: the linear layout in chain-4 memory, one byte per pixel along a line.
+void SetUpLevel(uint16_t screenWidth, uint16_t screenHeight, bool chained = false) {
   platform::PowerOn();
-  platform::OutW(0x3C4, 0x0604);
+  platform::OutW(0x3C4, chained ? 0x0E04 : 0x0604);
   zfmx2::VideoStateRec& vs = zfmx2::VideoState;
   vs = zfmx2::VideoStateRec{};
   vs.CurrentMode = 1;
   vs.ScreenWidth = screenWidth;
   vs.ScreenHeight = screenHeight;
-  vs.PlanarLayout = 1;
-  vs.BytesPerLine = uint16_t((screenWidth + 7) / 8 * 8 / 4);
+  vs.PlanarLayout = chained ? 0 : 1;
+  vs.BytesPerLine = uint16_t((screenWidth + 7) / 8 * 8 / (chained ? 1 : 4));
   for (int y = 0; y < zfmx2::kMaxLines; ++y) vs.LineOffsets[y] = uint16_t(y * vs.BytesPerLine);
 
   torvel09::MapMemory = 0x2000;
@@ -83,6 +86,20 @@ void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, torvel
   state.counters["ns/pixel"] = t.workNs / (double(w) * h);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
   state.SetLabel(torvel09::SimdPathName(path));
+}
+
+// The same on a 320x200 chained screen; the floor stores the same number of bytes.
+void DrawChained(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h) {
+  SetUpLevel(320, 200, true);
+  uint16_t scroll = 0;
+  const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, w, h, [&] {
+    draw(0, 0, uint16_t(w - 1), uint16_t(h - 1), scroll, uint16_t(scroll / 2), 1, 0);
+    scroll = uint16_t(scroll + 3);
+    benchmark::ClobberMemory();
+  });
+  state.counters["ns/pixel"] = t.workNs / (double(w) * h);
+  state.counters["x_memset"] = t.workNs / t.memsetNs;
+  state.SetLabel(std::string(torvel09::SimdPathName(torvel09::ActiveSimdPath())) + " chained");
 }
 
 // The demo's level, blocks and shade tables as its start-up makes them, in its 320x200 or
@@ -134,6 +151,12 @@ BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160, torvel09::DrawLevelOld, uint16
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260));
+BENCHMARK_CAPTURE(DrawChained, DrawLevelOld_chained_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawLevelNew_chained_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawPlaneOld_chained_320x160, torvel09::DrawPlaneOld, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawPlaneNew_chained_320x160, torvel09::DrawPlaneNew, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, TwinLevelNew_chained_320x160, torvel09::reference::DrawLevelNew, uint16_t(320),
+                  uint16_t(160));
 BENCHMARK_CAPTURE(Memset, window_320x160, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(Memset, window_400x260, uint16_t(400), uint16_t(260));
 

@@ -2,10 +2,12 @@
 // spinning, or turned only a little off the axes) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
 // counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
 // "x_memset" that time over a memset's per pixel of the demo's 320x160 view, timed in turn.
+// "Chained": the same on a 320x200 linear screen in chain-4 memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "engine/simd.h"
 #include "engine/sprite_reference.h"
@@ -23,21 +25,22 @@ using namespace torvel09;
 
 constexpr uint16_t kSheetSeg = 0x2000, kBlockSeg = 0x3000, kShadeSeg = 0x4000, kShapeSeg = 0x4100;
 
-void SetUpWorld() {
+// `chained`: 320x200 linear in chain-4 memory, one page, instead of planar with four.
+void SetUpWorld(bool chained) {
   platform::PowerOn();
   auto& vs = zfmx2::VideoState;
   vs = zfmx2::VideoStateRec{};
   vs.CurrentMode = 1;
   vs.ScreenWidth = 320;
   vs.ScreenHeight = 200;
-  vs.PlanarLayout = 1;
-  vs.BytesPerLine = 80;
-  vs.PageCount = 4;
-  for (int k = 0; k < zfmx2::kMaxPages; ++k) vs.PageOffsets[k] = uint16_t(k * 16000);
-  for (int y = 0; y < zfmx2::kMaxLines; ++y) vs.LineOffsets[y] = uint16_t(y * 80);
-  vs.ActivePage = 1;
-  vs.ActivePageOffset = 16000;
-  platform::OutW(0x3C4, 0x0604);
+  vs.PlanarLayout = chained ? 0 : 1;
+  vs.BytesPerLine = chained ? 320 : 80;
+  vs.PageCount = chained ? 1 : 4;
+  for (int k = 0; k < zfmx2::kMaxPages; ++k) vs.PageOffsets[k] = uint16_t(k * 200 * vs.BytesPerLine);
+  for (int y = 0; y < zfmx2::kMaxLines; ++y) vs.LineOffsets[y] = uint16_t(y * vs.BytesPerLine);
+  vs.ActivePage = chained ? 0 : 1;
+  vs.ActivePageOffset = vs.PageOffsets[vs.ActivePage];
+  platform::OutW(0x3C4, chained ? 0x0E04 : 0x0604);
   platform::OutW(0x3CE, 0xFF08);  // bit mask as a mode set leaves it: plain write mode 0
 
   std::mt19937 rng(9);
@@ -88,13 +91,13 @@ uint64_t PixelsPerTurn(const Scene& s, bool old, bool nearAxis) {
   return stats.tested;
 }
 
-void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false) {
+void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false, bool chained = false) {
   // Second argument: 1 forces the plain span loops, 2 the AVX2 rows, instead of the best path.
   if (state.range(1) && !ForceSimdPath(state.range(1) == 1 ? SimdPath::Plain : SimdPath::Avx2)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
-  SetUpWorld();
+  SetUpWorld(chained);
   SpriteOptions = state.range(0) ? kInterpolate : 0;
   const uint64_t perTurn = PixelsPerTurn(scene, old, nearAxis);
   uint64_t calls = 0;
@@ -107,7 +110,7 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool 
   state.counters["ns/pixel"] = t.workNs / pixelsPerCall;
   state.counters["x_memset"] = (t.workNs / pixelsPerCall) / (t.memsetNs / (320.0 * 160.0));
   state.counters["pixels_per_call"] = pixelsPerCall;
-  state.SetLabel(SimdPathName(ActiveSimdPath()));
+  state.SetLabel(std::string(SimdPathName(ActiveSimdPath())) + (chained ? " chained" : ""));
   ResetSimdPath();
 }
 
@@ -117,6 +120,10 @@ void BM_MiddleSpriteOld(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, tr
 void BM_MiddleSpriteNewNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, true); }
 void BM_MiddleSpriteOldNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, true); }
 void BM_MiddleSpriteOldTwin(benchmark::State& s) { Run(s, kMiddle, TwinOld, true); }
+void BM_MiddleSpriteNewChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, false, true); }
+void BM_MiddleSpriteOldChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, false, true); }
+void BM_MiddleSpriteNewChainedTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false, false, true); }
+void BM_BlockSpriteNewChained(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false, false, true); }
 void BM_BlockSpriteNew(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false); }
 void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false); }
 void BM_BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
@@ -130,6 +137,10 @@ BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
 BENCHMARK(BM_MiddleSpriteNewNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_MiddleSpriteOldNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BM_MiddleSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_MiddleSpriteOldChained)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_MiddleSpriteNewChainedTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BM_BlockSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
 BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
 BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});

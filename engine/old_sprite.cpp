@@ -42,10 +42,14 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
   const DrawSetup d = PrepareDraw(c);
   auto& vs = zfmx2::VideoState;
 
-  const bool direct = raster::DirectPlanes();
+  // Chained memory in the plain write state is drawn with direct access as well.
+  const bool planar = raster::DirectPlanes();
+  const bool chained = !planar && raster::DirectChained();
+  const bool direct = planar || chained;
   const raster::SpanFn span = raster::FindSpan(d.mode, direct);
   raster::SpanContext s = raster::MakeSpanContext(c, d);
-  raster::PassColumns columns(s, span, span ? raster::FindPass(d.mode, direct) : nullptr);
+  raster::PassColumns columns(s, span, span && !chained ? raster::FindPass(d.mode, direct) : nullptr, chained,
+                              span && chained ? raster::FindProbe(d.mode, s) : nullptr);
 
   const int32_t y1 = SpriteClip.y1, y2 = SpriteClip.y2;
   const int left = c.role[kLeft], topCorner = c.role[kTop], right = c.role[kRight];
@@ -66,7 +70,7 @@ uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
       up = StartTextured(c, col, topCorner, right, 1, EdgeBias);
     }
     uint16_t colOfs = uint16_t(vs.ActivePageOffset + (col >> 2));
-    columns.Begin();
+    columns.Begin(plane);
     for (; col <= c.xEnd; col += 4, ++colOfs) {
       if (col >= up.switchAt) up = StartTextured(c, col, topCorner, right, 1, 0);
 

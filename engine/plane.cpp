@@ -18,7 +18,8 @@
 // byte columns. In the new design the byte column of every pass is simply the run of 8-byte
 // block rows itself (one block byte per four pixels), so each pass composites the unspread rows
 // at its own start. Rows land straight in the planes when the CPU write path is plain; otherwise
-// each pass goes through the card with one map-mask change.
+// each pass goes through the card with one map-mask change, a row at a time as one run of
+// writes (which chained memory in the plain write state also takes straight into its planes).
 // All divisions happen when the per-plane cursors are placed at the window's top-left pixel.
 
 namespace torvel09 {
@@ -393,10 +394,10 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
           CopyToPlane(card.planes[plane], at, src + size_t(j) * passPitch, count);
       }
     } else {
+      // Chained memory in the plain write state takes the run straight into its planes too.
       uint16_t at = start[pass];
-      for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine)) {
-        for (uint32_t m = 0; m < count; ++m) platform::vga::WriteVideo(uint16_t(at + m), src[size_t(j) * passPitch + m]);
-      }
+      for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine))
+        platform::vga::CopyToVideo(at, src + size_t(j) * passPitch, count);
     }
   }
   platform::OutW(0x3C4, 0x0F02);

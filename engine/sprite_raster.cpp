@@ -43,11 +43,22 @@ struct Direct {
   static void Write(SpanContext& s, uint16_t ofs, uint8_t v) { s.plane[ofs] = v; }
 };
 
-// ... or through the VGA's CPU paths, whatever the registers say.
+// ... or through the VGA's CPU paths, whatever the registers say ...
 struct Ports {
   static constexpr bool kDirect = false;
   static uint8_t Read(SpanContext&, uint16_t ofs) { return platform::vga::ReadVideo(ofs); }
   static void Write(SpanContext&, uint16_t ofs, uint8_t v) { platform::vga::WriteVideo(ofs, v); }
+};
+
+// ... or nowhere: a walk over the column that only notes where it would read the screen.
+struct Probe {
+  static constexpr bool kDirect = false;
+  static uint8_t Read(SpanContext& s, uint16_t ofs) {
+    s.readThisPass = true;
+    s.lastRead = ofs;
+    return 0;
+  }
+  static void Write(SpanContext&, uint16_t, uint8_t) {}
 };
 
 // Writes c, or leaves the pixel as it is when `transparent`. With direct plane access the pixel
@@ -133,34 +144,99 @@ void Span(SpanContext& shared, uint16_t ofs, int32_t rows, int32_t U, int32_t V,
   shared.lastValue = s.lastValue;
 }
 
-template <class Mem>
-SpanFn Find(uint8_t mode) {
+// Whether some texel of the image (after its table) is a shade code, so that a span may read
+// the screen. It may say yes where none is; never no where one is.
+template <class M>
+bool ImageMayShade(const SpanContext& s) {
+  if constexpr (M::kPut != Put::Shade) {
+    return false;
+  } else {
+    const int32_t lastU = M::kInterp ? s.limitU : s.limitU - 1;
+    const int32_t lastV = M::kInterp ? s.limitV : s.limitV - 1;
+    if (lastU < 0 || lastV < 0) return false;  // no texel lies on the image
+    const uint8_t t = s.threshold;
+    auto shade = [t](unsigned c) { return unsigned(c - t) < unsigned(255 - t); };
+    if constexpr (M::kColour == Colour::Palette) {
+      for (unsigned c = 0; c < 16; ++c)
+        if (shade(s.table[c])) return true;
+      return false;
+    } else {
+      constexpr uint32_t pitch = M::kTexels == Texels::Block ? 16 : 256;
+      if (lastU >= int32_t(pitch) || s.image + uint32_t(lastV) * pitch + uint32_t(lastU) >= s.memoryEnd) return true;
+      bool codes[256];
+      for (unsigned c = 0; c < 256; ++c) codes[c] = shade(M::kColour == Colour::Remap ? s.table[c] : c);
+      for (int32_t v = 0; v <= lastV; ++v) {
+        const uint8_t* row = s.image + uint32_t(v) * pitch;
+        bool any = false;
+        for (int32_t u = 0; u <= lastU; ++u) any |= codes[row[u]];
+        if (any) return true;
+      }
+      return false;
+    }
+  }
+}
+
+// The drawing modes: Pick::Get<M>() for the mode's M, or nullptr for a mode value that has none.
+template <class Pick>
+typename Pick::Fn Lookup(uint8_t mode) {
   using T = Texels;
   using C = Colour;
   using P = Put;
   switch (mode) {
-    case 0x00: return Span<Mode<T::Sheet, false, C::Plain, P::Shade>, Mem>;
-    case 0x01: case 0x09: return Span<Mode<T::Sheet, true, C::Plain, P::Shade>, Mem>;
-    case 0x02: case 0x0A: return Span<Mode<T::Sheet, false, C::Remap, P::Shade>, Mem>;
-    case 0x03: case 0x0B: return Span<Mode<T::Sheet, true, C::Remap, P::Shade>, Mem>;
+    case 0x00: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Shade>>();
+    case 0x01: case 0x09: return Pick::template Get<Mode<T::Sheet, true, C::Plain, P::Shade>>();
+    case 0x02: case 0x0A: return Pick::template Get<Mode<T::Sheet, false, C::Remap, P::Shade>>();
+    case 0x03: case 0x0B: return Pick::template Get<Mode<T::Sheet, true, C::Remap, P::Shade>>();
     case 0x04: case 0x06: case 0x0C: case 0x0E:
-      return Span<Mode<T::Nibble, false, C::Palette, P::Shade>, Mem>;
+      return Pick::template Get<Mode<T::Nibble, false, C::Palette, P::Shade>>();
     case 0x05: case 0x07: case 0x0D: case 0x0F:
-      return Span<Mode<T::Nibble, true, C::Palette, P::Shade>, Mem>;
-    case 0x08: return Span<Mode<T::Sheet, false, C::Plain, P::Opaque>, Mem>;
-    case 0x10: return Span<Mode<T::Block, false, C::Plain, P::Shade>, Mem>;
-    case 0x11: return Span<Mode<T::Block, true, C::Plain, P::Shade>, Mem>;
-    case 0x12: return Span<Mode<T::Block, false, C::Remap, P::Shade>, Mem>;
-    case 0x13: return Span<Mode<T::Block, true, C::Remap, P::Shade>, Mem>;
-    case 0x40: return Span<Mode<T::Nibble, false, C::Plain, P::Nibble15>, Mem>;
+      return Pick::template Get<Mode<T::Nibble, true, C::Palette, P::Shade>>();
+    case 0x08: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Opaque>>();
+    case 0x10: return Pick::template Get<Mode<T::Block, false, C::Plain, P::Shade>>();
+    case 0x11: return Pick::template Get<Mode<T::Block, true, C::Plain, P::Shade>>();
+    case 0x12: return Pick::template Get<Mode<T::Block, false, C::Remap, P::Shade>>();
+    case 0x13: return Pick::template Get<Mode<T::Block, true, C::Remap, P::Shade>>();
+    case 0x40: return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Nibble15>>();
     // A 4-bit image without palette is drawn interpolated like the one with a palette is,
     // rather than vanishing when interpolation is switched on.
-    case 0x41: return Span<Mode<T::Nibble, true, C::Plain, P::Nibble15>, Mem>;
-    case 0x80: return Span<Mode<T::Sheet, false, C::Plain, P::Raw>, Mem>;
-    case 0x84: case 0xC0: return Span<Mode<T::Nibble, false, C::Plain, P::Raw>, Mem>;
-    case 0x90: return Span<Mode<T::Block, false, C::Plain, P::Raw>, Mem>;
+    case 0x41: return Pick::template Get<Mode<T::Nibble, true, C::Plain, P::Nibble15>>();
+    case 0x80: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Raw>>();
+    case 0x84: case 0xC0: return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Raw>>();
+    case 0x90: return Pick::template Get<Mode<T::Block, false, C::Plain, P::Raw>>();
     default: return nullptr;
   }
+}
+
+template <class Mem>
+struct SpanOf {
+  using Fn = SpanFn;
+  template <class M>
+  static Fn Get() {
+    return Span<M, Mem>;
+  }
+};
+
+// A probe only for modes that read the screen at all.
+struct ProbeOf {
+  using Fn = SpanFn;
+  template <class M>
+  static Fn Get() {
+    if constexpr (M::kPut == Put::Shade) return Span<M, Probe>;
+    return nullptr;
+  }
+};
+
+struct ShadeCheckOf {
+  using Fn = bool (*)(const SpanContext&);
+  template <class M>
+  static Fn Get() {
+    return ImageMayShade<M>;
+  }
+};
+
+template <class Mem>
+SpanFn Find(uint8_t mode) {
+  return Lookup<SpanOf<Mem>>(mode);
 }
 
 }  // namespace
@@ -198,6 +274,54 @@ PassFn FindPass(uint8_t mode, bool direct) {
 #endif
   (void)mode;
   return nullptr;
+}
+
+SpanFn FindProbe(uint8_t mode, const SpanContext& s) {
+  const SpanFn probe = Lookup<ProbeOf>(mode);
+  if (probe == nullptr) return nullptr;
+  const auto mayShade = Lookup<ShadeCheckOf>(mode);
+  return mayShade(s) ? probe : nullptr;
+}
+
+void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe, int plane) {
+  // The pass's last screen read, found from the right: the lowest read of the right-most
+  // column that reads (whether a pixel reads depends on its texel alone).
+  int32_t last = -1;
+  uint16_t lastOfs = 0;
+  for (uint32_t m = count; probe != nullptr && m-- > 0;) {
+    const ColumnSpan& k = cols[m];
+    if (k.ytop > k.ybot) continue;
+    SpanContext t = s;
+    t.readThisPass = false;
+    probe(t, k.ofs, k.ybot - k.ytop + 1, k.U, k.V, k.dither);
+    if (t.readThisPass) {
+      last = int32_t(m);
+      lastOfs = t.lastRead;
+      break;
+    }
+  }
+  // A read in a column whose writes miss the plane leaves in the pass plane's latch what that
+  // byte held then: before the columns right of it drew.
+  const bool readMisses = last >= 0 && (lastOfs & 3u) != unsigned(plane);
+  uint8_t heldThen = 0;
+  for (uint32_t m = 0; m < count; ++m) {
+    if (readMisses && m == uint32_t(last) + 1) heldThen = s.plane[lastOfs & 0xFFFCu];
+    const ColumnSpan& k = cols[m];
+    if (k.ytop > k.ybot || (k.ofs & 3u) != unsigned(plane)) continue;
+    span(s, uint16_t(k.ofs & 0xFFFCu), k.ybot - k.ytop + 1, k.U, k.V, k.dither);
+  }
+  if (readMisses) {
+    if (uint32_t(last) + 1 == count) heldThen = s.plane[lastOfs & 0xFFFCu];
+    s.readThisPass = true;
+    s.lastRead = uint16_t(lastOfs & 0xFFFCu);
+    s.lastValue = heldThen;
+  }
+}
+
+bool DirectChained() {
+  const auto& v = platform::vga::State();
+  return (v.seq[4] & 0x08) != 0 && (v.gc[5] & 3) == 0 && v.gc[3] == 0 && (v.gc[1] & 0x0F) == 0 &&
+         v.gc[8] == 0xFF && zfmx2::VideoState.LineOffsets[1] % 4 == 0;
 }
 
 bool DirectPlanes() {

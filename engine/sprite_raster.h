@@ -49,14 +49,35 @@ using PassFn = bool (*)(SpanContext& s, const ColumnSpan* columns, uint32_t coun
 // none (the span loops then do all the work). Only for direct plane access.
 PassFn FindPass(uint8_t mode, bool direct);
 
+// Chain-4 with an otherwise plain write state (see DirectPlanes): a pass's write at CPU offset
+// ofs lands, at ofs & FFFCh of the pass's plane, only where ofs & 3 is that plane, and a read
+// loads the latches from ofs & FFFCh of all four. DrawChainedPass draws a pass so, with the
+// span loop's direct access (rows bpl apart keep ofs & 3 when bpl is a multiple of 4).
+bool DirectChained();
+
+// The walk of a drawing mode that draws nothing and notes the column's last screen read, or
+// nullptr when no span of this call can read the screen (a mode without shade codes, or an
+// image whose texels are none).
+SpanFn FindProbe(uint8_t mode, const SpanContext& s);
+
+// A pass's columns in chained memory, left to right, with exactly the plane bytes and the
+// latches of the span loops through the VGA's CPU paths.
+void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe, int plane);
+
 // One pass's columns, left to right: each drawn by the span loop at once, or, where a pass loop
-// exists, gathered and drawn by it at the end (the span loop taking over where it declines).
+// exists or the memory is chained, gathered and drawn by it at the end (the span loop taking
+// over where it declines).
 class PassColumns {
  public:
-  PassColumns(SpanContext& s, SpanFn span, PassFn pass) : s_(s), span_(span), pass_(pass) {}
-  void Begin() { Buffer().clear(); }
+  // `chained`: the pass's columns go to DrawChainedPass, with `probe` (FindProbe).
+  PassColumns(SpanContext& s, SpanFn span, PassFn pass, bool chained = false, SpanFn probe = nullptr)
+      : s_(s), span_(span), pass_(pass), probe_(probe), chained_(chained) {}
+  void Begin(int plane) {
+    plane_ = plane;
+    Buffer().clear();
+  }
   void Column(int32_t ytop, int32_t ybot, int32_t U, int32_t V, uint16_t ofs, unsigned dither) {
-    if (pass_)
+    if (pass_ || chained_)
       Buffer().push_back({ytop, ybot, U, V, ofs, uint8_t(dither)});
     else
       span_(s_, ofs, ybot - ytop + 1, U, V, dither);
@@ -66,6 +87,11 @@ class PassColumns {
     if (pass_) Buffer().push_back({1, 0, 0, 0, 0, 0});
   }
   void End() {
+    if (chained_) {
+      std::vector<ColumnSpan>& columns = Buffer();
+      DrawChainedPass(s_, columns.data(), uint32_t(columns.size()), span_, probe_, plane_);
+      return;
+    }
     if (!pass_) return;
     std::vector<ColumnSpan>& columns = Buffer();
     if (pass_(s_, columns.data(), uint32_t(columns.size()), span_)) return;
@@ -81,11 +107,15 @@ class PassColumns {
   SpanContext& s_;
   SpanFn span_;
   PassFn pass_;
+  SpanFn probe_;
+  bool chained_;
+  int plane_ = 0;
 };
 
 // The loop for a drawing mode, or nullptr for a mode value that has none. `direct`: the VGA
-// is in plain planar write mode 0 and the pass's single plane can be addressed directly;
-// otherwise every access goes through the VGA's CPU read and write paths.
+// is in plain write mode 0 (DirectPlanes, or DirectChained with the offsets a pass's plane
+// takes) and the pass's single plane can be addressed directly; otherwise every access goes
+// through the VGA's CPU read and write paths.
 SpanFn FindSpan(uint8_t mode, bool direct);
 
 // The constants of one drawing call, the same for both routines.

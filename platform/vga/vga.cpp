@@ -1,5 +1,6 @@
 #include "platform/vga/vga.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "modexkit/pc/ports.h"
@@ -179,8 +180,67 @@ void WriteVideoFull(uint16_t ofs, uint8_t value) {
   }
 }
 
+namespace {
+
+// The bytes a plane takes from a chained run: dst[4k] = the run's byte 4k for k < n, the bytes
+// between kept, eight at a time where the run allows. Fill: every byte is `value`.
+template <bool Fill>
+inline void EveryFourth(uint8_t* dst, const uint8_t* from, uint8_t value, uint32_t n) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  constexpr Bytes16 kTaken = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  constexpr uint64_t kEvery4th = 0x000000FF000000FFull;
+  const uint64_t filled = 0x0101010101010101ull * value;
+  const uint32_t span = 4 * (n - 1) + 1;  // from the first byte taken to the last
+  uint32_t j = 0;
+  for (; j + 16 <= span; j += 16) {
+    Bytes16 d, v = Bytes16{} + value;
+    std::memcpy(&d, dst + j, 16);
+    if constexpr (!Fill) std::memcpy(&v, from + j, 16);
+    d = (d & ~kTaken) | (v & kTaken);
+    std::memcpy(dst + j, &d, 16);
+  }
+  for (; j + 8 <= span; j += 8) {
+    uint64_t d, v = filled;
+    std::memcpy(&d, dst + j, 8);
+    if constexpr (!Fill) std::memcpy(&v, from + j, 8);
+    d = (d & ~kEvery4th) | (v & kEvery4th);
+    std::memcpy(dst + j, &d, 8);
+  }
+  for (; j < span; j += 4) dst[j] = Fill ? value : from[j];
+}
+
+// Chain-4 in the plain write state: CPU byte ofs + i lands at (ofs + i) & FFFCh of plane
+// (ofs + i) & 3 when the map mask has that plane, so each plane takes every fourth byte of
+// the run, at every fourth byte of its own.
+template <bool Fill>
+void ChainedRun(uint16_t ofs, uint32_t count, const uint8_t* src, uint8_t value) {
+  VgaState& s = gCard;
+  for (uint32_t p = 0; p < 4; ++p) {
+    if (!(s.seq[2] & (1u << p))) continue;
+    uint32_t i = (p - ofs) & 3u;
+    if (i >= count) continue;
+    uint32_t left = (count - i + 3) / 4;  // bytes this plane takes
+    uint32_t at = uint32_t(uint16_t(ofs + i)) & 0xFFFCu;
+    while (left > 0) {
+      // Up to the end of the plane, then on from its start.
+      const uint32_t run = std::min(left, (kPlaneSize - at) / 4);
+      EveryFourth<Fill>(s.planes[p] + at, src + i, value, run);
+      i += 4 * run;
+      at = (at + 4 * run) & 0xFFFFu;
+      left -= run;
+    }
+  }
+}
+
+}  // namespace
+
 void FillVideo(uint16_t ofs, uint32_t count, uint8_t value) {
   VgaState& s = gCard;
+  if ((s.seq[4] & 0x08) && PlainWrite(s)) {
+    // Past 64 KiB the run only writes the same bytes again.
+    ChainedRun<true>(ofs, count < kPlaneSize ? count : kPlaneSize, nullptr, value);
+    return;
+  }
   if (!SimpleWrite(s) || (s.seq[4] & 0x08)) {
     for (uint32_t i = 0; i < count; ++i) WriteVideo(uint16_t(ofs + i), value);
     return;
@@ -190,6 +250,33 @@ void FillVideo(uint16_t ofs, uint32_t count, uint8_t value) {
     const uint32_t run = count < kPlaneSize - ofs ? count : kPlaneSize - ofs;
     for (int p = 0; p < 4; ++p)
       if (s.seq[2] & (1 << p)) std::memset(&s.planes[p][ofs], value, run);
+    count -= run;
+    ofs = uint16_t(ofs + run);
+  }
+}
+
+void CopyToVideo(uint16_t ofs, const uint8_t* src, uint32_t count) {
+  VgaState& s = gCard;
+  if (!PlainWrite(s)) {
+    for (uint32_t i = 0; i < count; ++i) WriteVideo(uint16_t(ofs + i), src[i]);
+    return;
+  }
+  if (s.seq[4] & 0x08) {
+    // A run longer than the window writes its first bytes again: the last 64 KiB stay.
+    if (count > kPlaneSize) {
+      const uint32_t skip = count - kPlaneSize;
+      ofs = uint16_t(ofs + skip);
+      src += skip;
+      count -= skip;
+    }
+    ChainedRun<false>(ofs, count, src, 0);
+    return;
+  }
+  while (count > 0) {
+    const uint32_t run = count < kPlaneSize - ofs ? count : kPlaneSize - ofs;
+    for (int p = 0; p < 4; ++p)
+      if (s.seq[2] & (1 << p)) std::memcpy(&s.planes[p][ofs], src, run);
+    src += run;
     count -= run;
     ofs = uint16_t(ofs + run);
   }

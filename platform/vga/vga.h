@@ -79,9 +79,20 @@ inline uint8_t ReadVideo(uint16_t ofs) {
   return s.latch[chain4 ? (ofs & 3u) : (s.gc[4] & 3u)];
 }
 
+// The write state in which a CPU write stores its byte unchanged in the planes it addresses:
+// write mode 0, no rotation or logical operation, full bit mask, and no set/reset on the planes
+// of the map mask. Chained or not, a run of writes may then go straight into the planes.
+inline bool PlainWrite(const VgaState& s) {
+  return (s.gc[5] & 3) == 0 && s.gc[8] == 0xFF && (s.gc[3] & 0x1F) == 0 && (s.gc[1] & s.seq[2] & 0x0F) == 0;
+}
+
 // `count` CPU writes of `value` from `ofs` upwards, the offset wrapping at 64 KiB: a string
 // store (rep stosb) into the video window.
 void FillVideo(uint16_t ofs, uint32_t count, uint8_t value);
+
+// `count` CPU writes of src[0..count) from `ofs` upwards, the offset wrapping at 64 KiB: a
+// string move (rep movsb) into the video window.
+void CopyToVideo(uint16_t ofs, const uint8_t* src, uint32_t count);
 
 // Register access without going through the ports (tests and the video BIOS).
 inline uint8_t Seq(uint8_t i) { return gCard.seq[i & 7]; }

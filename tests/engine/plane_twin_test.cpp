@@ -6,12 +6,14 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/plane_reference.h"
 #include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
+#include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "plane_fixture.h"
 
@@ -119,10 +121,51 @@ bool SameRegisters(const platform::vga::VgaState& a, const platform::vga::VgaSta
          std::memcmp(a.gc, b.gc, sizeof a.gc) == 0 && std::memcmp(a.latch, b.latch, sizeof a.latch) == 0;
 }
 
+// Draws one call with the fast renderer and its twin from the same card and driver state and
+// compares the planes, the registers and latches, the driver's state and the port writes. The
+// card is left as it was before; `drew` tells whether the call changed a plane byte.
+::testing::AssertionResult DrawBothAlike(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+                                         uint16_t sx, uint16_t sy, uint16_t plane, const std::string& what,
+                                         bool& drew) {
+  platform::vga::VgaState& card = platform::vga::State();
+  static const auto start = std::make_unique<platform::vga::VgaState>();
+  static const auto afterFast = std::make_unique<platform::vga::VgaState>();
+  *start = card;
+  const zfmx2::VideoStateRec video = zfmx2::VideoState;
+  r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
+  *afterFast = card;
+  card = *start;
+  r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
+  if (!SameRegisters(*afterFast, card)) return ::testing::AssertionFailure() << "registers or latches: " << what;
+  for (int p = 0; p < 4; ++p) {
+    const int diff = std::memcmp(afterFast->planes[p], card.planes[p], platform::vga::kPlaneSize);
+    if (diff != 0) {
+      uint32_t at = 0;
+      while (afterFast->planes[p][at] == card.planes[p][at]) ++at;
+      return ::testing::AssertionFailure() << "plane " << p << " offset " << at << ": fast "
+                                           << int(afterFast->planes[p][at]) << ", twin " << int(card.planes[p][at])
+                                           << ": " << what;
+    }
+  }
+  if (std::memcmp(&video, &zfmx2::VideoState, sizeof video) != 0)
+    return ::testing::AssertionFailure() << "VideoState changed: " << what;
+  drew = std::memcmp(start->planes, card.planes, sizeof card.planes) != 0;
+
+  // The port writes themselves, in order.
+  LogPorts();
+  r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
+  const auto fastLog = PortLog();
+  LogPorts();
+  r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
+  const bool sameLog = fastLog == PortLog();
+  RestoreVga();
+  card = *start;
+  if (!sameLog) return ::testing::AssertionFailure() << "port writes: " << what;
+  return ::testing::AssertionSuccess();
+}
+
 TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
   PowerOnLevel();
-  auto start = std::make_unique<platform::vga::VgaState>();
-  auto afterFast = std::make_unique<platform::vga::VgaState>();
   platform::vga::VgaState& card = platform::vga::State();
   int drawnCases = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -153,39 +196,60 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
     card.gc[8] = Chance(3) ? uint8_t(Rand(256)) : 0xFF;
     card.seq[2] = uint8_t(Rand(16));
     card.gc[4] = uint8_t(Rand(4));
-    const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane);
-
-    *start = card;
-    const zfmx2::VideoStateRec video = zfmx2::VideoState;
-    r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
-    *afterFast = card;
-    card = *start;
-    r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
-    ASSERT_TRUE(SameRegisters(*afterFast, card)) << what;
-    for (int p = 0; p < 4; ++p) {
-      const int diff = std::memcmp(afterFast->planes[p], card.planes[p], platform::vga::kPlaneSize);
-      if (diff != 0) {
-        uint32_t at = 0;
-        while (afterFast->planes[p][at] == card.planes[p][at]) ++at;
-        FAIL() << "plane " << p << " offset " << at << ": fast " << int(afterFast->planes[p][at]) << ", twin "
-               << int(card.planes[p][at]) << ": " << what;
-      }
-    }
-    ASSERT_EQ(std::memcmp(&video, &zfmx2::VideoState, sizeof video), 0) << "VideoState changed: " << what;
-    if (std::memcmp(start->planes, card.planes, sizeof card.planes) != 0) ++drawnCases;
-
-    // The port writes themselves, in order.
-    LogPorts();
-    r.fast(x1, y1, x2, y2, sx, sy, 1, plane);
-    const auto fastLog = PortLog();
-    LogPorts();
-    r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
-    ASSERT_EQ(fastLog, PortLog()) << what;
-    RestoreVga();
-    card = *start;
+    bool drew = false;
+    ASSERT_TRUE(DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane, Describe(r, x1, y1, x2, y2, sx, sy, plane), drew));
+    drawnCases += drew;
   }
   // The generator must mostly produce windows that draw something.
   EXPECT_GT(drawnCases, 1500);
+}
+
+// Every mode of the driver's table, the chained ones in chain-4 memory, where a pass's bytes
+// land only at the CPU offsets of its own plane (ofs & 3) and go straight there when the write
+// state is plain: windows at odd and even columns, pages that wrap the 64 KB window, now and
+// then a write state that is not plain (a bit mask, set/reset on some planes).
+TEST_P(Twins, EveryModeOfTheTableMatchesTheTwins) {
+  PowerOnLevel();
+  platform::vga::VgaState& card = platform::vga::State();
+  const uint16_t modes = mode_test::TableModes();
+  ASSERT_EQ(modes, 172);
+  int drawnCases = 0, chainedModes = 0;
+  for (uint16_t mode = 1; mode <= modes; ++mode) {
+    if (mode % 16 == 1) RandomLevel();
+    mode_test::UseTableMode(mode);
+    const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+    chainedModes += vs.PlanarLayout == 0;
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t i = 0; i < platform::vga::kPlaneSize; i += 4) {
+        const uint32_t r = uint32_t(rng());
+        std::memcpy(card.planes[p] + i, &r, 4);
+      }
+    const int rounds = vs.PlanarLayout ? 3 : 12;  // the chained paths are the new ones
+    for (int round = 0; round < rounds; ++round) {
+      const uint16_t page = uint16_t(Rand(vs.PageCount));
+      zfmx2::VideoState.ActivePage = page;
+      zfmx2::VideoState.ActivePageOffset = Chance(25) ? uint16_t(Rand(65536)) : vs.PageOffsets[page];
+      const RendererPair& r = kRenderers[Rand(4)];
+      const uint16_t sw = vs.ScreenWidth, sh = vs.ScreenHeight;
+      const bool whole = Chance(4);
+      const uint16_t x1 = whole ? 0 : RandomStart(sw), y1 = whole ? 0 : RandomStart(sh);
+      const uint16_t x2 = whole ? 65535 : RandomEnd(x1, sw, 90), y2 = whole ? 65535 : RandomEnd(y1, sh, 40);
+      const uint16_t sx = uint16_t(Rand(65536)), sy = uint16_t(Rand(65536));
+      const uint16_t plane = uint16_t(Chance(5) ? 4 + Rand(300) : Rand(4));
+      card.gc[8] = Chance(8) ? uint8_t(Rand(256)) : 0xFF;
+      card.gc[1] = Chance(8) ? uint8_t(Rand(16)) : 0;
+      card.gc[0] = uint8_t(Rand(16));
+      card.seq[2] = uint8_t(Rand(16));
+      card.gc[4] = uint8_t(Rand(4));
+      bool drew = false;
+      ASSERT_TRUE(DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane,
+                                "mode " + std::to_string(mode) + " " + Describe(r, x1, y1, x2, y2, sx, sy, plane),
+                                drew));
+      drawnCases += drew;
+    }
+  }
+  EXPECT_EQ(chainedModes, 44);
+  EXPECT_GT(drawnCases, 500);
 }
 
 // The corners the random windows above leave out: every mode of the driver's table, the linear

@@ -12,6 +12,7 @@
 #include "engine/simd.h"
 #include "engine/sprite_reference.h"
 #include "engine/sprite_setup.h"
+#include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "sprite_fixture.h"
 
@@ -243,6 +244,83 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
   }
   EXPECT_GT(drawn, 700);
   EXPECT_GT(changed, 600);
+}
+
+// Every mode of the driver's table, the chained ones in chain-4 memory, where a pass's writes
+// land only in the columns whose CPU offset has its plane in the low two bits, and every read
+// loads the latches from all four planes: random calls at any position, angle and zoom, pages
+// that wrap the 64 KB window, shade codes dense, rare (254 alone) or none (255), and now and
+// then a write state that is not plain.
+TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
+  std::mt19937 rng(OldRoutine() ? 277 : 278);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const uint16_t modes = mode_test::TableModes();
+  ASSERT_EQ(modes, 172);
+  const uint8_t thresholds[] = {250, 255, 254, 200};
+  int drawn = 0, changed = 0, latched = 0;
+  for (uint16_t mode = 1; mode <= modes; ++mode) {
+    mode_test::UseTableMode(mode);
+    const int calls = zfmx2::VideoState.PlanarLayout ? 3 : 16;  // the chained paths are the new ones
+    for (int call = 0; call < calls; ++call) {
+      mode_test::UseTableMode(mode);
+      auto& vs = zfmx2::VideoState;
+      const Screen scr{vs.ScreenWidth, vs.ScreenHeight};
+      vs.ActivePage = uint16_t(pick(vs.PageCount));
+      vs.ActivePageOffset = pick(4) == 0 ? uint16_t(rng()) : vs.PageOffsets[vs.ActivePage];
+      vs.WritePlane = uint16_t(pick(4));
+      vs.ReadPlane = uint16_t(pick(4));
+      VerticalScale = uint16_t(pick(3) ? 256 : 128 + pick(400));
+      SpriteOptions = uint8_t((pick(2) ? kInterpolate : 0) | (pick(8) == 0 ? kRawDraw : 0) | (pick(4) << 1));
+      DitherByPage = uint8_t(pick(2));
+      MagnifiedOnly = uint8_t(pick(3) == 0);
+      SignedHotSpots = uint8_t(pick(2));
+      EdgeBias = uint8_t(pick(3));
+      ShadeThreshold = thresholds[pick(4)];
+      ImageBankBits = uint8_t(pick(5));
+      for (int k = 0; k < kImageBanks; ++k) ImageBanks[k] = uint16_t(0x2000 + pick(0x4000));
+      for (uint16_t n = 0; n < 8; ++n) {
+        const int w = 1 + pick(pick(4) ? 96 : 255), h = 1 + pick(pick(4) ? 64 : 255);
+        PutShape(n, SpriteShape{uint16_t(rng()), uint8_t(w), uint8_t(h), uint8_t(pick(w)), uint8_t(pick(h)),
+                                uint8_t(rng())});
+      }
+      if (call % 4 == 0) {
+        RandomClipAndPlanes(rng, scr);
+      } else {
+        const int x1 = pick(scr.w), y1 = pick(scr.h);
+        Clip(x1, y1, x1 + pick(scr.w - x1), y1 + pick(scr.h - y1));
+      }
+      vga::State().latch[pick(4)] = uint8_t(rng());
+      platform::OutW(0x3CE, 0xFF08);  // plain write mode 0 ...
+      platform::OutW(0x3CE, 0x0001);
+      if (pick(10) == 0)
+        platform::OutW(0x3CE, uint16_t(0x0008 | (uint16_t(rng() & 0xFF) << 8)));  // ... or a bit mask
+      else if (pick(10) == 0)
+        platform::OutW(0x3CE, uint16_t(0x0001 | (uint16_t(1 + pick(15)) << 8)));  // ... or set/reset
+
+      const int16_t x = int16_t(SpriteClip.x1 - 60 + pick(SpriteClip.x2 - SpriteClip.x1 + 121));
+      const int16_t y = int16_t(SpriteClip.y1 - 40 + pick(SpriteClip.y2 - SpriteClip.y1 + 81));
+      const uint8_t flags = uint8_t(rng());
+      const uint16_t shape = (flags & kBlockSprite) ? uint16_t(rng()) : uint16_t(pick(8));
+      const uint16_t size = RandomSize(rng);
+      const uint8_t angle = pick(3) ? uint8_t(rng()) : uint8_t(64 * pick(4) + pick(9) - 4);
+      const uint16_t table = uint16_t(pick(4));
+
+      const Drawn d = DrawBoth(x, y, shape, size, angle, flags, table);
+      SCOPED_TRACE(Describe(call, x, y, shape, size, angle, flags) + " mode " + std::to_string(mode) + " page " +
+                   std::to_string(vs.ActivePageOffset) + " T " + std::to_string(ShadeThreshold));
+      ASSERT_EQ(d.fast, d.twin);
+      ASSERT_EQ(FirstDifference(*d.afterFast.vga, vga::State()), "");
+      ASSERT_EQ(std::memcmp(&d.afterFast.video, &zfmx2::VideoState, sizeof d.afterFast.video), 0);
+      if (d.fast) {
+        ++drawn;
+        changed += std::memcmp(d.before.vga->planes, d.afterFast.vga->planes, sizeof d.before.vga->planes) != 0;
+        latched += std::memcmp(d.before.vga->latch, d.afterFast.vga->latch, sizeof d.before.vga->latch) != 0;
+      }
+    }
+  }
+  EXPECT_GT(drawn, 450);
+  EXPECT_GT(changed, 350);
+  EXPECT_GT(latched, 90);
 }
 
 // A clip that reaches past the screen's right edge: a plane's columns then outnumber its bytes
