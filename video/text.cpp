@@ -3,7 +3,8 @@
 // With the card's write path in its plain state the text is stored straight into the planes:
 // each font row across the box is worked out once as bits, eight pass bytes to a bit byte, and
 // every screen row turns its glyph row's bits into bytes eight at a time. Any other write state
-// goes through the card pixel by pixel (video/text_reference.cpp).
+// goes through the card pixel by pixel (video/text_reference.cpp). Where the processor has
+// AVX-512 the rows are masked stores of the bits as they stand (video/text_rows_avx512.cpp).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,6 +18,7 @@
 #include "platform/vga/vga.h"
 #include "video/checks.h"
 #include "video/text_reference.h"
+#include "video/text_rows.h"
 #include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
@@ -144,6 +146,34 @@ void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint3
   }
 }
 
+// The plain loops' entries for a forced plain path; null where the row store is chosen per call.
+struct RowPutters {
+  detail::PutRowFn row;
+  detail::PutRowChainedFn chained;
+};
+
+RowPutters PuttersFor(detail::TextPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == detail::TextPath::Avx512) return {detail::PutRowAvx512, detail::PutRowChainedAvx512};
+#endif
+  (void)path;
+  return {nullptr, nullptr};
+}
+
+detail::TextPath BestTextPath() {
+  return detail::TextPathSupported(detail::TextPath::Avx512) ? detail::TextPath::Avx512 : detail::TextPath::Plain;
+}
+
+// Written by ForceTextPath and ResetTextPath only: a machine property, not program state.
+detail::TextPath& ActivePath() {
+  static detail::TextPath path = BestTextPath();
+  return path;
+}
+RowPutters& ActivePutters() {
+  static RowPutters putters = PuttersFor(ActivePath());
+  return putters;
+}
+
 struct Scratch {
   std::vector<uint8_t> columns;  // per glyph column shown, its eight pixels as bits
   std::vector<uint8_t> bits;     // per glyph row, the four passes' bit bytes one after the other
@@ -155,6 +185,34 @@ Scratch& Buffers() {
 }
 
 }  // namespace
+
+namespace detail {
+
+const char* TextPathName(TextPath path) { return path == TextPath::Avx512 ? "avx512" : "plain"; }
+
+bool TextPathSupported(TextPath path) {
+  if (path == TextPath::Plain) return true;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return path == TextPath::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
+}
+
+TextPath ActiveTextPath() { return ActivePath(); }
+
+bool ForceTextPath(TextPath path) {
+  if (!TextPathSupported(path)) return false;
+  ActivePath() = path;
+  ActivePutters() = PuttersFor(path);
+  return true;
+}
+
+void ResetTextPath() { ForceTextPath(BestTextPath()); }
+
+}  // namespace detail
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
@@ -202,7 +260,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   // The font rows, if some screen row shows one, and the ninth row, if one shows it.
   const int32_t gyFirst = vstart >> 16, gyLast = (vstart + (cy2 - cy1) * vstep) >> 16;
   std::vector<uint8_t>& bits = Buffers().bits;
-  if (bits.size() < 9 * size_t(rowBits)) bits.resize(9 * size_t(rowBits));
+  // Eight bytes past the last row: the vector stores read the bits a word at a time.
+  if (bits.size() < 9 * size_t(rowBits) + 8) bits.resize(9 * size_t(rowBits) + 8);
   if (gyFirst < 8) {
     // Each glyph column the box shows as one byte, bit gy its pixel in font row gy: a glyph's
     // eight rows turned into its eight columns at once (bit 7 of a font row is its left column).
@@ -228,6 +287,9 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
                   (flags & kTextGlyph) ? 0 : ~uint64_t(0),
                   (flags & kTextBackground) ? uint8_t(background) * kOnes : 0,
                   (flags & kTextBackground) ? 0 : ~uint64_t(0), (flags & 3) == 3};
+  const detail::RowColours rc{uint8_t(colour), uint8_t(background), (flags & kTextGlyph) != 0,
+                              (flags & kTextBackground) != 0};
+  const RowPutters putters = ActivePutters();
   const uint16_t page = VideoState.ActivePageOffset;
   if (chain4) {
     // A CPU write at offset o goes to plane o & 3 at o & FFFCh, if the map mask enables it.
@@ -242,6 +304,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
         const uint8_t* b = rowOf + passBits[p];
         if (at + 4 * (count[p] - 1) > 0xFFFFu) {
           PutBytes(card.planes[plane], row + p, 4, 0xFFFC, b, count[p], c);
+        } else if (putters.chained) {
+          putters.chained(card.planes[plane] + at, b, count[p], rc);
         } else if (c.opaque) {
           PutRowChained<true>(card.planes[plane] + at, b, count[p], c);
         } else {
@@ -266,6 +330,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       for (int q = 0; q < planes; ++q) {
         if (at + count[p] > 0x10000u) {
           PutBytes(direct[q], at, 1, 0xFFFF, b, count[p], c);
+        } else if (putters.row) {
+          putters.row(direct[q] + at, b, count[p], rc);
         } else if (padded) {
           (c.opaque ? PutRow<true, true> : PutRow<false, true>)(direct[q] + at, b, count[p], c);
         } else {

@@ -1,0 +1,36 @@
+// DrawText's row stores, one version per instruction set: the plain loops in video/text.cpp
+// and, where the processor has AVX-512, masked byte stores (video/text_rows_avx512.cpp). The
+// best one is taken at the first text drawn; tests and benchmarks may force any supported one.
+#pragma once
+#include <cstdint>
+
+namespace zfmx2::detail {
+
+enum class TextPath : uint8_t { Plain, Avx512 };
+constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Avx512};
+
+const char* TextPathName(TextPath path);
+bool TextPathSupported(TextPath path);
+TextPath ActiveTextPath();
+// Forces a supported path; false (and no change) for one this machine cannot run.
+bool ForceTextPath(TextPath path);
+void ResetTextPath();
+
+// One screen row's pass: `count` bytes, one per pixel, from the bits at `bits` (pixel m in bit
+// m % 8 of byte m / 8; at least eight bytes readable from every group on). Glyph pixels become
+// `glyph` if `putGlyph`, the others `ground` if `putGround`; the rest stay as they are.
+struct RowColours {
+  uint8_t glyph, ground;
+  bool putGlyph, putGround;
+};
+// Into the plane bytes d[0 .. count - 1].
+using PutRowFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
+// Into every fourth plane byte d[0], d[4], ... d[4 (count - 1)]: chain-4's share of a pass.
+using PutRowChainedFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
+
+#if defined(__x86_64__) || defined(__i386__)
+void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
+void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
+#endif
+
+}  // namespace zfmx2::detail

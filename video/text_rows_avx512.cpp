@@ -1,0 +1,44 @@
+// DrawText's row stores on AVX-512: a glyph row's bits are a byte mask as they stand, so a
+// pass row is one blend and one masked store per 64 pixels (16 in chain-4, spread one byte in
+// four). This file alone is compiled for AVX-512 and only run where the processor has it.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "video/text_rows.h"
+
+namespace zfmx2::detail {
+
+namespace {
+
+inline uint64_t LowBits(uint32_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
+
+}  // namespace
+
+void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c) {
+  const __m512i glyph = _mm512_set1_epi8(char(c.glyph)), ground = _mm512_set1_epi8(char(c.ground));
+  const uint64_t glyphOn = c.putGlyph ? ~uint64_t(0) : 0, groundOn = c.putGround ? ~uint64_t(0) : 0;
+  for (uint32_t m = 0; m < count; m += 64, bits += 8) {
+    uint64_t k;
+    std::memcpy(&k, bits, 8);
+    const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & LowBits(count - m);
+    _mm512_mask_storeu_epi8(d + m, put, _mm512_mask_blend_epi8(k, ground, glyph));
+  }
+}
+
+void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c) {
+  const __m512i glyph = _mm512_set1_epi8(char(c.glyph)), ground = _mm512_set1_epi8(char(c.ground));
+  constexpr uint64_t kEveryFourth = 0x1111111111111111ull;
+  const uint64_t glyphOn = c.putGlyph ? kEveryFourth : 0, groundOn = c.putGround ? kEveryFourth : 0;
+  for (uint32_t m = 0; m < count; m += 16, bits += 2) {
+    uint16_t b;
+    std::memcpy(&b, bits, 2);
+    const uint64_t k = _pdep_u64(b, kEveryFourth);
+    const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & _pdep_u64(LowBits(count - m), kEveryFourth);
+    _mm512_mask_storeu_epi8(d + 4 * m, put, _mm512_mask_blend_epi8(k, ground, glyph));
+  }
+}
+
+}  // namespace zfmx2::detail
+#endif
