@@ -146,18 +146,19 @@ void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint3
   }
 }
 
-// The plain loops' entries for a forced plain path; null where the row store is chosen per call.
+// The row stores and the bit step of a path; null row stores: the plain loops, chosen per call.
 struct RowPutters {
   detail::PutRowFn row;
   detail::PutRowChainedFn chained;
+  detail::PassBitsFn passBits;
 };
 
 RowPutters PuttersFor(detail::TextPath path) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (path == detail::TextPath::Avx512) return {detail::PutRowAvx512, detail::PutRowChainedAvx512};
+  if (path == detail::TextPath::Avx512) return {detail::PutRowAvx512, detail::PutRowChainedAvx512, detail::PassBitsAvx512};
 #endif
   (void)path;
-  return {nullptr, nullptr};
+  return {nullptr, nullptr, PassBits};
 }
 
 detail::TextPath BestTextPath() {
@@ -273,8 +274,9 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(ci)])) * 8);
       Store8(columns.data() + (ci * 8 - base), __builtin_bswap64(Transpose(glyph)));
     }
+    const detail::PassBitsFn passBitsOf = ActivePutters().passBits;
     for (uint32_t p = 0; p < 4; ++p)
-      PassBits(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
+      passBitsOf(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
                bits.data() + passBits[p], rowBits);
   }
   if (gyLast == 8) {

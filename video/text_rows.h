@@ -2,6 +2,7 @@
 // and, where the processor has AVX-512, masked byte stores (video/text_rows_avx512.cpp). The
 // best one is taken at the first text drawn; tests and benchmarks may force any supported one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace zfmx2::detail {
@@ -28,7 +29,13 @@ using PutRowFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const
 // Into every fourth plane byte d[0], d[4], ... d[4 (count - 1)]: chain-4's share of a pass.
 using PutRowChainedFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 
+// A pass's bits for the eight font rows, row gy at out + gy * pitch: pixel m shows glyph
+// column byte columns[(at + m * step) >> 16], whose bit gy is its pixel in font row gy.
+using PassBitsFn = void (*)(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out,
+                            size_t pitch);
+
 #if defined(__x86_64__) || defined(__i386__)
+void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch);
 void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 #endif

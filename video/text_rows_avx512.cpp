@@ -40,5 +40,20 @@ void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const 
   }
 }
 
+void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch) {
+  alignas(64) uint8_t picked[64] = {};
+  for (uint32_t m = 0; m < count; m += 64, out += 8) {
+    const uint32_t n = count - m < 64 ? count - m : 64;
+    for (uint32_t i = 0; i < n; ++i, at += step) picked[i] = columns[at >> 16];
+    const __m512i v = _mm512_load_si512(picked);
+    // The bytes this group owns, no more: the next pass's bits follow straight after.
+    const __mmask16 own = __mmask16((1u << ((n + 7) / 8)) - 1);
+    for (uint32_t gy = 0; gy < 8; ++gy) {
+      const uint64_t k = _mm512_test_epi8_mask(v, _mm512_set1_epi8(char(1 << gy)));
+      _mm_mask_storeu_epi8(out + gy * pitch, own, _mm_cvtsi64_si128(int64_t(k)));
+    }
+  }
+}
+
 }  // namespace zfmx2::detail
 #endif
