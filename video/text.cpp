@@ -269,7 +269,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     const int32_t gxFirst = hstart >> 16, gxLast = (hstart + int32_t(w - 1) * hstep) >> 16;
     const int32_t base = gxFirst & ~7;
     std::vector<uint8_t>& columns = Buffers().columns;
-    if (columns.size() < size_t(gxLast - base + 8)) columns.resize(size_t(gxLast - base + 8));
+    // 256 bytes to spare: the vector bit step reads up to four 64-byte words from a column on.
+    if (columns.size() < size_t(gxLast - base + 8 + 256)) columns.resize(size_t(gxLast - base + 8 + 256));
     for (int32_t ci = gxFirst >> 3; ci <= gxLast >> 3; ++ci) {
       const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(ci)])) * 8);
       Store8(columns.data() + (ci * 8 - base), __builtin_bswap64(Transpose(glyph)));

@@ -30,7 +30,8 @@ using PutRowFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const
 using PutRowChainedFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 
 // A pass's bits for the eight font rows, row gy at out + gy * pitch: pixel m shows glyph
-// column byte columns[(at + m * step) >> 16], whose bit gy is its pixel in font row gy.
+// column byte columns[(at + m * step) >> 16], whose bit gy is its pixel in font row gy. The
+// columns are readable 256 bytes past the last one shown.
 using PassBitsFn = void (*)(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out,
                             size_t pitch);
 

@@ -44,8 +44,23 @@ void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t c
   alignas(64) uint8_t picked[64] = {};
   for (uint32_t m = 0; m < count; m += 64, out += 8) {
     const uint32_t n = count - m < 64 ? count - m : 64;
-    for (uint32_t i = 0; i < n; ++i, at += step) picked[i] = columns[at >> 16];
-    const __m512i v = _mm512_load_si512(picked);
+    __m512i v;
+    if (step == 4 << 16 && (at & 0xFFFF) == 0) {
+      // One glyph column per pixel: every fourth byte of the next 256, three permutes.
+      const uint8_t* src = columns + (at >> 16);
+      const __m512i every4th = _mm512_set_epi8(
+          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120,
+          116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16,
+          12, 8, 4, 0);
+      const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
+      const __m512i hi =
+          _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 128), every4th, _mm512_loadu_si512(src + 192));
+      v = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), hi);
+      at += int32_t(n) * step;
+    } else {
+      for (uint32_t i = 0; i < n; ++i, at += step) picked[i] = columns[at >> 16];
+      v = _mm512_load_si512(picked);
+    }
     // The bytes this group owns, no more: the next pass's bits follow straight after.
     const __mmask16 own = __mmask16((1u << ((n + 7) / 8)) - 1);
     for (uint32_t gy = 0; gy < 8; ++gy) {
