@@ -262,8 +262,12 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
         const uint32_t pitch = VideoState.BytesPerLine;
         if (rng() % 4 == 0)
           VideoState.ActivePageOffset = uint16_t(0x10000 - pitch * (uint32_t(std::max<int32_t>(y, clip.y1)) + rng() % 8) - rng() % pitch);
-        // Widths around the string's own, from shrunk to stretched, and now and then one pixel.
-        const auto width = uint16_t(rng() % 10 == 0 ? 1 : 1 + rng() % (8 * std::min<size_t>(text.size(), 60) * 3));
+        // Widths around the string's own, from shrunk to stretched, now and then one pixel,
+        // and often the string's own 8 pixels a character.
+        const uint32_t shape = rng() % 10;
+        const auto width = uint16_t(shape == 0  ? 1
+                                    : shape < 4 ? 8 * text.size()
+                                                : 1 + rng() % (8 * std::min<size_t>(text.size(), 60) * 3));
         const uint16_t height = heights[rng() % std::size(heights)];
         const auto flags = uint16_t(rng() % 16);
         const auto colour = uint16_t(rng()), background = uint16_t(rng());
