@@ -146,19 +146,29 @@ void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint3
   }
 }
 
+void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* out) {
+  for (uint32_t i = 0; i < n; ++i, out += 8)
+    Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
+}
+
 // The row stores and the bit step of a path; null row stores: the plain loops, chosen per call.
 struct RowPutters {
   detail::PutRowFn row;
   detail::PutRowChainedFn chained;
   detail::PassBitsFn passBits;
+  detail::GlyphColumnsFn glyphColumns;
 };
 
 RowPutters PuttersFor(detail::TextPath path) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (path == detail::TextPath::Avx512) return {detail::PutRowAvx512, detail::PutRowChainedAvx512, detail::PassBitsAvx512};
+  if (path == detail::TextPath::Avx512) {
+    __builtin_cpu_init();
+    return {detail::PutRowAvx512, detail::PutRowChainedAvx512, detail::PassBitsAvx512,
+            __builtin_cpu_supports("gfni") ? detail::GlyphColumnsGfni : GlyphColumns};
+  }
 #endif
   (void)path;
-  return {nullptr, nullptr, PassBits};
+  return {nullptr, nullptr, PassBits, GlyphColumns};
 }
 
 detail::TextPath BestTextPath() {
@@ -271,10 +281,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     std::vector<uint8_t>& columns = Buffers().columns;
     // 256 bytes to spare: the vector bit step reads up to four 64-byte words from a column on.
     if (columns.size() < size_t(gxLast - base + 8 + 256)) columns.resize(size_t(gxLast - base + 8 + 256));
-    for (int32_t ci = gxFirst >> 3; ci <= gxLast >> 3; ++ci) {
-      const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(ci)])) * 8);
-      Store8(columns.data() + (ci * 8 - base), __builtin_bswap64(Transpose(glyph)));
-    }
+    ActivePutters().glyphColumns(font, text.data() + (gxFirst >> 3), uint32_t((gxLast >> 3) - (gxFirst >> 3) + 1),
+                                 columns.data());
     const detail::PassBitsFn passBitsOf = ActivePutters().passBits;
     for (uint32_t p = 0; p < 4; ++p)
       passBitsOf(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],

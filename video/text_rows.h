@@ -35,7 +35,13 @@ using PutRowChainedFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count
 using PassBitsFn = void (*)(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out,
                             size_t pitch);
 
+// The glyphs of text[0 .. n - 1] as columns, eight bytes a glyph from `out` on: byte c its
+// column c from the left, bit gy of it the pixel in font row gy.
+using GlyphColumnsFn = void (*)(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);
+
 #if defined(__x86_64__) || defined(__i386__)
+// Needs GFNI besides AVX-512: asked apart, as some AVX-512 processors lack it.
+void GlyphColumnsGfni(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);
 void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch);
 void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);

@@ -40,6 +40,20 @@ void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const 
   }
 }
 
+// The affine step's matrix is a glyph (rows reversed: its byte 7 - r is the matrix's row r) and
+// its operand byte c the unit bit 7 - c: out bit r of byte c is then bit 7 - c of font row r.
+__attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const char* text, uint32_t n,
+                                                       uint8_t* out) {
+  const __m128i units = _mm_cvtsi64_si128(0x0102040810204080ll);
+  for (uint32_t i = 0; i < n; ++i, out += 8) {
+    uint64_t glyph;
+    std::memcpy(&glyph, font + uint32_t(uint8_t(text[i])) * 8, 8);
+    const __m128i m = _mm_cvtsi64_si128(int64_t(__builtin_bswap64(glyph)));
+    const uint64_t columns = uint64_t(_mm_cvtsi128_si64(_mm_gf2p8affine_epi64_epi8(units, m, 0)));
+    std::memcpy(out, &columns, 8);
+  }
+}
+
 void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch) {
   alignas(64) uint8_t picked[64] = {};
   for (uint32_t m = 0; m < count; m += 64, out += 8) {
