@@ -117,6 +117,13 @@ void PutBytes(uint8_t* plane, uint32_t at, uint32_t step, uint16_t mask, const u
   }
 }
 
+// A wrapping row for the vector pass stores: byte by byte, each offset cut to 16 bits.
+void WrapRow(uint8_t* plane, uint32_t at, const uint8_t* bits, uint32_t count, const detail::RowColours& rc) {
+  const Colours c{rc.putGlyph ? rc.glyph * kOnes : 0, rc.putGlyph ? 0 : ~uint64_t(0),
+                  rc.putGround ? rc.ground * kOnes : 0, rc.putGround ? 0 : ~uint64_t(0), rc.putGlyph && rc.putGround};
+  PutBytes(plane, at, 1, 0xFFFF, bits, count, c);
+}
+
 // An 8 x 8 bit matrix, row r in byte r and column k in bit k, transposed.
 inline uint64_t Transpose(uint64_t x) {
   uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
@@ -151,24 +158,24 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
     Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
 }
 
-// The row stores and the bit step of a path; null row stores: the plain loops, chosen per call.
+// A path's steps; where the stores are null the plain loops below choose their own per call.
 struct RowPutters {
-  detail::PutRowFn row;
   detail::PutRowChainedFn chained;
   detail::PassBitsFn passBits;
   detail::GlyphColumnsFn glyphColumns;
+  detail::PutPassFn pass;
 };
 
 RowPutters PuttersFor(detail::TextPath path) {
 #if defined(__x86_64__) || defined(__i386__)
   if (path == detail::TextPath::Avx512) {
     __builtin_cpu_init();
-    return {detail::PutRowAvx512, detail::PutRowChainedAvx512, detail::PassBitsAvx512,
-            __builtin_cpu_supports("gfni") ? detail::GlyphColumnsGfni : GlyphColumns};
+    return {detail::PutRowChainedAvx512, detail::PassBitsAvx512,
+            __builtin_cpu_supports("gfni") ? detail::GlyphColumnsGfni : GlyphColumns, detail::PutPassAvx512};
   }
 #endif
   (void)path;
-  return {nullptr, nullptr, PassBits, GlyphColumns};
+  return {nullptr, PassBits, GlyphColumns, nullptr};
 }
 
 detail::TextPath BestTextPath() {
@@ -334,6 +341,11 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     for (int q = 0; q < 4; ++q)
       if (card.seq[2] & (1u << q)) direct[planes++] = card.planes[q];
     if (count[p] == 0) continue;
+    if (putters.pass) {
+      putters.pass(direct, planes, uint32_t(page + (cx1 + int32_t(p)) / 4), VideoState.LineOffsets + cy1,
+                   uint32_t(cy2 - cy1 + 1), vstart, vstep, bits.data() + passBits[p], rowBits, count[p], rc, WrapRow);
+      continue;
+    }
     for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
       const uint16_t at = uint16_t(page + VideoState.LineOffsets[py] + (cx1 + int32_t(p)) / 4);
       const uint8_t* b = bits.data() + size_t(acc >> 16) * rowBits + passBits[p];
@@ -341,8 +353,6 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       for (int q = 0; q < planes; ++q) {
         if (at + count[p] > 0x10000u) {
           PutBytes(direct[q], at, 1, 0xFFFF, b, count[p], c);
-        } else if (putters.row) {
-          putters.row(direct[q] + at, b, count[p], rc);
         } else if (padded) {
           (c.opaque ? PutRow<true, true> : PutRow<false, true>)(direct[q] + at, b, count[p], c);
         } else {

@@ -24,8 +24,6 @@ struct RowColours {
   uint8_t glyph, ground;
   bool putGlyph, putGround;
 };
-// Into the plane bytes d[0 .. count - 1].
-using PutRowFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 // Into every fourth plane byte d[0], d[4], ... d[4 (count - 1)]: chain-4's share of a pass.
 using PutRowChainedFn = void (*)(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 
@@ -39,11 +37,22 @@ using PassBitsFn = void (*)(const uint8_t* columns, int32_t at, int32_t step, ui
 // column c from the left, bit gy of it the pixel in font row gy.
 using GlyphColumnsFn = void (*)(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);
 
+// One pass of the box in unchained planes, stored alike into the `planeCount` planes: screen
+// row r at plane offset (base + lineOffsets[r]) cut to 16 bits, showing font row
+// (acc + r * vstep) >> 16, whose bits lie at bits + that * rowBits. Rows that run past the end
+// of the 64 KB window go to `wrap`, one call per plane.
+using WrapRowFn = void (*)(uint8_t* plane, uint32_t at, const uint8_t* bits, uint32_t count, const RowColours& c);
+using PutPassFn = void (*)(uint8_t* const* planes, int planeCount, uint32_t base, const uint16_t* lineOffsets,
+                           uint32_t rows, int32_t acc, int32_t vstep, const uint8_t* bits, size_t rowBits,
+                           uint32_t count, const RowColours& c, WrapRowFn wrap);
+
 #if defined(__x86_64__) || defined(__i386__)
+void PutPassAvx512(uint8_t* const* planes, int planeCount, uint32_t base, const uint16_t* lineOffsets, uint32_t rows,
+                   int32_t acc, int32_t vstep, const uint8_t* bits, size_t rowBits, uint32_t count,
+                   const RowColours& c, WrapRowFn wrap);
 // Needs GFNI besides AVX-512: asked apart, as some AVX-512 processors lack it.
 void GlyphColumnsGfni(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);
 void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch);
-void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c);
 #endif
 

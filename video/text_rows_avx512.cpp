@@ -16,14 +16,25 @@ inline uint64_t LowBits(uint32_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(
 
 }  // namespace
 
-void PutRowAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c) {
+void PutPassAvx512(uint8_t* const* planes, int planeCount, uint32_t base, const uint16_t* lineOffsets, uint32_t rows,
+                   int32_t acc, int32_t vstep, const uint8_t* bits, size_t rowBits, uint32_t count,
+                   const RowColours& c, WrapRowFn wrap) {
   const __m512i glyph = _mm512_set1_epi8(char(c.glyph)), ground = _mm512_set1_epi8(char(c.ground));
   const uint64_t glyphOn = c.putGlyph ? ~uint64_t(0) : 0, groundOn = c.putGround ? ~uint64_t(0) : 0;
-  for (uint32_t m = 0; m < count; m += 64, bits += 8) {
-    uint64_t k;
-    std::memcpy(&k, bits, 8);
-    const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & LowBits(count - m);
-    _mm512_mask_storeu_epi8(d + m, put, _mm512_mask_blend_epi8(k, ground, glyph));
+  for (uint32_t r = 0; r < rows; ++r, acc += vstep) {
+    const uint32_t at = uint16_t(base + lineOffsets[r]);
+    const uint8_t* b = bits + size_t(acc >> 16) * rowBits;
+    if (at + count > 0x10000u) {
+      for (int q = 0; q < planeCount; ++q) wrap(planes[q], at, b, count, c);
+      continue;
+    }
+    for (uint32_t m = 0; m < count; m += 64, b += 8) {
+      uint64_t k;
+      std::memcpy(&k, b, 8);
+      const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & LowBits(count - m);
+      const __m512i v = _mm512_mask_blend_epi8(k, ground, glyph);
+      for (int q = 0; q < planeCount; ++q) _mm512_mask_storeu_epi8(planes[q] + at + m, put, v);
+    }
   }
 }
 
