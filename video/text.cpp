@@ -3,7 +3,8 @@
 // With the card's write path in its plain state the text is stored straight into the planes:
 // each font row across the box is worked out once as bits, eight pass bytes to a bit byte, and
 // every screen row turns its glyph row's bits into bytes eight at a time. Any other write state
-// goes through the card pixel by pixel (video/text_reference.cpp).
+// goes through the card pixel by pixel (video/text_reference.cpp). Where the processor has
+// AVX-512 the rows are masked stores of the bits as they stand (video/text_rows_avx512.cpp).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,6 +18,7 @@
 #include "platform/vga/vga.h"
 #include "video/checks.h"
 #include "video/text_reference.h"
+#include "video/text_rows.h"
 #include "video/zfmx2_internal.h"
 
 namespace zfmx2 {
@@ -115,6 +117,13 @@ void PutBytes(uint8_t* plane, uint32_t at, uint32_t step, uint16_t mask, const u
   }
 }
 
+// A wrapping row for the vector pass stores: byte by byte, each offset cut to 16 bits.
+void WrapRow(uint8_t* plane, uint32_t at, const uint8_t* bits, uint32_t count, const detail::RowColours& rc) {
+  const Colours c{rc.putGlyph ? rc.glyph * kOnes : 0, rc.putGlyph ? 0 : ~uint64_t(0),
+                  rc.putGround ? rc.ground * kOnes : 0, rc.putGround ? 0 : ~uint64_t(0), rc.putGlyph && rc.putGround};
+  PutBytes(plane, at, 1, 0xFFFF, bits, count, c);
+}
+
 // An 8 x 8 bit matrix, row r in byte r and column k in bit k, transposed.
 inline uint64_t Transpose(uint64_t x) {
   uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
@@ -144,6 +153,45 @@ void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint3
   }
 }
 
+void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* out) {
+  for (uint32_t i = 0; i < n; ++i, out += 8)
+    Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
+}
+
+// A path's steps; where the stores are null the plain loops below choose their own per call.
+struct RowPutters {
+  detail::PutRowChainedFn chained;
+  detail::PassBitsFn passBits;
+  detail::GlyphColumnsFn glyphColumns;
+  detail::PutPassFn pass;
+};
+
+RowPutters PuttersFor(detail::TextPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (path == detail::TextPath::Avx512) {
+    __builtin_cpu_init();
+    return {detail::PutRowChainedAvx512, detail::PassBitsAvx512,
+            __builtin_cpu_supports("gfni") ? detail::GlyphColumnsGfni : GlyphColumns, detail::PutPassAvx512};
+  }
+#endif
+  (void)path;
+  return {nullptr, PassBits, GlyphColumns, nullptr};
+}
+
+detail::TextPath BestTextPath() {
+  return detail::TextPathSupported(detail::TextPath::Avx512) ? detail::TextPath::Avx512 : detail::TextPath::Plain;
+}
+
+// Written by ForceTextPath and ResetTextPath only: a machine property, not program state.
+detail::TextPath& ActivePath() {
+  static detail::TextPath path = BestTextPath();
+  return path;
+}
+RowPutters& ActivePutters() {
+  static RowPutters putters = PuttersFor(ActivePath());
+  return putters;
+}
+
 struct Scratch {
   std::vector<uint8_t> columns;  // per glyph column shown, its eight pixels as bits
   std::vector<uint8_t> bits;     // per glyph row, the four passes' bit bytes one after the other
@@ -155,6 +203,34 @@ Scratch& Buffers() {
 }
 
 }  // namespace
+
+namespace detail {
+
+const char* TextPathName(TextPath path) { return path == TextPath::Avx512 ? "avx512" : "plain"; }
+
+bool TextPathSupported(TextPath path) {
+  if (path == TextPath::Plain) return true;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return path == TextPath::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
+}
+
+TextPath ActiveTextPath() { return ActivePath(); }
+
+bool ForceTextPath(TextPath path) {
+  if (!TextPathSupported(path)) return false;
+  ActivePath() = path;
+  ActivePutters() = PuttersFor(path);
+  return true;
+}
+
+void ResetTextPath() { ForceTextPath(BestTextPath()); }
+
+}  // namespace detail
 
 void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
               const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
@@ -202,20 +278,21 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   // The font rows, if some screen row shows one, and the ninth row, if one shows it.
   const int32_t gyFirst = vstart >> 16, gyLast = (vstart + (cy2 - cy1) * vstep) >> 16;
   std::vector<uint8_t>& bits = Buffers().bits;
-  if (bits.size() < 9 * size_t(rowBits)) bits.resize(9 * size_t(rowBits));
+  // Eight bytes past the last row: the vector stores read the bits a word at a time.
+  if (bits.size() < 9 * size_t(rowBits) + 8) bits.resize(9 * size_t(rowBits) + 8);
   if (gyFirst < 8) {
     // Each glyph column the box shows as one byte, bit gy its pixel in font row gy: a glyph's
     // eight rows turned into its eight columns at once (bit 7 of a font row is its left column).
     const int32_t gxFirst = hstart >> 16, gxLast = (hstart + int32_t(w - 1) * hstep) >> 16;
     const int32_t base = gxFirst & ~7;
     std::vector<uint8_t>& columns = Buffers().columns;
-    if (columns.size() < size_t(gxLast - base + 8)) columns.resize(size_t(gxLast - base + 8));
-    for (int32_t ci = gxFirst >> 3; ci <= gxLast >> 3; ++ci) {
-      const uint64_t glyph = Load8(font + uint32_t(uint8_t(text[size_t(ci)])) * 8);
-      Store8(columns.data() + (ci * 8 - base), __builtin_bswap64(Transpose(glyph)));
-    }
+    // 256 bytes to spare: the vector bit step reads up to four 64-byte words from a column on.
+    if (columns.size() < size_t(gxLast - base + 8 + 256)) columns.resize(size_t(gxLast - base + 8 + 256));
+    ActivePutters().glyphColumns(font, text.data() + (gxFirst >> 3), uint32_t((gxLast >> 3) - (gxFirst >> 3) + 1),
+                                 columns.data());
+    const detail::PassBitsFn passBitsOf = ActivePutters().passBits;
     for (uint32_t p = 0; p < 4; ++p)
-      PassBits(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
+      passBitsOf(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
                bits.data() + passBits[p], rowBits);
   }
   if (gyLast == 8) {
@@ -228,6 +305,9 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
                   (flags & kTextGlyph) ? 0 : ~uint64_t(0),
                   (flags & kTextBackground) ? uint8_t(background) * kOnes : 0,
                   (flags & kTextBackground) ? 0 : ~uint64_t(0), (flags & 3) == 3};
+  const detail::RowColours rc{uint8_t(colour), uint8_t(background), (flags & kTextGlyph) != 0,
+                              (flags & kTextBackground) != 0};
+  const RowPutters putters = ActivePutters();
   const uint16_t page = VideoState.ActivePageOffset;
   if (chain4) {
     // A CPU write at offset o goes to plane o & 3 at o & FFFCh, if the map mask enables it.
@@ -242,6 +322,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
         const uint8_t* b = rowOf + passBits[p];
         if (at + 4 * (count[p] - 1) > 0xFFFFu) {
           PutBytes(card.planes[plane], row + p, 4, 0xFFFC, b, count[p], c);
+        } else if (putters.chained) {
+          putters.chained(card.planes[plane] + at, b, count[p], rc);
         } else if (c.opaque) {
           PutRowChained<true>(card.planes[plane] + at, b, count[p], c);
         } else {
@@ -259,6 +341,11 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     for (int q = 0; q < 4; ++q)
       if (card.seq[2] & (1u << q)) direct[planes++] = card.planes[q];
     if (count[p] == 0) continue;
+    if (putters.pass) {
+      putters.pass(direct, planes, uint32_t(page + (cx1 + int32_t(p)) / 4), VideoState.LineOffsets + cy1,
+                   uint32_t(cy2 - cy1 + 1), vstart, vstep, bits.data() + passBits[p], rowBits, count[p], rc, WrapRow);
+      continue;
+    }
     for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
       const uint16_t at = uint16_t(page + VideoState.LineOffsets[py] + (cx1 + int32_t(p)) / 4);
       const uint8_t* b = bits.data() + size_t(acc >> 16) * rowBits + passBits[p];

@@ -8,6 +8,7 @@
 
 #include "modexkit/pc/ports.h"
 #include "video/text_reference.h"
+#include "video/text_rows.h"
 #include "video_fixture.h"
 
 namespace {
@@ -222,84 +223,94 @@ TEST_F(TextTest, RowsEqualPixelByPixelTwin) {
 // The whole card (planes, latches, registers), the port writes and the driver state must agree.
 TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
   static_assert(std::is_trivially_copyable_v<VideoStateRec>);
-  std::mt19937 rng(17);
-  const std::vector<uint8_t> font = RandomFont(13);
-  std::vector<uint8_t> noise(8 * vga::kPlaneSize);
-  for (uint8_t& b : noise) b = uint8_t(rng());
-  struct WriteState {
-    uint8_t setResetEnable, rotateLogic, mode, bitMask;
-  };
-  const WriteState others[] = {{0, 0, 0, 0x3C}, {0, 0x18, 0, 0xFF}, {0x05, 0, 0, 0xFF}, {0, 0, 2, 0xFF},
-                               {0, 0x03, 0, 0xFF}, {0, 0, 1, 0xFF}, {0, 0, 3, 0xFF}};
-  // Heights that stretch, shrink, and one whose ninth row wraps the grown height to 0.
-  const uint16_t heights[] = {1, 5, 7, 8, 9, 12, 16, 37, 100, 58255};
-  auto card = std::make_unique<vga::VgaState>(), twin = std::make_unique<vga::VgaState>();
-  VideoStateRec driver, twinDriver;
-  int drawn = 0;
-  for (uint16_t mode = 1; mode <= VideoState.ModeCount; ++mode) {
-    SetMode(mode);
-    const int32_t sw = VideoState.ScreenWidth, sh = VideoState.ScreenHeight;
-    for (int n = 0; n < 16; ++n) {
-      SetActivePage(uint16_t(rng() % VideoState.PageCount));
-      if (rng() % 2) {
-        SetClipWindow(0, 0, 32767, 32767);
-      } else {
-        const auto cx = int16_t(int32_t(rng() % uint32_t(sw)) - 20), cy = int16_t(int32_t(rng() % uint32_t(sh)) - 20);
-        SetClipWindow(cx, cy, int16_t(cx + int32_t(rng() % uint32_t(sw))), int16_t(cy + int32_t(rng() % uint32_t(sh))));
+  // Every row store this machine can run, each against the same slow twin.
+  for (const detail::TextPath path : detail::kTextPaths) {
+    if (!detail::ForceTextPath(path)) continue;
+    SCOPED_TRACE(detail::TextPathName(path));
+    std::mt19937 rng(17);
+    const std::vector<uint8_t> font = RandomFont(13);
+    std::vector<uint8_t> noise(8 * vga::kPlaneSize);
+    for (uint8_t& b : noise) b = uint8_t(rng());
+    struct WriteState {
+      uint8_t setResetEnable, rotateLogic, mode, bitMask;
+    };
+    const WriteState others[] = {{0, 0, 0, 0x3C}, {0, 0x18, 0, 0xFF}, {0x05, 0, 0, 0xFF}, {0, 0, 2, 0xFF},
+                                 {0, 0x03, 0, 0xFF}, {0, 0, 1, 0xFF}, {0, 0, 3, 0xFF}};
+    // Heights that stretch, shrink, and one whose ninth row wraps the grown height to 0.
+    const uint16_t heights[] = {1, 5, 7, 8, 9, 12, 16, 37, 100, 58255};
+    auto card = std::make_unique<vga::VgaState>(), twin = std::make_unique<vga::VgaState>();
+    VideoStateRec driver, twinDriver;
+    int drawn = 0;
+    for (uint16_t mode = 1; mode <= VideoState.ModeCount; ++mode) {
+      SetMode(mode);
+      const int32_t sw = VideoState.ScreenWidth, sh = VideoState.ScreenHeight;
+      for (int n = 0; n < 16; ++n) {
+        SetActivePage(uint16_t(rng() % VideoState.PageCount));
+        if (rng() % 2) {
+          SetClipWindow(0, 0, 32767, 32767);
+        } else {
+          const auto cx = int16_t(int32_t(rng() % uint32_t(sw)) - 20), cy = int16_t(int32_t(rng() % uint32_t(sh)) - 20);
+          SetClipWindow(cx, cy, int16_t(cx + int32_t(rng() % uint32_t(sw))), int16_t(cy + int32_t(rng() % uint32_t(sh))));
+        }
+        std::string text(rng() % 8 == 0 ? 250 + rng() % 20 : 1 + rng() % 40, ' ');
+        for (char& ch : text) ch = char(rng());
+        // Boxes from a little left of and above the clip window to its far edge.
+        const ClipRect& clip = VideoState.ClipWindow;
+        const auto x = int16_t(clip.x1 - 40 + int32_t(rng() % uint32_t(clip.x2 - clip.x1 + 41)));
+        const auto y = int16_t(clip.y1 - 20 + int32_t(rng() % uint32_t(clip.y2 - clip.y1 + 21)));
+        // Now and then a page whose rows run past the end of the 64 KB window within the box.
+        const uint32_t pitch = VideoState.BytesPerLine;
+        if (rng() % 4 == 0)
+          VideoState.ActivePageOffset = uint16_t(0x10000 - pitch * (uint32_t(std::max<int32_t>(y, clip.y1)) + rng() % 8) - rng() % pitch);
+        // Widths around the string's own, from shrunk to stretched, now and then one pixel,
+        // and often the string's own 8 pixels a character.
+        const uint32_t shape = rng() % 10;
+        const auto width = uint16_t(shape == 0  ? 1
+                                    : shape < 4 ? 8 * text.size()
+                                                : 1 + rng() % (8 * std::min<size_t>(text.size(), 60) * 3));
+        const uint16_t height = heights[rng() % std::size(heights)];
+        const auto flags = uint16_t(rng() % 16);
+        const auto colour = uint16_t(rng()), background = uint16_t(rng());
+        std::memcpy(vga::State().planes, noise.data() + rng() % (4 * vga::kPlaneSize), 4 * vga::kPlaneSize);
+        (void)vga::ReadVideo(uint16_t(rng()));  // latches from somewhere
+        if (rng() % 4 == 0) {
+          const WriteState& st = others[rng() % std::size(others)];
+          platform::OutW(0x3CE, 0x0A00);  // set/reset value
+          platform::OutW(0x3CE, uint16_t(st.setResetEnable << 8 | 0x01));
+          platform::OutW(0x3CE, uint16_t(st.rotateLogic << 8 | 0x03));
+          platform::OutW(0x3CE, uint16_t(st.mode << 8 | 0x05));
+          platform::OutW(0x3CE, uint16_t(st.bitMask << 8 | 0x08));
+        }
+        if (rng() % 5 == 0) platform::OutW(0x3C4, uint16_t((rng() & 0x0F) << 8 | 0x02));  // another map mask
+        std::memcpy(card.get(), &vga::State(), sizeof(vga::VgaState));
+        std::memcpy(&driver, &VideoState, sizeof driver);
+        std::vector<vga::PortAccess> twinLog, log;
+        vga::TracePorts(&twinLog);
+        reference::DrawText(x, y, width, height, flags, font.data(), colour, background, text);
+        vga::TracePorts(nullptr);
+        std::memcpy(twin.get(), &vga::State(), sizeof(vga::VgaState));
+        std::memcpy(&twinDriver, &VideoState, sizeof twinDriver);
+        std::memcpy(&vga::State(), card.get(), sizeof(vga::VgaState));
+        std::memcpy(&VideoState, &driver, sizeof driver);
+        vga::TracePorts(&log);
+        DrawText(x, y, width, height, flags, font.data(), colour, background, text);
+        vga::TracePorts(nullptr);
+        const std::string what = "mode " + std::to_string(mode) + " case " + std::to_string(n);
+        for (int p = 0; p < 4; ++p)
+          ASSERT_EQ(0, std::memcmp(twin->planes[p], vga::State().planes[p], vga::kPlaneSize)) << what << " plane " << p;
+        ASSERT_EQ(0, std::memcmp(twin.get(), &vga::State(), sizeof(vga::VgaState))) << what << " registers";
+        ASSERT_EQ(0, std::memcmp(&twinDriver, &VideoState, sizeof twinDriver)) << what << " driver state";
+        ASSERT_EQ(FormatTrace(twinLog), FormatTrace(log)) << what;
+        drawn += std::memcmp(twin->planes, card->planes, 4 * vga::kPlaneSize) != 0;
       }
-      std::string text(rng() % 8 == 0 ? 250 + rng() % 20 : 1 + rng() % 40, ' ');
-      for (char& ch : text) ch = char(rng());
-      // Boxes from a little left of and above the clip window to its far edge.
-      const ClipRect& clip = VideoState.ClipWindow;
-      const auto x = int16_t(clip.x1 - 40 + int32_t(rng() % uint32_t(clip.x2 - clip.x1 + 41)));
-      const auto y = int16_t(clip.y1 - 20 + int32_t(rng() % uint32_t(clip.y2 - clip.y1 + 21)));
-      // Now and then a page whose rows run past the end of the 64 KB window within the box.
-      const uint32_t pitch = VideoState.BytesPerLine;
-      if (rng() % 4 == 0)
-        VideoState.ActivePageOffset = uint16_t(0x10000 - pitch * (uint32_t(std::max<int32_t>(y, clip.y1)) + rng() % 8) - rng() % pitch);
-      // Widths around the string's own, from shrunk to stretched, and now and then one pixel.
-      const auto width = uint16_t(rng() % 10 == 0 ? 1 : 1 + rng() % (8 * std::min<size_t>(text.size(), 60) * 3));
-      const uint16_t height = heights[rng() % std::size(heights)];
-      const auto flags = uint16_t(rng() % 16);
-      const auto colour = uint16_t(rng()), background = uint16_t(rng());
-      std::memcpy(vga::State().planes, noise.data() + rng() % (4 * vga::kPlaneSize), 4 * vga::kPlaneSize);
-      (void)vga::ReadVideo(uint16_t(rng()));  // latches from somewhere
-      if (rng() % 4 == 0) {
-        const WriteState& st = others[rng() % std::size(others)];
-        platform::OutW(0x3CE, 0x0A00);  // set/reset value
-        platform::OutW(0x3CE, uint16_t(st.setResetEnable << 8 | 0x01));
-        platform::OutW(0x3CE, uint16_t(st.rotateLogic << 8 | 0x03));
-        platform::OutW(0x3CE, uint16_t(st.mode << 8 | 0x05));
-        platform::OutW(0x3CE, uint16_t(st.bitMask << 8 | 0x08));
-      }
-      if (rng() % 5 == 0) platform::OutW(0x3C4, uint16_t((rng() & 0x0F) << 8 | 0x02));  // another map mask
-      std::memcpy(card.get(), &vga::State(), sizeof(vga::VgaState));
-      std::memcpy(&driver, &VideoState, sizeof driver);
-      std::vector<vga::PortAccess> twinLog, log;
-      vga::TracePorts(&twinLog);
-      reference::DrawText(x, y, width, height, flags, font.data(), colour, background, text);
-      vga::TracePorts(nullptr);
-      std::memcpy(twin.get(), &vga::State(), sizeof(vga::VgaState));
-      std::memcpy(&twinDriver, &VideoState, sizeof twinDriver);
-      std::memcpy(&vga::State(), card.get(), sizeof(vga::VgaState));
-      std::memcpy(&VideoState, &driver, sizeof driver);
-      vga::TracePorts(&log);
-      DrawText(x, y, width, height, flags, font.data(), colour, background, text);
-      vga::TracePorts(nullptr);
-      const std::string what = "mode " + std::to_string(mode) + " case " + std::to_string(n);
-      for (int p = 0; p < 4; ++p)
-        ASSERT_EQ(0, std::memcmp(twin->planes[p], vga::State().planes[p], vga::kPlaneSize)) << what << " plane " << p;
-      ASSERT_EQ(0, std::memcmp(twin.get(), &vga::State(), sizeof(vga::VgaState))) << what << " registers";
-      ASSERT_EQ(0, std::memcmp(&twinDriver, &VideoState, sizeof twinDriver)) << what << " driver state";
-      ASSERT_EQ(FormatTrace(twinLog), FormatTrace(log)) << what;
-      drawn += std::memcmp(twin->planes, card->planes, 4 * vga::kPlaneSize) != 0;
+      platform::OutW(0x3CE, 0xFF08);  // back to the plain write for the next mode's set-up
+      platform::OutW(0x3CE, 0x0005);
+      platform::OutW(0x3CE, 0x0003);
+      platform::OutW(0x3CE, 0x0001);
     }
-    platform::OutW(0x3CE, 0xFF08);  // back to the plain write for the next mode's set-up
-    platform::OutW(0x3CE, 0x0005);
-    platform::OutW(0x3CE, 0x0003);
-    platform::OutW(0x3CE, 0x0001);
+    EXPECT_GT(drawn, int(VideoState.ModeCount) * 8);  // most cases draw something
   }
-  EXPECT_GT(drawn, int(VideoState.ModeCount) * 8);  // most cases draw something
+  detail::ResetTextPath();
 }
 
 TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
