@@ -3,8 +3,9 @@
 //
 // Text: the demo's status line (17 characters at 8 x 8, glyph and background) and its banner
 // stretched as at 400 x 300 (10 x 12 per character, glyph only), with the demo's font, in the
-// planar modes and in a linear (chain-4) 320 x 200 mode. The floor is one memset per plane row
-// of the box: its w x h bytes in the shape a planar drawing stores them.
+// planar modes and in a linear (chain-4) 320 x 200 mode, on the best path and on each one. The
+// floor is one memset per plane row of the box: its w x h bytes in the shape a planar drawing
+// stores them.
 //
 // Gather: one plane's block rows for every level row of a 320 x 160 window, 16-byte rows of
 // 21 cells (old design) or 8-byte rows of 11 cells (new design), on each vector path; the
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
+#include "video/text_rows.h"
 
 namespace {
 
@@ -32,7 +35,12 @@ struct TextCase {
   bool banner;   // the stretched banner, else the status line
 };
 
-void Text(benchmark::State& state, TextCase c) {
+// `path` empty: the one DrawText picks for itself.
+void Text(benchmark::State& state, TextCase c, std::optional<zfmx2::detail::TextPath> path) {
+  if (path && !zfmx2::detail::ForceTextPath(*path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
   StartDemo(c.preset < 0 ? 0 : c.preset);
   if (c.preset < 0) zfmx2::SetModeBySize(320, 200, 0);
   zfmx2::SetClipWindow(0, 0, 32767, 32767);
@@ -56,16 +64,26 @@ void Text(benchmark::State& state, TextCase c) {
       kTextBatch, [&](uint8_t v) { bench_floor::MemsetBox(x, y, w, bh, v); });
   state.counters["ns/pixel"] = t.workNs / (double(w) * bh);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(std::to_string(w) + "x" + std::to_string(bh) + (c.preset < 0 ? " linear" : " planar"));
+  state.SetLabel(std::string(zfmx2::detail::TextPathName(zfmx2::detail::ActiveTextPath())) + ", " +
+                 std::to_string(w) + "x" + std::to_string(bh) + (c.preset < 0 ? " linear" : " planar"));
+  zfmx2::detail::ResetTextPath();
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }
 
-BENCHMARK_CAPTURE(Text, Status_320x200, TextCase{0, false});
-BENCHMARK_CAPTURE(Text, Status_400x300, TextCase{9, false});
-BENCHMARK_CAPTURE(Text, Banner_400x300, TextCase{9, true});
-BENCHMARK_CAPTURE(Text, Status_linear, TextCase{-1, false});
-BENCHMARK_CAPTURE(Text, Banner_linear, TextCase{-1, true});
+using zfmx2::detail::TextPath;
+
+#define TEXT_BENCH(path, tag)                                                   \
+  BENCHMARK_CAPTURE(Text, Status_320x200##tag, TextCase{0, false}, path);     \
+  BENCHMARK_CAPTURE(Text, Status_400x300##tag, TextCase{9, false}, path);     \
+  BENCHMARK_CAPTURE(Text, Banner_400x300##tag, TextCase{9, true}, path);      \
+  BENCHMARK_CAPTURE(Text, Status_linear##tag, TextCase{-1, false}, path);     \
+  BENCHMARK_CAPTURE(Text, Banner_linear##tag, TextCase{-1, true}, path)
+TEXT_BENCH(std::nullopt, );
+TEXT_BENCH(TextPath::Plain, _plain);
+TEXT_BENCH(TextPath::Sse2, _sse2);
+TEXT_BENCH(TextPath::Avx2, _avx2);
+TEXT_BENCH(TextPath::Avx512, _avx512);
 
 using torvel09::SimdPath;
 

@@ -206,7 +206,15 @@ Scratch& Buffers() {
 
 namespace detail {
 
-const char* TextPathName(TextPath path) { return path == TextPath::Avx512 ? "avx512" : "plain"; }
+const char* TextPathName(TextPath path) {
+  switch (path) {
+    case TextPath::Plain: return "plain";
+    case TextPath::Sse2: return "sse2";
+    case TextPath::Avx2: return "avx2";
+    case TextPath::Avx512: return "avx512";
+  }
+  return "?";
+}
 
 bool TextPathSupported(TextPath path) {
   if (path == TextPath::Plain) return true;

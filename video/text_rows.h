@@ -7,8 +7,8 @@
 
 namespace zfmx2::detail {
 
-enum class TextPath : uint8_t { Plain, Avx512 };
-constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Avx512};
+enum class TextPath : uint8_t { Plain, Sse2, Avx2, Avx512 };
+constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Sse2, TextPath::Avx2, TextPath::Avx512};
 
 const char* TextPathName(TextPath path);
 bool TextPathSupported(TextPath path);
