@@ -1,16 +1,14 @@
 // Strings in an 8×8 font, stretched or shrunk to fill a box, clipped to the clip window.
 //
 // With the card's write path in its plain state the text is stored straight into the planes:
-// each font row across the box is worked out once as bits, eight pass bytes to a bit byte, and
-// every screen row turns its glyph row's bits into bytes eight at a time. Any other write state
-// goes through the card pixel by pixel (video/text_reference.cpp). Where the processor has
-// AVX-512 the rows are masked stores of the bits as they stand (video/text_rows_avx512.cpp).
+// every pixel the box shows gets its glyph column as a byte once (bit gy its pixel in font row
+// gy), and each screen row tests its font row's bit across them, a word or a vector at a time,
+// every row of the box in one call of the path's row stores (video/text_rows*.cpp). Any other
+// write state goes through the card pixel by pixel (video/text_reference.cpp).
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
@@ -26,15 +24,6 @@ namespace zfmx2 {
 namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
-
-// Byte i is FFh where bit i of the index is set: eight glyph bits as eight byte masks.
-constexpr std::array<uint64_t, 256> kBitBytes = [] {
-  std::array<uint64_t, 256> t{};
-  for (uint32_t b = 0; b < 256; ++b)
-    for (uint32_t i = 0; i < 8; ++i)
-      if (b & (1u << i)) t[b] |= uint64_t(0xFF) << (8 * i);
-  return t;
-}();
 
 // Byte i of a word is the byte at p + i: the machines this runs on are little-endian.
 static_assert(std::endian::native == std::endian::little);
@@ -58,70 +47,85 @@ inline void StoreN(uint8_t* p, uint64_t v, uint32_t n) {
 // pixel is left alone (its colour then 0); eight copies, one per byte.
 struct Colours {
   uint64_t glyph, glyphKeep, ground, groundKeep;
-  bool opaque;  // both kinds written: nothing is kept
+  explicit Colours(const detail::RowColours& c)
+      : glyph(c.putGlyph ? c.glyph * kOnes : 0),
+        glyphKeep(c.putGlyph ? 0 : ~uint64_t(0)),
+        ground(c.putGround ? c.ground * kOnes : 0),
+        groundKeep(c.putGround ? 0 : ~uint64_t(0)) {}
   // Eight pixels from their glyph masks, merged into what `old` holds.
+  template <bool Opaque>
   uint64_t Pixels(uint64_t e, uint64_t old) const {
     const uint64_t c = (glyph & e) | (ground & ~e);
-    return opaque ? c : c | (old & ((glyphKeep & e) | (groundKeep & ~e)));
+    return Opaque ? c : c | (old & ((glyphKeep & e) | (groundKeep & ~e)));
   }
 };
+
+// FFh in byte i where column byte i has the row's bit, the whole inverted where the row is.
+inline uint64_t GlyphMask(uint64_t columns, uint64_t bit, uint64_t invert) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t t = columns & bit;
+  const uint64_t high = (t | ((t & kLow7) + kLow7)) & ~kLow7;  // bit 7 of each byte not 0
+  return ((high >> 7) * 0xFF) ^ invert;
+}
 
 // Bytes 0..n-1 set, for 0 < n < 8.
 inline uint64_t LowBytes(uint32_t n) { return (uint64_t(1) << (8 * n)) - 1; }
 
-// One pass's bytes of one screen row into plane bytes one apart, `bits` holding a glyph bit
-// per byte. With `Padded`, the plane has room for the last group whole: the bytes past the
-// row are stored back as they were.
-template <bool Opaque, bool Padded>
-void PutRow(uint8_t* __restrict d, const uint8_t* __restrict bits, uint32_t count, const Colours& c) {
-  uint32_t m = 0;
-  for (; m + 8 <= count; m += 8, ++bits) {
-    const uint64_t e = kBitBytes[*bits];
-    Store8(d + m, c.Pixels(e, Opaque ? 0 : Load8(d + m)));
-  }
-  if (m == count) return;
-  const uint32_t n = count - m;
-  if constexpr (Padded) {
-    const uint64_t old = Load8(d + m), mine = LowBytes(n);
-    Store8(d + m, (c.Pixels(kBitBytes[*bits], old) & mine) | (old & ~mine));
-  } else {
-    StoreN(d + m, c.Pixels(kBitBytes[*bits], Opaque ? 0 : LoadN(d + m, n)), n);
-  }
-}
-
-// The same into every fourth plane byte from d on: chain-4's share of a pass.
 template <bool Opaque>
-void PutRowChained(uint8_t* __restrict d, const uint8_t* __restrict bits, uint32_t count, const Colours& c) {
-  for (uint32_t m = 0; m < count; m += 8, ++bits, d += 32) {
-    const uint32_t n = std::min<uint32_t>(8, count - m);
-    uint64_t old = 0;
-    if constexpr (!Opaque) {
-      for (uint32_t i = 0; i < n; ++i) old |= uint64_t(d[4 * i]) << (8 * i);
+void PlanarPlain(const detail::TextBox& t) {
+  const Colours c(t.c);
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const detail::RowBit rb = detail::RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    const uint64_t bit = rb.bit * kOnes, invert = rb.invert * kOnes;
+    for (uint32_t p = 0; p < 4; ++p) {
+      const uint32_t count = t.count[p];
+      if (count == 0) continue;
+      const uint32_t at = uint16_t(t.page + t.lines[r] + t.offset[p]);
+      uint8_t* plane = t.planes[t.plane[p]];
+      const uint8_t* col = t.columns + t.at[p];
+      if (at + count > 0x10000u) {
+        detail::PutBytes(plane, at, 1, 0xFFFF, col, 1, count, rb, t.c);
+        continue;
+      }
+      uint8_t* __restrict d = plane + at;
+      uint32_t m = 0;
+      for (; m + 8 <= count; m += 8)
+        Store8(d + m, c.Pixels<Opaque>(GlyphMask(Load8(col + m), bit, invert), Opaque ? 0 : Load8(d + m)));
+      if (m == count) continue;
+      if (at + m + 8 <= 0x10000u) {
+        // Room in the plane for a whole word: the bytes past the row go back as they were.
+        const uint64_t old = Load8(d + m), mine = LowBytes(count - m);
+        Store8(d + m, (c.Pixels<false>(GlyphMask(Load8(col + m), bit, invert), old) & mine) | (old & ~mine));
+      } else {
+        detail::PutBytes(plane, at + m, 1, 0xFFFF, col + m, 1, count - m, rb, t.c);
+      }
     }
-    const uint64_t v = c.Pixels(kBitBytes[*bits], old);
-    for (uint32_t i = 0; i < n; ++i) d[4 * i] = uint8_t(v >> (8 * i));
   }
 }
 
-// The same bytes at offsets at, at + step, ... of a plane, each offset cut to 16 bits and then
-// to `mask`: rows that wrap the video window.
-void PutBytes(uint8_t* plane, uint32_t at, uint32_t step, uint16_t mask, const uint8_t* bits, uint32_t count,
-              const Colours& c) {
-  for (uint32_t m = 0; m < count; m += 8, ++bits) {
-    const uint64_t e = kBitBytes[*bits];
-    const uint32_t n = std::min<uint32_t>(8, count - m);
-    for (uint32_t i = 0; i < n; ++i) {
-      uint8_t& d = plane[uint16_t(at + (m + i) * step) & mask];
-      d = uint8_t(c.Pixels(e >> (8 * i), d));
+// Chain-4: a CPU write at offset o goes to plane o & 3 at o & FFFCh, if the map mask enables
+// it, so plane q takes every fourth pixel of a row, one plane byte in four.
+void ChainedPlain(const detail::TextBox& t) {
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const detail::RowBit rb = detail::RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t first = (q - row) & 3;
+      if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
+      const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
+      if (at + 4 * (count - 1) > 0xFFFFu) {
+        detail::PutBytes(t.planes[q], row + first, 4, 0xFFFC, t.columns + first, 4, count, rb, t.c);
+        continue;
+      }
+      uint8_t* __restrict d = t.planes[q] + at;
+      const uint8_t* __restrict col = t.columns + first;
+      for (uint32_t m = 0; m < count; ++m) d[4 * m] = detail::PixelOf(col[4 * m], rb, t.c, d[4 * m]);
     }
   }
 }
 
-// A wrapping row for the vector pass stores: byte by byte, each offset cut to 16 bits.
-void WrapRow(uint8_t* plane, uint32_t at, const uint8_t* bits, uint32_t count, const detail::RowColours& rc) {
-  const Colours c{rc.putGlyph ? rc.glyph * kOnes : 0, rc.putGlyph ? 0 : ~uint64_t(0),
-                  rc.putGround ? rc.ground * kOnes : 0, rc.putGround ? 0 : ~uint64_t(0), rc.putGlyph && rc.putGround};
-  PutBytes(plane, at, 1, 0xFFFF, bits, count, c);
+void PlanarPlainAny(const detail::TextBox& t) {
+  (t.c.putGlyph && t.c.putGround ? PlanarPlain<true> : PlanarPlain<false>)(t);
 }
 
 // An 8 x 8 bit matrix, row r in byte r and column k in bit k, transposed.
@@ -135,51 +139,27 @@ inline uint64_t Transpose(uint64_t x) {
   return x;
 }
 
-// A pass's bit bytes for the eight font rows, row gy at out + gy * pitch: eight of its columns
-// at a time (the glyph column bytes at `at`, `at` + step, ... in 16.16), byte i column i, turned
-// into byte gy their pixels in font row gy.
-void PassBits(const uint8_t* __restrict columns, int32_t at, int32_t step, uint32_t count, uint8_t* __restrict out,
-              size_t pitch) {
-  for (uint32_t m = 0; m < count; m += 8, ++out) {
-    const uint32_t n = std::min<uint32_t>(8, count - m);
-    uint64_t acc = 0;
-    if (n == 8) {
-      for (uint32_t i = 0; i < 8; ++i, at += step) acc |= uint64_t(columns[at >> 16]) << (8 * i);
-    } else {
-      for (uint32_t i = 0; i < n; ++i, at += step) acc |= uint64_t(columns[at >> 16]) << (8 * i);
-    }
-    acc = Transpose(acc);
-    for (uint32_t gy = 0; gy < 8; ++gy) out[gy * pitch] = uint8_t(acc >> (8 * gy));
-  }
-}
-
 void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* out) {
   for (uint32_t i = 0; i < n; ++i, out += 8)
     Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
 }
 
-// A path's steps; where the stores are null the plain loops below choose their own per call.
-struct RowPutters {
-  detail::PutRowChainedFn chained;
-  detail::PassBitsFn passBits;
-  detail::GlyphColumnsFn glyphColumns;
-  detail::PutPassFn pass;
-};
-
-RowPutters PuttersFor(detail::TextPath path) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (path == detail::TextPath::Avx512) {
-    __builtin_cpu_init();
-    return {detail::PutRowChainedAvx512, detail::PassBitsAvx512,
-            __builtin_cpu_supports("gfni") ? detail::GlyphColumnsGfni : GlyphColumns, detail::PutPassAvx512};
+detail::TextKernels KernelsFor(detail::TextPath path) {
+  detail::TextKernels k{PlanarPlainAny, ChainedPlain, detail::PickPassesPlain, GlyphColumns};
+  switch (path) {
+    case detail::TextPath::Plain: break;
+    case detail::TextPath::Sse2: k = detail::TextKernelsSse2(); break;
+    case detail::TextPath::Avx2: k = detail::TextKernelsAvx2(); break;
+    case detail::TextPath::Avx512: k = detail::TextKernelsAvx512(); break;
   }
-#endif
-  (void)path;
-  return {nullptr, PassBits, GlyphColumns, nullptr};
+  if (!k.glyphColumns) k.glyphColumns = GlyphColumns;
+  return k;
 }
 
 detail::TextPath BestTextPath() {
-  return detail::TextPathSupported(detail::TextPath::Avx512) ? detail::TextPath::Avx512 : detail::TextPath::Plain;
+  for (const detail::TextPath path : {detail::TextPath::Avx512, detail::TextPath::Avx2, detail::TextPath::Sse2})
+    if (detail::TextPathSupported(path)) return path;
+  return detail::TextPath::Plain;
 }
 
 // Written by ForceTextPath and ResetTextPath only: a machine property, not program state.
@@ -187,20 +167,15 @@ detail::TextPath& ActivePath() {
   static detail::TextPath path = BestTextPath();
   return path;
 }
-RowPutters& ActivePutters() {
-  static RowPutters putters = PuttersFor(ActivePath());
-  return putters;
+detail::TextKernels& ActiveKernels() {
+  static detail::TextKernels kernels = KernelsFor(ActivePath());
+  return kernels;
 }
 
-struct Scratch {
-  std::vector<uint8_t> columns;  // per glyph column shown, its eight pixels as bits
-  std::vector<uint8_t> bits;     // per glyph row, the four passes' bit bytes one after the other
-};
-
-Scratch& Buffers() {
-  static Scratch scratch;
-  return scratch;
-}
+// Sized for the largest box, so that no call asks: 255 glyphs of eight columns, and a column
+// byte per pixel of a box at most 64 K pixels wide, each with room for the vector reads past it.
+alignas(64) uint8_t gGlyphColumns[255 * 8 + 512];
+alignas(64) uint8_t gColumns[65536 + 1024];
 
 }  // namespace
 
@@ -216,12 +191,31 @@ const char* TextPathName(TextPath path) {
   return "?";
 }
 
+void PickPassesPlain(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
+                     const uint32_t* at, uint8_t* out) {
+  for (uint32_t p = 0; p < 4; ++p) {
+    int32_t a = start + int32_t(p) * step;
+    uint8_t* o = out + at[p];
+    for (uint32_t m = 0; m < count[p]; ++m, a += 4 * step) o[m] = glyphColumns[a >> 16];
+  }
+}
+
 bool TextPathSupported(TextPath path) {
   if (path == TextPath::Plain) return true;
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return path == TextPath::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("bmi2");
+  switch (path) {
+    case TextPath::Sse2: return __builtin_cpu_supports("sse2");
+    case TextPath::Avx2: return __builtin_cpu_supports("avx2");
+    // Byte masks and blends (BW), the byte permute (VBMI) that picks a pass's columns.
+    case TextPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    default: return false;
+  }
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+  // A module built for SIMD128 does not load where it is missing: nothing to ask at run time.
+  return path == TextPath::Sse2;
 #else
   return false;
 #endif
@@ -232,7 +226,7 @@ TextPath ActiveTextPath() { return ActivePath(); }
 bool ForceTextPath(TextPath path) {
   if (!TextPathSupported(path)) return false;
   ActivePath() = path;
-  ActivePutters() = PuttersFor(path);
+  ActiveKernels() = KernelsFor(path);
   return true;
 }
 
@@ -273,102 +267,53 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   const int32_t hstart = x < cx1 ? (cx1 - x) * hstep : 0;
   const int32_t vstart = y < cy1 ? (cy1 - y) * vstep : 0;
 
-  // Pass p holds the box's columns p, p + 4, ...: a VGA plane's bytes in planar memory, and in
-  // chain-4 memory too, where they lie four plane bytes apart.
-  const uint32_t w = uint32_t(cx2 - cx1 + 1);
-  uint32_t count[4], groups[4], passBits[5] = {0, 0, 0, 0, 0};
-  for (uint32_t p = 0; p < 4; ++p) {
-    count[p] = (w + 3 - p) / 4;
-    groups[p] = (count[p] + 7) / 8;
-    passBits[p + 1] = passBits[p] + groups[p];
-  }
-  const uint32_t rowBits = passBits[4];
-  // The font rows, if some screen row shows one, and the ninth row, if one shows it.
-  const int32_t gyFirst = vstart >> 16, gyLast = (vstart + (cy2 - cy1) * vstep) >> 16;
-  std::vector<uint8_t>& bits = Buffers().bits;
-  // Eight bytes past the last row: the vector stores read the bits a word at a time.
-  if (bits.size() < 9 * size_t(rowBits) + 8) bits.resize(9 * size_t(rowBits) + 8);
-  if (gyFirst < 8) {
-    // Each glyph column the box shows as one byte, bit gy its pixel in font row gy: a glyph's
-    // eight rows turned into its eight columns at once (bit 7 of a font row is its left column).
-    const int32_t gxFirst = hstart >> 16, gxLast = (hstart + int32_t(w - 1) * hstep) >> 16;
-    const int32_t base = gxFirst & ~7;
-    std::vector<uint8_t>& columns = Buffers().columns;
-    // 256 bytes to spare: the vector bit step reads up to four 64-byte words from a column on.
-    if (columns.size() < size_t(gxLast - base + 8 + 256)) columns.resize(size_t(gxLast - base + 8 + 256));
-    ActivePutters().glyphColumns(font, text.data() + (gxFirst >> 3), uint32_t((gxLast >> 3) - (gxFirst >> 3) + 1),
-                                 columns.data());
-    const detail::PassBitsFn passBitsOf = ActivePutters().passBits;
-    for (uint32_t p = 0; p < 4; ++p)
-      passBitsOf(columns.data(), hstart - (base << 16) + int32_t(p) * hstep, 4 * hstep, count[p],
-               bits.data() + passBits[p], rowBits);
-  }
-  if (gyLast == 8) {
-    // The ninth row: all glyph where the underline is on, else all background.
-    const bool underline = (flags & kTextUnderline) != 0;
-    std::memset(bits.data() + 8 * size_t(rowBits), underline ? 0xFF : 0x00, rowBits);
-  }
+  const detail::TextKernels& kernels = ActiveKernels();
+  detail::TextBox box;
+  box.lines = VideoState.LineOffsets + cy1;
+  box.rows = uint32_t(cy2 - cy1 + 1);
+  box.acc = vstart;
+  box.vstep = vstep;
+  box.underline = (flags & kTextUnderline) != 0;
+  box.page = VideoState.ActivePageOffset;
+  box.x = cx1;
+  box.width = uint32_t(cx2 - cx1 + 1);
+  box.c = {uint8_t(colour), uint8_t(background), (flags & kTextGlyph) != 0, (flags & kTextBackground) != 0};
+  for (int q = 0; q < 4; ++q) box.planes[q] = card.planes[q];
 
-  const Colours c{(flags & kTextGlyph) ? uint8_t(colour) * kOnes : 0,
-                  (flags & kTextGlyph) ? 0 : ~uint64_t(0),
-                  (flags & kTextBackground) ? uint8_t(background) * kOnes : 0,
-                  (flags & kTextBackground) ? 0 : ~uint64_t(0), (flags & 3) == 3};
-  const detail::RowColours rc{uint8_t(colour), uint8_t(background), (flags & kTextGlyph) != 0,
-                              (flags & kTextBackground) != 0};
-  const RowPutters putters = ActivePutters();
-  const uint16_t page = VideoState.ActivePageOffset;
+  // Each glyph column the box shows as one byte, bit gy its pixel in font row gy: a glyph's
+  // eight rows turned into its eight columns at once (bit 7 of a font row is its left column).
+  const int32_t gxFirst = hstart >> 16, gxLast = (hstart + int32_t(box.width - 1) * hstep) >> 16;
+  const int32_t base = gxFirst & ~7;
+  kernels.glyphColumns(font, text.data() + (gxFirst >> 3), uint32_t((gxLast >> 3) - (gxFirst >> 3) + 1),
+                       gGlyphColumns);
+  const int32_t start = hstart - (base << 16);
+
   if (chain4) {
-    // A CPU write at offset o goes to plane o & 3 at o & FFFCh, if the map mask enables it.
-    const uint8_t mask = card.seq[2];
-    for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
-      const uint8_t* rowOf = bits.data() + size_t(acc >> 16) * rowBits;
-      const uint32_t row = uint32_t(uint16_t(page + VideoState.LineOffsets[py])) + uint32_t(cx1);
-      for (uint32_t p = 0; p < 4 && p < w; ++p) {
-        const uint32_t plane = (row + p) & 3;
-        if (!(mask & (1u << plane))) continue;
-        const uint32_t at = uint16_t(row + p) & 0xFFFCu;
-        const uint8_t* b = rowOf + passBits[p];
-        if (at + 4 * (count[p] - 1) > 0xFFFFu) {
-          PutBytes(card.planes[plane], row + p, 4, 0xFFFC, b, count[p], c);
-        } else if (putters.chained) {
-          putters.chained(card.planes[plane] + at, b, count[p], rc);
-        } else if (c.opaque) {
-          PutRowChained<true>(card.planes[plane] + at, b, count[p], c);
-        } else {
-          PutRowChained<false>(card.planes[plane] + at, b, count[p], c);
-        }
-      }
+    box.mapMask = card.seq[2];
+    if (hstep == 65536 && (start & 0xFFFF) == 0) {
+      box.columns = gGlyphColumns + (start >> 16);  // a glyph column a pixel, as they stand
+    } else {
+      for (uint32_t k = 0, a = uint32_t(start); k < box.width; ++k, a += uint32_t(hstep))
+        gColumns[k] = gGlyphColumns[a >> 16];
+      box.columns = gColumns;
     }
+    kernels.chained(box);
     return;
   }
-  for (uint32_t p = 0; p < 4; ++p) {
+  // Pass p holds the box's columns p, p + 4, ...: one VGA plane's bytes, the map mask set for
+  // each by the port writes the card sees, as the pixel-by-pixel drawing makes them.
+  for (uint32_t p = 0, at = 0; p < 4; ++p) {
     platform::OutB(0x3C4, 2);
     platform::OutB(0x3C5, PlaneMasks[(uint32_t(cx1) + p) & 3]);
-    uint8_t* direct[4];
-    int planes = 0;
-    for (int q = 0; q < 4; ++q)
-      if (card.seq[2] & (1u << q)) direct[planes++] = card.planes[q];
-    if (count[p] == 0) continue;
-    if (putters.pass) {
-      putters.pass(direct, planes, uint32_t(page + (cx1 + int32_t(p)) / 4), VideoState.LineOffsets + cy1,
-                   uint32_t(cy2 - cy1 + 1), vstart, vstep, bits.data() + passBits[p], rowBits, count[p], rc, WrapRow);
-      continue;
-    }
-    for (int32_t py = cy1, acc = vstart; py <= cy2; ++py, acc += vstep) {
-      const uint16_t at = uint16_t(page + VideoState.LineOffsets[py] + (cx1 + int32_t(p)) / 4);
-      const uint8_t* b = bits.data() + size_t(acc >> 16) * rowBits + passBits[p];
-      const bool padded = at + 8 * groups[p] <= 0x10000u;
-      for (int q = 0; q < planes; ++q) {
-        if (at + count[p] > 0x10000u) {
-          PutBytes(direct[q], at, 1, 0xFFFF, b, count[p], c);
-        } else if (padded) {
-          (c.opaque ? PutRow<true, true> : PutRow<false, true>)(direct[q] + at, b, count[p], c);
-        } else {
-          (c.opaque ? PutRow<true, false> : PutRow<false, false>)(direct[q] + at, b, count[p], c);
-        }
-      }
-    }
+    box.count[p] = (box.width + 3 - p) / 4;
+    box.at[p] = at;
+    at += (box.count[p] + 63) & ~63u;
+    box.offset[p] = (cx1 + int32_t(p)) / 4;
+    box.plane[p] = uint8_t((uint32_t(cx1) + p) & 3);
   }
+  box.columns = gColumns;
+  kernels.pickPasses(gGlyphColumns, start, hstep, box.count, box.at, gColumns);
+  kernels.planar(box);
   VideoState.WritePlane = uint16_t((cx1 + 3) & 3);
 }
 

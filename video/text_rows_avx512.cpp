@@ -1,12 +1,13 @@
-// DrawText's row stores on AVX-512: a glyph row's bits are a byte mask as they stand, so a
-// pass row is one blend and one masked store per 64 pixels (16 in chain-4, spread one byte in
-// four). This file alone is compiled for AVX-512 and only run where the processor has it.
+// DrawText's row stores on AVX-512: a screen row's glyph pixels among 64 column bytes are one
+// bit test, which is the byte mask of the blend and, with the pixels left alone taken out, of
+// the masked store. This file alone is compiled for AVX-512 and only run where the processor
+// has it.
+#include "video/text_rows.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 #include <cstring>
-
-#include "video/text_rows.h"
 
 namespace zfmx2::detail {
 
@@ -14,42 +15,99 @@ namespace {
 
 inline uint64_t LowBits(uint32_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
-}  // namespace
+struct Masks {
+  __m512i glyph, ground;
+  uint64_t glyphOn, groundOn;
+  explicit Masks(const RowColours& c)
+      : glyph(_mm512_set1_epi8(char(c.glyph))),
+        ground(_mm512_set1_epi8(char(c.ground))),
+        glyphOn(c.putGlyph ? ~uint64_t(0) : 0),
+        groundOn(c.putGround ? ~uint64_t(0) : 0) {}
+  // Glyph pixels k among 64; `within` the lanes that may be stored at all.
+  void Put(uint8_t* d, uint64_t k, uint64_t within) const {
+    _mm512_mask_storeu_epi8(d, ((k & glyphOn) | (~k & groundOn)) & within, _mm512_mask_blend_epi8(k, ground, glyph));
+  }
+};
 
-void PutPassAvx512(uint8_t* const* planes, int planeCount, uint32_t base, const uint16_t* lineOffsets, uint32_t rows,
-                   int32_t acc, int32_t vstep, const uint8_t* bits, size_t rowBits, uint32_t count,
-                   const RowColours& c, WrapRowFn wrap) {
-  const __m512i glyph = _mm512_set1_epi8(char(c.glyph)), ground = _mm512_set1_epi8(char(c.ground));
-  const uint64_t glyphOn = c.putGlyph ? ~uint64_t(0) : 0, groundOn = c.putGround ? ~uint64_t(0) : 0;
-  for (uint32_t r = 0; r < rows; ++r, acc += vstep) {
-    const uint32_t at = uint16_t(base + lineOffsets[r]);
-    const uint8_t* b = bits + size_t(acc >> 16) * rowBits;
-    if (at + count > 0x10000u) {
-      for (int q = 0; q < planeCount; ++q) wrap(planes[q], at, b, count, c);
-      continue;
-    }
-    for (uint32_t m = 0; m < count; m += 64, b += 8) {
-      uint64_t k;
-      std::memcpy(&k, b, 8);
-      const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & LowBits(count - m);
-      const __m512i v = _mm512_mask_blend_epi8(k, ground, glyph);
-      for (int q = 0; q < planeCount; ++q) _mm512_mask_storeu_epi8(planes[q] + at + m, put, v);
+void PlanarAvx512(const TextBox& t) {
+  const Masks masks(t.c);
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    const __m512i bit = _mm512_set1_epi8(char(rb.bit));
+    const uint64_t invert = rb.invert ? ~uint64_t(0) : 0;
+    const uint32_t line = t.page + t.lines[r];
+    for (uint32_t p = 0; p < 4; ++p) {
+      const uint32_t count = t.count[p];
+      if (count == 0) continue;
+      const uint32_t at = uint16_t(line + uint32_t(t.offset[p]));
+      uint8_t* plane = t.planes[t.plane[p]];
+      const uint8_t* col = t.columns + t.at[p];
+      if (at + count > 0x10000u) {
+        PutBytes(plane, at, 1, 0xFFFF, col, 1, count, rb, t.c);
+        continue;
+      }
+      for (uint32_t m = 0; m < count; m += 64) {
+        const uint64_t k = _mm512_test_epi8_mask(_mm512_loadu_si512(col + m), bit) ^ invert;
+        masks.Put(plane + at + m, k, LowBits(count - m));
+      }
     }
   }
 }
 
-void PutRowChainedAvx512(uint8_t* d, const uint8_t* bits, uint32_t count, const RowColours& c) {
-  const __m512i glyph = _mm512_set1_epi8(char(c.glyph)), ground = _mm512_set1_epi8(char(c.ground));
+// Chain-4: plane q's byte at a (a multiple of 4) is the pixel at CPU offset a + q, so 64 bytes
+// of the plane from a row's first such byte on line up with the row's column bytes from that
+// pixel on, every fourth lane the plane's.
+void ChainedAvx512(const TextBox& t) {
   constexpr uint64_t kEveryFourth = 0x1111111111111111ull;
-  const uint64_t glyphOn = c.putGlyph ? kEveryFourth : 0, groundOn = c.putGround ? kEveryFourth : 0;
-  for (uint32_t m = 0; m < count; m += 16, bits += 2) {
-    uint16_t b;
-    std::memcpy(&b, bits, 2);
-    const uint64_t k = _pdep_u64(b, kEveryFourth);
-    const uint64_t put = ((k & glyphOn) | (~k & groundOn)) & _pdep_u64(LowBits(count - m), kEveryFourth);
-    _mm512_mask_storeu_epi8(d + 4 * m, put, _mm512_mask_blend_epi8(k, ground, glyph));
+  const Masks masks(t.c);
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    const __m512i bit = _mm512_set1_epi8(char(rb.bit));
+    const uint64_t invert = rb.invert ? ~uint64_t(0) : 0;
+    const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t first = (q - row) & 3;
+      if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
+      const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
+      const uint8_t* col = t.columns + first;
+      if (at + 4 * (count - 1) > 0xFFFFu) {
+        PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
+        continue;
+      }
+      const uint32_t span = 4 * count;
+      for (uint32_t j = 0; j < span; j += 64) {
+        const uint64_t k = _mm512_test_epi8_mask(_mm512_loadu_si512(col + j), bit) ^ invert;
+        masks.Put(t.planes[q] + at + j, k, kEveryFourth & LowBits(span - j));
+      }
+    }
   }
 }
+
+// Where a pixel is a glyph column (step 1, starting on a column), pass p's column bytes are
+// every fourth one from column p on: 64 of them from 256 bytes by three permutes.
+void PickPassesAvx512(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
+                      const uint32_t* at, uint8_t* out) {
+  if (step != 65536 || (start & 0xFFFF) != 0) {
+    PickPassesPlain(glyphColumns, start, step, count, at, out);
+    return;
+  }
+  const __m512i every4th = _mm512_set_epi8(
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120, 116,
+      112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8,
+      4, 0);
+  const __m512i halves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+  for (uint32_t p = 0; p < 4; ++p) {
+    const uint8_t* src = glyphColumns + (start >> 16) + p;
+    for (uint32_t m = 0; m < count[p]; m += 64, src += 256) {
+      const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
+      const __m512i hi =
+          _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 128), every4th, _mm512_loadu_si512(src + 192));
+      _mm512_storeu_si512(out + at[p] + m, _mm512_permutex2var_epi64(lo, halves, hi));
+    }
+  }
+}
+
+}  // namespace
 
 // The affine step's matrix is a glyph (rows reversed: its byte 7 - r is the matrix's row r) and
 // its operand byte c the unit bit 7 - c: out bit r of byte c is then bit 7 - c of font row r.
@@ -65,35 +123,18 @@ __attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const
   }
 }
 
-void PassBitsAvx512(const uint8_t* columns, int32_t at, int32_t step, uint32_t count, uint8_t* out, size_t pitch) {
-  alignas(64) uint8_t picked[64] = {};
-  for (uint32_t m = 0; m < count; m += 64, out += 8) {
-    const uint32_t n = count - m < 64 ? count - m : 64;
-    __m512i v;
-    if (step == 4 << 16 && (at & 0xFFFF) == 0) {
-      // One glyph column per pixel: every fourth byte of the next 256, three permutes.
-      const uint8_t* src = columns + (at >> 16);
-      const __m512i every4th = _mm512_set_epi8(
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120,
-          116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16,
-          12, 8, 4, 0);
-      const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
-      const __m512i hi =
-          _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 128), every4th, _mm512_loadu_si512(src + 192));
-      v = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), hi);
-      at += int32_t(n) * step;
-    } else {
-      for (uint32_t i = 0; i < n; ++i, at += step) picked[i] = columns[at >> 16];
-      v = _mm512_load_si512(picked);
-    }
-    // The bytes this group owns, no more: the next pass's bits follow straight after.
-    const __mmask16 own = __mmask16((1u << ((n + 7) / 8)) - 1);
-    for (uint32_t gy = 0; gy < 8; ++gy) {
-      const uint64_t k = _mm512_test_epi8_mask(v, _mm512_set1_epi8(char(1 << gy)));
-      _mm_mask_storeu_epi8(out + gy * pitch, own, _mm_cvtsi64_si128(int64_t(k)));
-    }
-  }
+TextKernels TextKernelsAvx512() {
+  __builtin_cpu_init();
+  return {PlanarAvx512, ChainedAvx512, PickPassesAvx512,
+          __builtin_cpu_supports("gfni") ? GlyphColumnsGfni : nullptr};
 }
 
 }  // namespace zfmx2::detail
+
+#else
+
+namespace zfmx2::detail {
+TextKernels TextKernelsAvx512() { return {}; }
+}  // namespace zfmx2::detail
+
 #endif

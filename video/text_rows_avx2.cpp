@@ -1,0 +1,45 @@
+// DrawText's row stores on 32 lanes of AVX2. This file alone is compiled for AVX2 and only run
+// where the processor has it.
+#include "video/text_rows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include "video/text_rows_vec.h"
+
+namespace zfmx2::detail {
+namespace {
+
+struct Avx2 {
+  using R = __m256i;
+  static constexpr uint32_t N = 32;
+  static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static R Set1(uint8_t b) { return _mm256_set1_epi8(char(b)); }
+  static R Zero() { return _mm256_setzero_si256(); }
+  static R And(R a, R b) { return _mm256_and_si256(a, b); }
+  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
+  static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
+  static R Eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
+  static R EveryFourth() { return _mm256_set1_epi32(0xFF); }
+  // Lanes below n: each lane's index against n, both as signed bytes (n < 32).
+  static R Tail(uint32_t n) {
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n)),
+                             _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+  }
+};
+
+}  // namespace
+
+TextKernels TextKernelsAvx2() { return {PlanarVecAny<Avx2>, ChainedVec<Avx2>, PickPassesSse2, nullptr}; }
+
+}  // namespace zfmx2::detail
+
+#else
+
+namespace zfmx2::detail {
+TextKernels TextKernelsAvx2() { return {}; }
+}  // namespace zfmx2::detail
+
+#endif

@@ -1,0 +1,145 @@
+// DrawText's row stores on N-byte vectors, written once for SSE2 and AVX2: a screen row tests
+// its font row's bit in N column bytes at once and blends the two colours by the result. Each
+// file that includes this builds it for its own instruction set, so all of it is file-local.
+#pragma once
+#include <emmintrin.h>
+
+#include "video/text_rows.h"
+
+namespace zfmx2::detail {
+namespace {
+
+// V: the vector type R of N bytes with Load, Store, Set1, And, Or, Xor, Eq, Zero and Tail(n)
+// (FFh in the lanes below n < N).
+template <class V>
+struct RowMath {
+  using R = typename V::R;
+  R glyph, ground, dColour, groundKeep, dKeep;
+  R bit, notInvert;
+
+  explicit RowMath(const RowColours& c)
+      : glyph(V::Set1(c.putGlyph ? c.glyph : 0)),
+        ground(V::Set1(c.putGround ? c.ground : 0)),
+        dColour(V::Xor(glyph, ground)),
+        groundKeep(V::Set1(c.putGround ? 0 : 0xFF)),
+        dKeep(V::Xor(V::Set1(c.putGlyph ? 0 : 0xFF), groundKeep)),
+        bit(V::Zero()),
+        notInvert(V::Zero()) {}
+  void Row(RowBit rb) {
+    bit = V::Set1(rb.bit);
+    notInvert = V::Set1(uint8_t(~rb.invert));
+  }
+  // FFh for the glyph pixels among N column bytes.
+  R Glyph(R columns) const { return V::Xor(V::Eq(V::And(columns, bit), V::Zero()), notInvert); }
+  template <bool Opaque>
+  R Pixels(R e, R old) const {
+    const R c = V::Xor(ground, V::And(dColour, e));
+    if constexpr (Opaque) return c;
+    return V::Or(c, V::And(old, V::Xor(groundKeep, V::And(dKeep, e))));
+  }
+  static R Select(R m, R a, R b) { return V::Xor(b, V::And(V::Xor(a, b), m)); }
+};
+
+template <class V, bool Opaque>
+void PlanarVec(const TextBox& t) {
+  using R = typename V::R;
+  constexpr uint32_t N = V::N;
+  RowMath<V> math(t.c);
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    math.Row(rb);
+    for (uint32_t p = 0; p < 4; ++p) {
+      const uint32_t count = t.count[p];
+      if (count == 0) continue;
+      const uint32_t at = uint16_t(t.page + t.lines[r] + t.offset[p]);
+      uint8_t* plane = t.planes[t.plane[p]];
+      const uint8_t* col = t.columns + t.at[p];
+      if (at + count > 0x10000u) {
+        PutBytes(plane, at, 1, 0xFFFF, col, 1, count, rb, t.c);
+        continue;
+      }
+      uint8_t* d = plane + at;
+      uint32_t m = 0;
+      for (; m + N <= count; m += N)
+        V::Store(d + m, math.template Pixels<Opaque>(math.Glyph(V::Load(col + m)), Opaque ? V::Zero() : V::Load(d + m)));
+      if (m == count) continue;
+      if (at + m + N <= 0x10000u) {
+        // Room in the plane for a whole vector: the bytes past the row go back as they were.
+        const R old = V::Load(d + m);
+        const R px = math.template Pixels<false>(math.Glyph(V::Load(col + m)), old);
+        V::Store(d + m, RowMath<V>::Select(V::Tail(count - m), px, old));
+      } else {
+        PutBytes(plane, at + m, 1, 0xFFFF, col + m, 1, count - m, rb, t.c);
+      }
+    }
+  }
+}
+
+template <class V>
+void PlanarVecAny(const TextBox& t) {
+  (t.c.putGlyph && t.c.putGround ? PlanarVec<V, true> : PlanarVec<V, false>)(t);
+}
+
+// Chain-4: plane q's byte at a (a multiple of 4) is the pixel at CPU offset a + q, so a vector
+// of the plane from a row's first such byte on lines up with the row's column bytes from that
+// pixel on; only every fourth lane is the plane's.
+template <class V>
+void ChainedVec(const TextBox& t) {
+  using R = typename V::R;
+  constexpr uint32_t N = V::N;
+  RowMath<V> math(t.c);
+  const R fourth = V::EveryFourth();
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    math.Row(rb);
+    const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t first = (q - row) & 3;
+      if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
+      const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
+      const uint8_t* col = t.columns + first;
+      if (at + 4 * (count - 1) > 0xFFFFu) {
+        PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
+        continue;
+      }
+      uint8_t* d = t.planes[q] + at;
+      const uint32_t span = 4 * count;
+      for (uint32_t j = 0; j < span; j += N) {
+        if (at + j + N > 0x10000u) {
+          PutBytes(t.planes[q], at + j, 4, 0xFFFC, col + j, 4, (span - j) / 4, rb, t.c);
+          break;
+        }
+        const R old = V::Load(d + j);
+        const R px = math.template Pixels<false>(math.Glyph(V::Load(col + j)), old);
+        const R mine = j + N <= span ? fourth : V::And(fourth, V::Tail(span - j));
+        V::Store(d + j, RowMath<V>::Select(mine, px, old));
+      }
+    }
+  }
+}
+
+// Pass p's column bytes where a pixel is a glyph column (step 1, starting on a column): every
+// fourth byte from column p on, the low bytes of 16 words packed together.
+inline void PickPassesSse2(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
+                           const uint32_t* at, uint8_t* out) {
+  if (step != 65536 || (start & 0xFFFF) != 0) {
+    PickPassesPlain(glyphColumns, start, step, count, at, out);
+    return;
+  }
+  const __m128i low = _mm_set1_epi32(0xFF);
+  for (uint32_t p = 0; p < 4; ++p) {
+    const uint8_t* src = glyphColumns + (start >> 16) + p;
+    uint8_t* o = out + at[p];
+    for (uint32_t m = 0; m < count[p]; m += 16, src += 64, o += 16) {
+      const __m128i a0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), low);
+      const __m128i a1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), low);
+      const __m128i a2 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), low);
+      const __m128i a3 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48)), low);
+      const __m128i v = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zfmx2::detail
