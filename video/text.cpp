@@ -145,7 +145,7 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
 }
 
 detail::TextKernels KernelsFor(detail::TextPath path) {
-  detail::TextKernels k{PlanarPlainAny, ChainedPlain, detail::PickPassesPlain, GlyphColumns};
+  detail::TextKernels k{PlanarPlainAny, ChainedPlain, detail::PickColumnsPlain, GlyphColumns};
   switch (path) {
     case detail::TextPath::Plain: break;
     case detail::TextPath::Sse2: k = detail::TextKernelsSse2(); break;
@@ -191,13 +191,8 @@ const char* TextPathName(TextPath path) {
   return "?";
 }
 
-void PickPassesPlain(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
-                     const uint32_t* at, uint8_t* out) {
-  for (uint32_t p = 0; p < 4; ++p) {
-    int32_t a = start + int32_t(p) * step;
-    uint8_t* o = out + at[p];
-    for (uint32_t m = 0; m < count[p]; ++m, a += 4 * step) o[m] = glyphColumns[a >> 16];
-  }
+void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+  for (uint32_t m = 0; m < count; ++m, at += step) out[m] = glyphColumns[at >> 16];
 }
 
 bool TextPathSupported(TextPath path) {
@@ -293,8 +288,7 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     if (hstep == 65536 && (start & 0xFFFF) == 0) {
       box.columns = gGlyphColumns + (start >> 16);  // a glyph column a pixel, as they stand
     } else {
-      for (uint32_t k = 0, a = uint32_t(start); k < box.width; ++k, a += uint32_t(hstep))
-        gColumns[k] = gGlyphColumns[a >> 16];
+      kernels.pick(gGlyphColumns, start, hstep, box.width, gColumns);
       box.columns = gColumns;
     }
     kernels.chained(box);
@@ -312,7 +306,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     box.plane[p] = uint8_t((uint32_t(cx1) + p) & 3);
   }
   box.columns = gColumns;
-  kernels.pickPasses(gGlyphColumns, start, hstep, box.count, box.at, gColumns);
+  for (uint32_t p = 0; p < 4; ++p)
+    kernels.pick(gGlyphColumns, start + int32_t(p) * hstep, 4 * hstep, box.count[p], gColumns + box.at[p]);
   kernels.planar(box);
   VideoState.WritePlane = uint16_t((cx1 + 3) & 3);
 }

@@ -47,25 +47,23 @@ struct TextBox {
 };
 
 using DrawBoxFn = void (*)(const TextBox& box);
-// Pass p of the box: count[p] column bytes into out + at[p], pixel m's from
-// glyphColumns[(start + (p + 4 m) * step) >> 16]; the glyph columns are readable 256 bytes on.
-using PickPassesFn = void (*)(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
-                              const uint32_t* at, uint8_t* out);
+// `count` column bytes into out[0 ..], byte m glyphColumns[(at + m * step) >> 16]: the glyph
+// columns readable 256 bytes past the last one picked, `out` 64 bytes past its last.
+using PickColumnsFn = void (*)(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out);
 // The glyphs of text[0 .. n - 1] as columns, eight bytes a glyph from `out` on: byte c its
 // column c from the left, bit gy of it the pixel in font row gy.
 using GlyphColumnsFn = void (*)(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);
 
 struct TextKernels {
   DrawBoxFn planar, chained;
-  PickPassesFn pickPasses;
+  PickColumnsFn pick;
   GlyphColumnsFn glyphColumns;  // null: the plain one
 };
 
 TextKernels TextKernelsSse2();
 TextKernels TextKernelsAvx2();
 TextKernels TextKernelsAvx512();
-void PickPassesPlain(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
-                     const uint32_t* at, uint8_t* out);
+void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out);
 #if defined(__x86_64__) || defined(__i386__)
 // Needs GFNI besides AVX-512: asked apart, as some AVX-512 processors lack it.
 void GlyphColumnsGfni(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);

@@ -32,7 +32,7 @@ struct Avx2 {
 
 }  // namespace
 
-TextKernels TextKernelsAvx2() { return {PlanarVecAny<Avx2>, ChainedVec<Avx2>, PickPassesSse2, nullptr}; }
+TextKernels TextKernelsAvx2() { return {PlanarVecAny<Avx2>, ChainedVec<Avx2>, PickColumnsSse2, nullptr}; }
 
 }  // namespace zfmx2::detail
 

@@ -15,26 +15,28 @@ namespace {
 
 inline uint64_t LowBits(uint32_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
 
-struct Masks {
-  __m512i glyph, ground;
-  uint64_t glyphOn, groundOn;
-  explicit Masks(const RowColours& c)
-      : glyph(_mm512_set1_epi8(char(c.glyph))),
-        ground(_mm512_set1_epi8(char(c.ground))),
-        glyphOn(c.putGlyph ? ~uint64_t(0) : 0),
-        groundOn(c.putGround ? ~uint64_t(0) : 0) {}
-  // Glyph pixels k among 64; `within` the lanes that may be stored at all.
-  void Put(uint8_t* d, uint64_t k, uint64_t within) const {
-    _mm512_mask_storeu_epi8(d, ((k & glyphOn) | (~k & groundOn)) & within, _mm512_mask_blend_epi8(k, ground, glyph));
-  }
-};
+// Which pixels are stored, by the flags: both kinds, the glyph's, the background's.
+enum class Put { Both, Glyph, Ground };
 
+template <Put kPut>
+inline __mmask64 Stored(__mmask64 glyph, __mmask64 within) {
+  if constexpr (kPut == Put::Both) return within;
+  if constexpr (kPut == Put::Glyph) return _kand_mask64(glyph, within);
+  return _kandn_mask64(glyph, within);
+}
+
+// The row's glyph pixels among 64 column bytes: its bit set, or inverted in the ninth row.
+inline __mmask64 GlyphPixels(const uint8_t* columns, __m512i bit, __mmask64 invert) {
+  return _kxor_mask64(_mm512_test_epi8_mask(_mm512_loadu_si512(columns), bit), invert);
+}
+
+template <Put kPut>
 void PlanarAvx512(const TextBox& t) {
-  const Masks masks(t.c);
+  const __m512i glyph = _mm512_set1_epi8(char(t.c.glyph)), ground = _mm512_set1_epi8(char(t.c.ground));
   for (uint32_t r = 0; r < t.rows; ++r) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
     const __m512i bit = _mm512_set1_epi8(char(rb.bit));
-    const uint64_t invert = rb.invert ? ~uint64_t(0) : 0;
+    const __mmask64 invert = _cvtu64_mask64(rb.invert ? ~uint64_t(0) : 0);
     const uint32_t line = t.page + t.lines[r];
     for (uint32_t p = 0; p < 4; ++p) {
       const uint32_t count = t.count[p];
@@ -47,8 +49,9 @@ void PlanarAvx512(const TextBox& t) {
         continue;
       }
       for (uint32_t m = 0; m < count; m += 64) {
-        const uint64_t k = _mm512_test_epi8_mask(_mm512_loadu_si512(col + m), bit) ^ invert;
-        masks.Put(plane + at + m, k, LowBits(count - m));
+        const __mmask64 k = GlyphPixels(col + m, bit, invert);
+        _mm512_mask_storeu_epi8(plane + at + m, Stored<kPut>(k, _cvtu64_mask64(LowBits(count - m))),
+                                _mm512_mask_blend_epi8(k, ground, glyph));
       }
     }
   }
@@ -57,13 +60,14 @@ void PlanarAvx512(const TextBox& t) {
 // Chain-4: plane q's byte at a (a multiple of 4) is the pixel at CPU offset a + q, so 64 bytes
 // of the plane from a row's first such byte on line up with the row's column bytes from that
 // pixel on, every fourth lane the plane's.
+template <Put kPut>
 void ChainedAvx512(const TextBox& t) {
   constexpr uint64_t kEveryFourth = 0x1111111111111111ull;
-  const Masks masks(t.c);
+  const __m512i glyph = _mm512_set1_epi8(char(t.c.glyph)), ground = _mm512_set1_epi8(char(t.c.ground));
   for (uint32_t r = 0; r < t.rows; ++r) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
     const __m512i bit = _mm512_set1_epi8(char(rb.bit));
-    const uint64_t invert = rb.invert ? ~uint64_t(0) : 0;
+    const __mmask64 invert = _cvtu64_mask64(rb.invert ? ~uint64_t(0) : 0);
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t first = (q - row) & 3;
@@ -74,36 +78,60 @@ void ChainedAvx512(const TextBox& t) {
         PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
         continue;
       }
+      uint8_t* d = t.planes[q] + at;
       const uint32_t span = 4 * count;
       for (uint32_t j = 0; j < span; j += 64) {
-        const uint64_t k = _mm512_test_epi8_mask(_mm512_loadu_si512(col + j), bit) ^ invert;
-        masks.Put(t.planes[q] + at + j, k, kEveryFourth & LowBits(span - j));
+        const __mmask64 k = GlyphPixels(col + j, bit, invert);
+        _mm512_mask_storeu_epi8(d + j, Stored<kPut>(k, _cvtu64_mask64(kEveryFourth & LowBits(span - j))),
+                                _mm512_mask_blend_epi8(k, ground, glyph));
       }
     }
   }
 }
 
-// Where a pixel is a glyph column (step 1, starting on a column), pass p's column bytes are
-// every fourth one from column p on: 64 of them from 256 bytes by three permutes.
-void PickPassesAvx512(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
-                      const uint32_t* at, uint8_t* out) {
-  if (step != 65536 || (start & 0xFFFF) != 0) {
-    PickPassesPlain(glyphColumns, start, step, count, at, out);
-    return;
-  }
-  const __m512i every4th = _mm512_set_epi8(
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120, 116,
-      112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8,
-      4, 0);
-  const __m512i halves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
-  for (uint32_t p = 0; p < 4; ++p) {
-    const uint8_t* src = glyphColumns + (start >> 16) + p;
-    for (uint32_t m = 0; m < count[p]; m += 64, src += 256) {
+void PlanarAny(const TextBox& t) {
+  (t.c.putGlyph ? (t.c.putGround ? PlanarAvx512<Put::Both> : PlanarAvx512<Put::Glyph>) : PlanarAvx512<Put::Ground>)(t);
+}
+void ChainedAny(const TextBox& t) {
+  (t.c.putGlyph ? (t.c.putGround ? ChainedAvx512<Put::Both> : ChainedAvx512<Put::Glyph>)
+                : ChainedAvx512<Put::Ground>)(t);
+}
+
+// Column bytes by byte permutes over 128 glyph columns: where a pass's pixel is a glyph column
+// (step 4, starting on a column) 64 of them are every fourth of 256 bytes, three permutes;
+// otherwise 16 at a time, their indices worked out in 32 bits and narrowed to bytes, while 16
+// steps span less than 128 columns.
+void PickColumnsAvx512(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+  if (step == 4 * 65536 && (at & 0xFFFF) == 0) {
+    const __m512i every4th = _mm512_set_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120, 116,
+        112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8,
+        4, 0);
+    const __m512i halves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+    const uint8_t* src = glyphColumns + (at >> 16);
+    for (uint32_t m = 0; m < count; m += 64, src += 256) {
       const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
       const __m512i hi =
           _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 128), every4th, _mm512_loadu_si512(src + 192));
-      _mm512_storeu_si512(out + at[p] + m, _mm512_permutex2var_epi64(lo, halves, hi));
+      _mm512_storeu_si512(out + m, _mm512_permutex2var_epi64(lo, halves, hi));
     }
+    return;
+  }
+  if (step <= 0 || 15 * int64_t(step) >= 127 * 65536) {
+    PickColumnsPlain(glyphColumns, at, step, count, out);
+    return;
+  }
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(step));
+  for (uint32_t m = 0; m < count; m += 16, at += 16 * step) {
+    const int32_t first = at >> 16;
+    // The masked forms: GCC 12 warns of the unmasked ones' undefined upper lanes.
+    const __m512i index = _mm512_sub_epi32(
+        _mm512_maskz_srli_epi32(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(at), steps), 16), _mm512_set1_epi32(first));
+    const __m512i bytes = _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, index));
+    const uint8_t* src = glyphColumns + first;
+    const __m512i v = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), bytes, _mm512_loadu_si512(src + 64));
+    _mm512_mask_storeu_epi8(out + m, 0xFFFF, v);
   }
 }
 
@@ -125,7 +153,7 @@ __attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const
 
 TextKernels TextKernelsAvx512() {
   __builtin_cpu_init();
-  return {PlanarAvx512, ChainedAvx512, PickPassesAvx512,
+  return {PlanarAny, ChainedAny, PickColumnsAvx512,
           __builtin_cpu_supports("gfni") ? GlyphColumnsGfni : nullptr};
 }
 

@@ -31,7 +31,7 @@ struct Sse2 {
 
 }  // namespace
 
-TextKernels TextKernelsSse2() { return {PlanarVecAny<Sse2>, ChainedVec<Sse2>, PickPassesSse2, nullptr}; }
+TextKernels TextKernelsSse2() { return {PlanarVecAny<Sse2>, ChainedVec<Sse2>, PickColumnsSse2, nullptr}; }
 
 }  // namespace zfmx2::detail
 

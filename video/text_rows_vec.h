@@ -118,19 +118,18 @@ void ChainedVec(const TextBox& t) {
   }
 }
 
-// Pass p's column bytes where a pixel is a glyph column (step 1, starting on a column): every
-// fourth byte from column p on, the low bytes of 16 words packed together.
-inline void PickPassesSse2(const uint8_t* glyphColumns, int32_t start, int32_t step, const uint32_t* count,
-                           const uint32_t* at, uint8_t* out) {
-  if (step != 65536 || (start & 0xFFFF) != 0) {
-    PickPassesPlain(glyphColumns, start, step, count, at, out);
+// Where a pass's pixel is a glyph column (step 4, starting on a column) its column bytes are
+// every fourth one: the low bytes of 16 words packed together.
+inline void PickColumnsSse2(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+  if (step != 4 * 65536 || (at & 0xFFFF) != 0) {
+    PickColumnsPlain(glyphColumns, at, step, count, out);
     return;
   }
   const __m128i low = _mm_set1_epi32(0xFF);
-  for (uint32_t p = 0; p < 4; ++p) {
-    const uint8_t* src = glyphColumns + (start >> 16) + p;
-    uint8_t* o = out + at[p];
-    for (uint32_t m = 0; m < count[p]; m += 16, src += 64, o += 16) {
+  {
+    const uint8_t* src = glyphColumns + (at >> 16);
+    uint8_t* o = out;
+    for (uint32_t m = 0; m < count; m += 16, src += 64, o += 16) {
       const __m128i a0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), low);
       const __m128i a1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), low);
       const __m128i a2 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), low);
