@@ -235,7 +235,11 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   // planes the map mask enables, so they are stored there directly.
   platform::vga::VgaState& card = platform::vga::State();
   const bool chain4 = (card.seq[4] & 0x08) != 0;
-  if (!platform::vga::SimpleWrite(card) || chain4 == (VideoState.PlanarLayout != 0)) {
+  // The planar passes set the map mask through the ports; only the card's own are foreseeable.
+  const platform::vga::SequencerPorts ports =
+      chain4 ? platform::vga::SequencerPorts::Plain : platform::vga::SequencerPortsState();
+  if (!platform::vga::SimpleWrite(card) || chain4 == (VideoState.PlanarLayout != 0) ||
+      ports == platform::vga::SequencerPorts::Elsewhere) {
     reference::DrawText(x, y, width, height, flags, font, colour, background, text);
     return;
   }
@@ -295,10 +299,18 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     return;
   }
   // Pass p holds the box's columns p, p + 4, ...: one VGA plane's bytes, the map mask set for
-  // each by the port writes the card sees, as the pixel-by-pixel drawing makes them.
+  // each by the port writes the pixel-by-pixel drawing makes. Where nothing but the card sees
+  // them, only their end state is set.
+  if (ports == platform::vga::SequencerPorts::Plain) {
+    card.seqIndex = 2;
+    card.seq[2] = PlaneMasks[(uint32_t(cx1) + 3) & 3];
+  } else {
+    for (uint32_t p = 0; p < 4; ++p) {
+      platform::OutB(0x3C4, 2);
+      platform::OutB(0x3C5, PlaneMasks[(uint32_t(cx1) + p) & 3]);
+    }
+  }
   for (uint32_t p = 0, at = 0; p < 4; ++p) {
-    platform::OutB(0x3C4, 2);
-    platform::OutB(0x3C5, PlaneMasks[(uint32_t(cx1) + p) & 3]);
     box.count[p] = (box.width + 3 - p) / 4;
     box.at[p] = at;
     at += (box.count[p] + 63) & ~63u;

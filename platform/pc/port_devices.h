@@ -15,4 +15,7 @@ using PortWriter = void (*)(uint16_t port, uint8_t value);
 // Claims ports `first`..`last` (inclusive) for a device.
 void MapPorts(uint16_t first, uint16_t last, PortReader in, PortWriter out);
 
+// The device that takes writes to `port`; null for an unclaimed one.
+PortWriter PortWriterOf(uint16_t port);
+
 }  // namespace platform

@@ -20,6 +20,8 @@ void MapPorts(uint16_t first, uint16_t last, PortReader in, PortWriter out) {
   for (uint32_t p = first; p <= last; ++p) Slots()[p] = PortSlot{in, out};
 }
 
+PortWriter PortWriterOf(uint16_t port) { return Slots()[port].out; }
+
 uint8_t InB(uint16_t port) {
   const PortSlot& s = Slots()[port];
   return s.in ? s.in(port) : 0xFF;

@@ -284,4 +284,9 @@ void CopyToVideo(uint16_t ofs, const uint8_t* src, uint32_t count) {
 
 void TracePorts(std::vector<PortAccess>* log) { trace = log; }
 
+SequencerPorts SequencerPortsState() {
+  if (PortWriterOf(0x3C4) != WritePort || PortWriterOf(0x3C5) != WritePort) return SequencerPorts::Elsewhere;
+  return trace ? SequencerPorts::Traced : SequencerPorts::Plain;
+}
+
 }  // namespace platform::vga

@@ -113,4 +113,10 @@ struct PortAccess {
 // Starts recording into `log` (nullptr stops).
 void TracePorts(std::vector<PortAccess>* log);
 
+// What a write to the sequencer's index and data ports (3C4h, 3C5h) does. Plain: it sets
+// seqIndex or seq[seqIndex & 7] and nothing else, so a run of them may be replaced by its end
+// state; Traced: that, and a trace records it; Elsewhere: the ports are not the card's.
+enum class SequencerPorts : uint8_t { Plain, Traced, Elsewhere };
+SequencerPorts SequencerPortsState();
+
 }  // namespace platform::vga

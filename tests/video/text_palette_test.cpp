@@ -284,15 +284,17 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
         if (rng() % 5 == 0) platform::OutW(0x3C4, uint16_t((rng() & 0x0F) << 8 | 0x02));  // another map mask
         std::memcpy(card.get(), &vga::State(), sizeof(vga::VgaState));
         std::memcpy(&driver, &VideoState, sizeof driver);
+        // Every other case untraced: the port writes then need only leave the same registers.
+        const bool traced = n % 2 == 0;
         std::vector<vga::PortAccess> twinLog, log;
-        vga::TracePorts(&twinLog);
+        vga::TracePorts(traced ? &twinLog : nullptr);
         reference::DrawText(x, y, width, height, flags, font.data(), colour, background, text);
         vga::TracePorts(nullptr);
         std::memcpy(twin.get(), &vga::State(), sizeof(vga::VgaState));
         std::memcpy(&twinDriver, &VideoState, sizeof twinDriver);
         std::memcpy(&vga::State(), card.get(), sizeof(vga::VgaState));
         std::memcpy(&VideoState, &driver, sizeof driver);
-        vga::TracePorts(&log);
+        vga::TracePorts(traced ? &log : nullptr);
         DrawText(x, y, width, height, flags, font.data(), colour, background, text);
         vga::TracePorts(nullptr);
         const std::string what = "mode " + std::to_string(mode) + " case " + std::to_string(n);
