@@ -64,27 +64,49 @@ template <Put kPut>
 void ChainedAvx512(const TextBox& t) {
   constexpr uint64_t kEveryFourth = 0x1111111111111111ull;
   const __m512i glyph = _mm512_set1_epi8(char(t.c.glyph)), ground = _mm512_set1_epi8(char(t.c.ground));
+  // Each plane's share of a row, by where the row starts within four bytes: the same for every
+  // row of most boxes, so worked out again only when that changes.
+  struct Run {
+    uint32_t first, span;  // its first pixel, and 4 x its pixels (0: none)
+    uint32_t rest;         // the bytes from its last vector on
+    __mmask64 last;        // the lanes of that vector the plane takes
+  } runs[4];
+  uint32_t phase = 4;
   for (uint32_t r = 0; r < t.rows; ++r) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
     const __m512i bit = _mm512_set1_epi8(char(rb.bit));
     const __mmask64 invert = _cvtu64_mask64(rb.invert ? ~uint64_t(0) : 0);
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+    if ((row & 3) != phase) {
+      phase = row & 3;
+      for (uint32_t q = 0; q < 4; ++q) {
+        Run& run = runs[q];
+        run.first = (q - phase) & 3;
+        run.span = (t.mapMask & (1u << q)) && run.first < t.width ? 4 * ((t.width - run.first + 3) / 4) : 0;
+        run.rest = run.span - 64 * ((run.span - 1) / 64);
+        run.last = _cvtu64_mask64(kEveryFourth & LowBits(run.rest));
+      }
+    }
     for (uint32_t q = 0; q < 4; ++q) {
-      const uint32_t first = (q - row) & 3;
-      if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
-      const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
-      const uint8_t* col = t.columns + first;
-      if (at + 4 * (count - 1) > 0xFFFFu) {
-        PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
+      const Run& run = runs[q];
+      if (run.span == 0) continue;
+      // Plane q's first byte of the row: the row's start rounded down to four bytes, or the
+      // next four where the row starts past plane q's place in them.
+      const uint32_t at = uint16_t(row + run.first) & 0xFFFCu;
+      const uint8_t* col = t.columns + run.first;
+      if (at + run.span - 4 > 0xFFFFu) {
+        PutBytes(t.planes[q], row + run.first, 4, 0xFFFC, col, 4, run.span / 4, rb, t.c);
         continue;
       }
       uint8_t* d = t.planes[q] + at;
-      const uint32_t span = 4 * count;
-      for (uint32_t j = 0; j < span; j += 64) {
+      const uint32_t whole = run.span - run.rest;
+      for (uint32_t j = 0; j < whole; j += 64) {
         const __mmask64 k = GlyphPixels(col + j, bit, invert);
-        _mm512_mask_storeu_epi8(d + j, Stored<kPut>(k, _cvtu64_mask64(kEveryFourth & LowBits(span - j))),
+        _mm512_mask_storeu_epi8(d + j, Stored<kPut>(k, _cvtu64_mask64(kEveryFourth)),
                                 _mm512_mask_blend_epi8(k, ground, glyph));
       }
+      const __mmask64 k = GlyphPixels(col + whole, bit, invert);
+      _mm512_mask_storeu_epi8(d + whole, Stored<kPut>(k, run.last), _mm512_mask_blend_epi8(k, ground, glyph));
     }
   }
 }
