@@ -18,6 +18,7 @@ struct Avx2 {
   static R Set1(uint8_t b) { return _mm256_set1_epi8(char(b)); }
   static R Zero() { return _mm256_setzero_si256(); }
   static R And(R a, R b) { return _mm256_and_si256(a, b); }
+  static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
   static R Or(R a, R b) { return _mm256_or_si256(a, b); }
   static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
   static R Eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
@@ -32,7 +33,7 @@ struct Avx2 {
 
 }  // namespace
 
-TextKernels TextKernelsAvx2() { return {PlanarVecAny<Avx2>, ChainedVec<Avx2>, PickColumnsSse2, nullptr}; }
+TextKernels TextKernelsAvx2() { return {PlanarVecAny<Avx2>, ChainedVecAny<Avx2>, PickColumnsSse2, nullptr}; }
 
 }  // namespace zfmx2::detail
 

@@ -19,6 +19,7 @@ struct Sse2 {
   static R Set1(uint8_t b) { return _mm_set1_epi8(char(b)); }
   static R Zero() { return _mm_setzero_si128(); }
   static R And(R a, R b) { return _mm_and_si128(a, b); }
+  static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }
   static R Or(R a, R b) { return _mm_or_si128(a, b); }
   static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
   static R Eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
@@ -31,7 +32,7 @@ struct Sse2 {
 
 }  // namespace
 
-TextKernels TextKernelsSse2() { return {PlanarVecAny<Sse2>, ChainedVec<Sse2>, PickColumnsSse2, nullptr}; }
+TextKernels TextKernelsSse2() { return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsSse2, nullptr}; }
 
 }  // namespace zfmx2::detail
 

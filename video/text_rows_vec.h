@@ -9,42 +9,45 @@
 namespace zfmx2::detail {
 namespace {
 
-// V: the vector type R of N bytes with Load, Store, Set1, And, Or, Xor, Eq, Zero and Tail(n)
-// (FFh in the lanes below n < N).
-template <class V>
+// Which pixels are stored, by the flags: both kinds, the glyph's, the background's.
+enum class Put { Both, Glyph, Ground };
+
+// V: the vector type R of N bytes with Load, Store, Set1, And, AndNot (~a & b), Or, Xor, Eq,
+// Zero and Tail(n) (FFh in the lanes below n < N).
+template <class V, Put kPut>
 struct RowMath {
   using R = typename V::R;
-  R glyph, ground, dColour, groundKeep, dKeep;
-  R bit, notInvert;
+  R glyph, ground, dColour;
+  R bit, want;
 
   explicit RowMath(const RowColours& c)
-      : glyph(V::Set1(c.putGlyph ? c.glyph : 0)),
-        ground(V::Set1(c.putGround ? c.ground : 0)),
+      : glyph(V::Set1(c.glyph)),
+        ground(V::Set1(c.ground)),
         dColour(V::Xor(glyph, ground)),
-        groundKeep(V::Set1(c.putGround ? 0 : 0xFF)),
-        dKeep(V::Xor(V::Set1(c.putGlyph ? 0 : 0xFF), groundKeep)),
         bit(V::Zero()),
-        notInvert(V::Zero()) {}
+        want(V::Zero()) {}
+  // A font row's pixels are glyph where its bit is set; the ninth row tests no bit and wants 0
+  // (all glyph, where it is underlined) or 1 (none).
   void Row(RowBit rb) {
     bit = V::Set1(rb.bit);
-    notInvert = V::Set1(uint8_t(~rb.invert));
+    want = V::Set1(uint8_t(rb.bit ? rb.bit : rb.invert ? 0 : 1));
   }
   // FFh for the glyph pixels among N column bytes.
-  R Glyph(R columns) const { return V::Xor(V::Eq(V::And(columns, bit), V::Zero()), notInvert); }
-  template <bool Opaque>
+  R Glyph(R columns) const { return V::Eq(V::And(columns, bit), want); }
+  // N pixels from their glyph mask over what the plane holds.
   R Pixels(R e, R old) const {
-    const R c = V::Xor(ground, V::And(dColour, e));
-    if constexpr (Opaque) return c;
-    return V::Or(c, V::And(old, V::Xor(groundKeep, V::And(dKeep, e))));
+    if constexpr (kPut == Put::Both) return V::Xor(ground, V::And(dColour, e));
+    if constexpr (kPut == Put::Glyph) return V::Or(V::And(glyph, e), V::AndNot(e, old));
+    return V::Or(V::AndNot(e, ground), V::And(old, e));
   }
-  static R Select(R m, R a, R b) { return V::Xor(b, V::And(V::Xor(a, b), m)); }
+  static R Select(R m, R a, R b) { return V::Or(V::And(m, a), V::AndNot(m, b)); }
 };
 
-template <class V, bool Opaque>
+template <class V, Put kPut>
 void PlanarVec(const TextBox& t) {
   using R = typename V::R;
   constexpr uint32_t N = V::N;
-  RowMath<V> math(t.c);
+  RowMath<V, kPut> math(t.c);
   for (uint32_t r = 0; r < t.rows; ++r) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
     math.Row(rb);
@@ -61,13 +64,12 @@ void PlanarVec(const TextBox& t) {
       uint8_t* d = plane + at;
       uint32_t m = 0;
       for (; m + N <= count; m += N)
-        V::Store(d + m, math.template Pixels<Opaque>(math.Glyph(V::Load(col + m)), Opaque ? V::Zero() : V::Load(d + m)));
+        V::Store(d + m, math.Pixels(math.Glyph(V::Load(col + m)), kPut == Put::Both ? V::Zero() : V::Load(d + m)));
       if (m == count) continue;
       if (at + m + N <= 0x10000u) {
         // Room in the plane for a whole vector: the bytes past the row go back as they were.
         const R old = V::Load(d + m);
-        const R px = math.template Pixels<false>(math.Glyph(V::Load(col + m)), old);
-        V::Store(d + m, RowMath<V>::Select(V::Tail(count - m), px, old));
+        V::Store(d + m, math.Select(V::Tail(count - m), math.Pixels(math.Glyph(V::Load(col + m)), old), old));
       } else {
         PutBytes(plane, at + m, 1, 0xFFFF, col + m, 1, count - m, rb, t.c);
       }
@@ -75,19 +77,14 @@ void PlanarVec(const TextBox& t) {
   }
 }
 
-template <class V>
-void PlanarVecAny(const TextBox& t) {
-  (t.c.putGlyph && t.c.putGround ? PlanarVec<V, true> : PlanarVec<V, false>)(t);
-}
-
 // Chain-4: plane q's byte at a (a multiple of 4) is the pixel at CPU offset a + q, so a vector
 // of the plane from a row's first such byte on lines up with the row's column bytes from that
 // pixel on; only every fourth lane is the plane's.
-template <class V>
+template <class V, Put kPut>
 void ChainedVec(const TextBox& t) {
   using R = typename V::R;
   constexpr uint32_t N = V::N;
-  RowMath<V> math(t.c);
+  RowMath<V, kPut> math(t.c);
   const R fourth = V::EveryFourth();
   for (uint32_t r = 0; r < t.rows; ++r) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
@@ -110,12 +107,21 @@ void ChainedVec(const TextBox& t) {
           break;
         }
         const R old = V::Load(d + j);
-        const R px = math.template Pixels<false>(math.Glyph(V::Load(col + j)), old);
         const R mine = j + N <= span ? fourth : V::And(fourth, V::Tail(span - j));
-        V::Store(d + j, RowMath<V>::Select(mine, px, old));
+        V::Store(d + j, math.Select(mine, math.Pixels(math.Glyph(V::Load(col + j)), old), old));
       }
     }
   }
+}
+
+template <class V>
+void PlanarVecAny(const TextBox& t) {
+  (t.c.putGlyph ? (t.c.putGround ? PlanarVec<V, Put::Both> : PlanarVec<V, Put::Glyph>) : PlanarVec<V, Put::Ground>)(t);
+}
+template <class V>
+void ChainedVecAny(const TextBox& t) {
+  (t.c.putGlyph ? (t.c.putGround ? ChainedVec<V, Put::Both> : ChainedVec<V, Put::Glyph>)
+                : ChainedVec<V, Put::Ground>)(t);
 }
 
 // Where a pass's pixel is a glyph column (step 4, starting on a column) its column bytes are
