@@ -33,16 +33,6 @@ inline uint64_t Load8(const uint8_t* p) {
   return v;
 }
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-// The first n < 8 bytes.
-inline uint64_t LoadN(const uint8_t* p, uint32_t n) {
-  uint64_t v = 0;
-  for (uint32_t i = 0; i < n; ++i) v |= uint64_t(p[i]) << (8 * i);
-  return v;
-}
-inline void StoreN(uint8_t* p, uint64_t v, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 // What glyph and background pixels become: the colour written, and FFh in `keep` where the
 // pixel is left alone (its colour then 0); eight copies, one per byte.
 struct Colours {
@@ -105,23 +95,46 @@ void PlanarPlain(const detail::TextBox& t) {
 
 // Chain-4: a CPU write at offset o goes to plane o & 3 at o & FFFCh, if the map mask enables
 // it, so plane q takes every fourth pixel of a row, one plane byte in four.
+//
+// Eight of them at a time from four words of a plane, bytes 0 and 4 of each: gathered into one
+// word (byte i of word j at byte 4 (i / 4) + j... in the order Gather gives), worked on, and put
+// back in the same order. The column bytes lie one to a pixel, so four words hold them alike.
+constexpr uint64_t kPairs = 0x000000FF000000FFull;
+inline uint64_t Gather(const uint8_t* p) {
+  return (Load8(p) & kPairs) | (Load8(p + 8) & kPairs) << 8 | (Load8(p + 16) & kPairs) << 16 |
+         (Load8(p + 24) & kPairs) << 24;
+}
+inline void Scatter(uint8_t* p, uint64_t v) {
+  for (int j = 0; j < 4; ++j, p += 8) Store8(p, (Load8(p) & ~kPairs) | ((v >> (8 * j)) & kPairs));
+}
+
+template <bool Opaque>
 void ChainedPlain(const detail::TextBox& t) {
+  const Colours c(t.c);
   for (uint32_t r = 0; r < t.rows; ++r) {
     const detail::RowBit rb = detail::RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    const uint64_t bit = rb.bit * kOnes, invert = rb.invert * kOnes;
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t first = (q - row) & 3;
       if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
       const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
+      const uint8_t* col = t.columns + first;
       if (at + 4 * (count - 1) > 0xFFFFu) {
-        detail::PutBytes(t.planes[q], row + first, 4, 0xFFFC, t.columns + first, 4, count, rb, t.c);
+        detail::PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
         continue;
       }
-      uint8_t* __restrict d = t.planes[q] + at;
-      const uint8_t* __restrict col = t.columns + first;
-      for (uint32_t m = 0; m < count; ++m) d[4 * m] = detail::PixelOf(col[4 * m], rb, t.c, d[4 * m]);
+      uint8_t* d = t.planes[q] + at;
+      uint32_t m = 0;
+      for (; m + 8 <= count && at + 4 * m + 32 <= 0x10000u; m += 8)
+        Scatter(d + 4 * m, c.Pixels<Opaque>(GlyphMask(Gather(col + 4 * m), bit, invert), Opaque ? 0 : Gather(d + 4 * m)));
+      if (m < count) detail::PutBytes(t.planes[q], at + 4 * m, 4, 0xFFFC, col + 4 * m, 4, count - m, rb, t.c);
     }
   }
+}
+
+void ChainedPlainAny(const detail::TextBox& t) {
+  (t.c.putGlyph && t.c.putGround ? ChainedPlain<true> : ChainedPlain<false>)(t);
 }
 
 void PlanarPlainAny(const detail::TextBox& t) {
@@ -145,7 +158,7 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
 }
 
 detail::TextKernels KernelsFor(detail::TextPath path) {
-  detail::TextKernels k{PlanarPlainAny, ChainedPlain, detail::PickColumnsPlain, GlyphColumns};
+  detail::TextKernels k{PlanarPlainAny, ChainedPlainAny, detail::PickColumnsPlain, GlyphColumns};
   switch (path) {
     case detail::TextPath::Plain: break;
     case detail::TextPath::Sse2: k = detail::TextKernelsSse2(); break;
