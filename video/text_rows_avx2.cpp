@@ -23,12 +23,7 @@ struct Avx2 {
   static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
   static R Eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
   static R EveryFourth() { return _mm256_set1_epi32(0xFF); }
-  // Lanes below n: each lane's index against n, both as signed bytes (n < 32).
-  static R Tail(uint32_t n) {
-    return _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n)),
-                             _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                              20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
-  }
+  static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
 };
 
 }  // namespace

@@ -24,10 +24,7 @@ struct Sse2 {
   static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
   static R Eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
   static R EveryFourth() { return _mm_set1_epi32(0xFF); }
-  // Lanes below n: each lane's index against n, both as signed bytes (n < 16).
-  static R Tail(uint32_t n) {
-    return _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  }
+  static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
 };
 
 }  // namespace

@@ -9,6 +9,12 @@
 namespace zfmx2::detail {
 namespace {
 
+// FFh in the 32 bytes before kTailBytes + 32, 0 in the 32 after: the lanes below n from
+// kTailBytes + 32 - n on.
+alignas(64) constexpr uint8_t kTailBytes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // Which pixels are stored, by the flags: both kinds, the glyph's, the background's.
 enum class Put { Both, Glyph, Ground };
 
@@ -66,6 +72,11 @@ void PlanarVec(const TextBox& t) {
       for (; m + N <= count; m += N)
         V::Store(d + m, math.Pixels(math.Glyph(V::Load(col + m)), kPut == Put::Both ? V::Zero() : V::Load(d + m)));
       if (m == count) continue;
+      if (kPut == Put::Both && m != 0) {
+        // The last N pixels again, overlapping the ones just stored with the same bytes.
+        V::Store(d + count - N, math.Pixels(math.Glyph(V::Load(col + count - N)), V::Zero()));
+        continue;
+      }
       if (at + m + N <= 0x10000u) {
         // Room in the plane for a whole vector: the bytes past the row go back as they were.
         const R old = V::Load(d + m);
