@@ -97,8 +97,8 @@ void PlanarPlain(const detail::TextBox& t) {
 // it, so plane q takes every fourth pixel of a row, one plane byte in four.
 //
 // Eight of them at a time from four words of a plane, bytes 0 and 4 of each: gathered into one
-// word (byte i of word j at byte 4 (i / 4) + j... in the order Gather gives), worked on, and put
-// back in the same order. The column bytes lie one to a pixel, so four words hold them alike.
+// word (byte 0 of word j to byte j, byte 4 to byte 4 + j), worked on, and put back. The column
+// bytes lie one to a pixel, four apart from a plane's first, so Gather takes them alike.
 constexpr uint64_t kPairs = 0x000000FF000000FFull;
 inline uint64_t Gather(const uint8_t* p) {
   return (Load8(p) & kPairs) | (Load8(p + 8) & kPairs) << 8 | (Load8(p + 16) & kPairs) << 16 |
