@@ -104,8 +104,12 @@ inline uint64_t Gather(const uint8_t* p) {
   return (Load8(p) & kPairs) | (Load8(p + 8) & kPairs) << 8 | (Load8(p + 16) & kPairs) << 16 |
          (Load8(p + 24) & kPairs) << 24;
 }
+// Gather's bytes back where they came from, a byte store each: no plane word is read again.
 inline void Scatter(uint8_t* p, uint64_t v) {
-  for (int j = 0; j < 4; ++j, p += 8) Store8(p, (Load8(p) & ~kPairs) | ((v >> (8 * j)) & kPairs));
+  for (int j = 0; j < 4; ++j, p += 8) {
+    p[0] = uint8_t(v >> (8 * j));
+    p[4] = uint8_t(v >> (8 * j + 32));
+  }
 }
 
 template <bool Opaque>
