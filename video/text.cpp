@@ -50,13 +50,17 @@ struct Colours {
   }
 };
 
-// FFh in byte i where column byte i has the row's bit, the whole inverted where the row is.
-inline uint64_t GlyphMask(uint64_t columns, uint64_t bit, uint64_t invert) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t t = columns & bit;
-  const uint64_t high = (t | ((t & kLow7) + kLow7)) & ~kLow7;  // bit 7 of each byte not 0
-  return ((high >> 7) * 0xFF) ^ invert;
-}
+// A screen row's test of eight column bytes: FFh in byte i where column byte i has the font
+// row's bit; in the ninth row no bit, and all FFh where it is underlined.
+struct RowTest {
+  uint32_t shift;
+  uint64_t ones, invert;
+  explicit RowTest(detail::RowBit rb)
+      : shift(rb.bit ? uint32_t(std::countr_zero(rb.bit)) : 0),
+        ones(rb.bit ? kOnes : 0),
+        invert(rb.invert * kOnes) {}
+  uint64_t Glyph(uint64_t columns) const { return (((columns >> shift) & ones) * 0xFF) ^ invert; }
+};
 
 // Bytes 0..n-1 set, for 0 < n < 8.
 inline uint64_t LowBytes(uint32_t n) { return (uint64_t(1) << (8 * n)) - 1; }
@@ -66,7 +70,7 @@ void PlanarPlain(const detail::TextBox& t) {
   const Colours c(t.c);
   for (uint32_t r = 0; r < t.rows; ++r) {
     const detail::RowBit rb = detail::RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
-    const uint64_t bit = rb.bit * kOnes, invert = rb.invert * kOnes;
+    const RowTest test(rb);
     for (uint32_t p = 0; p < 4; ++p) {
       const uint32_t count = t.count[p];
       if (count == 0) continue;
@@ -80,12 +84,12 @@ void PlanarPlain(const detail::TextBox& t) {
       uint8_t* __restrict d = plane + at;
       uint32_t m = 0;
       for (; m + 8 <= count; m += 8)
-        Store8(d + m, c.Pixels<Opaque>(GlyphMask(Load8(col + m), bit, invert), Opaque ? 0 : Load8(d + m)));
+        Store8(d + m, c.Pixels<Opaque>(test.Glyph(Load8(col + m)), Opaque ? 0 : Load8(d + m)));
       if (m == count) continue;
       if (at + m + 8 <= 0x10000u) {
         // Room in the plane for a whole word: the bytes past the row go back as they were.
         const uint64_t old = Load8(d + m), mine = LowBytes(count - m);
-        Store8(d + m, (c.Pixels<false>(GlyphMask(Load8(col + m), bit, invert), old) & mine) | (old & ~mine));
+        Store8(d + m, (c.Pixels<false>(test.Glyph(Load8(col + m)), old) & mine) | (old & ~mine));
       } else {
         detail::PutBytes(plane, at + m, 1, 0xFFFF, col + m, 1, count - m, rb, t.c);
       }
@@ -117,7 +121,7 @@ void ChainedPlain(const detail::TextBox& t) {
   const Colours c(t.c);
   for (uint32_t r = 0; r < t.rows; ++r) {
     const detail::RowBit rb = detail::RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
-    const uint64_t bit = rb.bit * kOnes, invert = rb.invert * kOnes;
+    const RowTest test(rb);
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t first = (q - row) & 3;
@@ -131,7 +135,7 @@ void ChainedPlain(const detail::TextBox& t) {
       uint8_t* d = t.planes[q] + at;
       uint32_t m = 0;
       for (; m + 8 <= count && at + 4 * m + 32 <= 0x10000u; m += 8)
-        Scatter(d + 4 * m, c.Pixels<Opaque>(GlyphMask(Gather(col + 4 * m), bit, invert), Opaque ? 0 : Gather(d + 4 * m)));
+        Scatter(d + 4 * m, c.Pixels<Opaque>(test.Glyph(Gather(col + 4 * m)), Opaque ? 0 : Gather(d + 4 * m)));
       if (m < count) detail::PutBytes(t.planes[q], at + 4 * m, 4, 0xFFFC, col + 4 * m, 4, count - m, rb, t.c);
     }
   }
