@@ -23,6 +23,9 @@ struct Avx2 {
   static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
   static R Eq(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
   static R EveryFourth() { return _mm256_set1_epi32(0xFF); }
+  // Within each 16-byte half: the bytes a lane needs never cross one.
+  template <int S>
+  static R ShiftDown(R a) { return _mm256_srli_si256(a, S); }
   static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
 };
 

@@ -24,6 +24,8 @@ struct Sse2 {
   static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
   static R Eq(R a, R b) { return _mm_cmpeq_epi8(a, b); }
   static R EveryFourth() { return _mm_set1_epi32(0xFF); }
+  template <int S>
+  static R ShiftDown(R a) { return _mm_srli_si128(a, S); }
   static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
 };
 

@@ -4,6 +4,9 @@
 #pragma once
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <type_traits>
+
 #include "video/text_rows.h"
 
 namespace zfmx2::detail {
@@ -46,6 +49,8 @@ struct RowMath {
     if constexpr (kPut == Put::Glyph) return V::Or(V::And(glyph, e), V::AndNot(e, old));
     return V::Or(V::AndNot(e, ground), V::And(old, e));
   }
+  // Both colours, as though both kinds were stored.
+  R Both(R e) const { return V::Xor(ground, V::And(dColour, e)); }
   static R Select(R m, R a, R b) { return V::Or(V::And(m, a), V::AndNot(m, b)); }
 };
 
@@ -89,8 +94,9 @@ void PlanarVec(const TextBox& t) {
 }
 
 // Chain-4: plane q's byte at a (a multiple of 4) is the pixel at CPU offset a + q, so a vector
-// of the plane from a row's first such byte on lines up with the row's column bytes from that
-// pixel on; only every fourth lane is the plane's.
+// of the plane from a row's first such byte on lines up with the row's pixels from that pixel
+// on; only every fourth lane is the plane's. The plane whose first pixel is the row's s-th
+// takes the row's pixels shifted down s bytes: N of them are worked out once for all four.
 template <class V, Put kPut>
 void ChainedVec(const TextBox& t) {
   using R = typename V::R;
@@ -101,26 +107,59 @@ void ChainedVec(const TextBox& t) {
     const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
     math.Row(rb);
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
-    for (uint32_t q = 0; q < 4; ++q) {
-      const uint32_t first = (q - row) & 3;
-      if (!(t.mapMask & (1u << q)) || first >= t.width) continue;
-      const uint32_t count = (t.width - first + 3) / 4, at = uint16_t(row + first) & 0xFFFCu;
-      const uint8_t* col = t.columns + first;
-      if (at + 4 * (count - 1) > 0xFFFFu) {
-        PutBytes(t.planes[q], row + first, 4, 0xFFFC, col, 4, count, rb, t.c);
+    uint8_t* d[4];
+    uint32_t span[4], at[4], end = 0;  // span: 4 x the plane's pixels, 0 for none (left)
+    for (uint32_t s = 0; s < 4; ++s) {
+      const uint32_t q = (row + s) & 3;
+      span[s] = 0;
+      if (!(t.mapMask & (1u << q)) || s >= t.width) continue;
+      const uint32_t count = (t.width - s + 3) / 4;
+      at[s] = uint16_t(row + s) & 0xFFFCu;
+      if (at[s] + 4 * (count - 1) > 0xFFFFu) {
+        PutBytes(t.planes[q], row + s, 4, 0xFFFC, t.columns + s, 4, count, rb, t.c);
         continue;
       }
-      uint8_t* d = t.planes[q] + at;
-      const uint32_t span = 4 * count;
-      for (uint32_t j = 0; j < span; j += N) {
-        if (at + j + N > 0x10000u) {
-          PutBytes(t.planes[q], at + j, 4, 0xFFFC, col + j, 4, (span - j) / 4, rb, t.c);
-          break;
+      d[s] = t.planes[q] + at[s];
+      span[s] = 4 * count;
+      end = span[s] > end ? span[s] : end;
+    }
+    // While all four planes take whole vectors within the 64 KB window, nothing to ask.
+    uint32_t j = 0, whole = span[0] && span[1] && span[2] && span[3] ? end : 0;
+    for (uint32_t s = 0; s < 4 && whole; ++s) whole = std::min({whole, span[s], 0x10000u - at[s]});
+    for (; j + N <= whole; j += N) {
+      const R e = math.Glyph(V::Load(t.columns + j));
+      const R colour = math.Both(e);
+      const R ones = V::Set1(0xFF);
+      const R stored = kPut == Put::Both ? ones : kPut == Put::Glyph ? e : V::AndNot(e, ones);
+      auto four = [&](auto shift) {
+        constexpr int S = decltype(shift)::value;
+        const R mine = V::And(fourth, V::template ShiftDown<S>(stored));
+        V::Store(d[S] + j, math.Select(mine, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
+      };
+      four(std::integral_constant<int, 0>());
+      four(std::integral_constant<int, 1>());
+      four(std::integral_constant<int, 2>());
+      four(std::integral_constant<int, 3>());
+    }
+    for (; j < end; j += N) {
+      const R e = math.Glyph(V::Load(t.columns + j));
+      const R colour = math.Both(e);
+      const R stored = kPut == Put::Both ? V::Zero() : kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
+      auto put = [&](uint32_t s, R shiftedColour, R shiftedStored) {
+        if (j >= span[s]) return;
+        if (at[s] + j + N > 0x10000u) {
+          PutBytes(t.planes[(row + s) & 3], at[s] + j, 4, 0xFFFC, t.columns + s + j, 4, (span[s] - j) / 4, rb, t.c);
+          span[s] = 0;
+          return;
         }
-        const R old = V::Load(d + j);
-        const R mine = j + N <= span ? fourth : V::And(fourth, V::Tail(span - j));
-        V::Store(d + j, math.Select(mine, math.Pixels(math.Glyph(V::Load(col + j)), old), old));
-      }
+        R mine = j + N <= span[s] ? fourth : V::And(fourth, V::Tail(span[s] - j));
+        if constexpr (kPut != Put::Both) mine = V::And(mine, shiftedStored);
+        V::Store(d[s] + j, math.Select(mine, shiftedColour, V::Load(d[s] + j)));
+      };
+      put(0, colour, stored);
+      put(1, V::template ShiftDown<1>(colour), V::template ShiftDown<1>(stored));
+      put(2, V::template ShiftDown<2>(colour), V::template ShiftDown<2>(stored));
+      put(3, V::template ShiftDown<3>(colour), V::template ShiftDown<3>(stored));
     }
   }
 }
