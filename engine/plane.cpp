@@ -14,8 +14,8 @@
 #include "platform/vga/vga.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
-// rows into a scratch row, composites the four and splits the result into the four VGA planes'
-// byte columns. In the new design the byte column of every pass is simply the run of 8-byte
+// rows into scratch rows (a cell row's worth at a time), composites the four and splits the
+// result into the four VGA planes' byte columns. In the new design the byte column of every pass is simply the run of 8-byte
 // block rows itself (one block byte per four pixels), so each pass composites the unspread rows
 // at its own start. Rows land straight in the planes when the CPU write path is plain; otherwise
 // each pass goes through the card with one map-mask change, a row at a time as one run of
