@@ -99,7 +99,8 @@ void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
       kWindows,
       [&](uint8_t v) {
         for (uint32_t r = 0; r < kRows; r += rowsPerCell) {
-          for (uint32_t i = 0; i < rowsPerCell; ++i) std::memset(out.data() + size_t(i) * pitch, uint8_t(v + i), rowBytes);
+          for (uint32_t i = 0; i < rowsPerCell; ++i)
+            std::memset(out.data() + size_t(i) * pitch, uint8_t(v + i), rowBytes);
           benchmark::ClobberMemory();
         }
       });

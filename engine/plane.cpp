@@ -15,11 +15,12 @@
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
 // rows into scratch rows (a cell row's worth at a time), composites the four and splits the
-// result into the four VGA planes' byte columns. In the new design the byte column of every pass is simply the run of 8-byte
-// block rows itself (one block byte per four pixels), so each pass composites the unspread rows
-// at its own start. Rows land straight in the planes when the CPU write path is plain; otherwise
-// each pass goes through the card with one map-mask change, a row at a time as one run of
-// writes (which chained memory in the plain write state also takes straight into its planes).
+// result into the four VGA planes' byte columns. In the new design the byte column of every pass
+// is simply the run of 8-byte block rows itself (one block byte per four pixels), so each pass
+// composites the unspread rows at its own start. Rows land straight in the planes when the CPU
+// write path is plain; otherwise each pass goes through the card with one map-mask change, a row
+// at a time as one run of writes (which chained memory in the plain write state also takes
+// straight into its planes).
 // All divisions happen when the per-plane cursors are placed at the window's top-left pixel.
 
 namespace torvel09 {
@@ -320,7 +321,8 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
     const size_t planeBytes = size_t(D) * gatherPitch;
     if (buf.rows.size() < 4 * planeBytes + plane_kernels::kRowReadAhead + 64)
       buf.rows.resize(4 * planeBytes + plane_kernels::kRowReadAhead + 64);
-    uint8_t* const first = buf.rows.data() + (-reinterpret_cast<uintptr_t>(buf.rows.data()) & 63);  // rows on cache lines
+    // Rows start on cache lines.
+    uint8_t* const first = buf.rows.data() + (-reinterpret_cast<uintptr_t>(buf.rows.data()) & 63);
     for (int k = 0; k < 4; ++k) rows[k] = first + k * planeBytes;
     if (composite && !drawn[0]) needEnd = h;  // no front plane: every pixel shows the ones behind
     if (buf.clear.size() < rowPitch) buf.clear.assign(rowPitch, kTransparent);
@@ -389,24 +391,21 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         }
       }
       const bool behind = composite && (drawn[0] ? need[j - from[0]] : true);
-      const uint8_t* row[4];
-      for (int k = 0; k < 4; ++k) {
-        if (!drawn[k]) {
-          row[k] = buf.clear.data();  // a plane without a map is see-through
-          continue;
-        }
-        if (k > 0 && behind && j >= end[k]) {
-          from[k] = j;
-          end[k] = j + GatherRows<D>(cursor[k], needEnd - j, rows[k], gatherPitch, kernels);
-        }
-        // (A plane behind whose rows are not gathered is not read.)
-        row[k] = j < end[k] ? rows[k] + size_t(j - from[k]) * gatherPitch : buf.clear.data();
-      }
       const uint8_t* passRow[4][4];
       const uint8_t* pixels[4];
-      for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i < 4; ++i) passRow[i][k] = row[k] + passFrom[i][k];
-        pixels[k] = row[k] + passFrom[0][k];
+      for (int k = 0; k < (behind ? 4 : 1); ++k) {
+        const uint8_t* row = buf.clear.data();  // a plane without a map is see-through
+        if (drawn[k]) {
+          if (j >= end[k]) {
+            from[k] = j;
+            end[k] = j + GatherRows<D>(cursor[k], needEnd - j, rows[k], gatherPitch, kernels);
+          }
+          row = rows[k] + size_t(j - from[k]) * gatherPitch;
+        }
+        // Each pointer is stored once, in place (rebuilt from stored ones, they were read back
+        // as vectors before the stores could forward: a stall per row).
+        for (int i = 0; i < 4; ++i) passRow[i][k] = row + passFrom[i][k];
+        pixels[k] = row + passFrom[0][k];
       }
       DrawRowFromScratch<D>(behind, pixels, passRow, shared, w, split, line, shading, work, kernels);
     }
