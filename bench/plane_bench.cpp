@@ -103,8 +103,14 @@ void DrawChained(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h)
 }
 
 // The demo's level, blocks and shade tables as its start-up makes them, in its 320x200 or
-// 400x300 mode, drawn at scroll positions that move as the demo's do.
-void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h) {
+// 400x300 mode, drawn at scroll positions that move as the demo's do; on the path the program
+// would take, or on one forced by name.
+void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, bool forced = false,
+              torvel09::SimdPath path = torvel09::SimdPath::Plain) {
+  if (forced && !torvel09::ForceSimdPath(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
   StartDemo(w == 320 ? 0 : 9);
   uint16_t scroll = 0;
   const bench_floor::Split t = bench_floor::TimeAgainstMemset(state, w, h, [&] {
@@ -117,6 +123,7 @@ void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h) {
   state.SetLabel(torvel09::SimdPathName(torvel09::ActiveSimdPath()));
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
+  torvel09::ResetSimdPath();
 }
 
 // The same video bytes, one memset per plane row: the cost of merely storing the window.
@@ -151,6 +158,17 @@ BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160, torvel09::DrawLevelOld, uint16
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260));
+#define DEMO_BENCH_ON(path, tag)                                                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160##tag, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160), \
+                    true, path);                                                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260##tag, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260), \
+                    true, path);                                                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160##tag, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160), \
+                    true, path);                                                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260##tag, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260), \
+                    true, path)
+DEMO_BENCH_ON(SimdPath::Sse2, _sse2);
+DEMO_BENCH_ON(SimdPath::Avx2, _avx2);
 BENCHMARK_CAPTURE(DrawChained, DrawLevelOld_chained_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawChained, DrawLevelNew_chained_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawChained, DrawPlaneOld_chained_320x160, torvel09::DrawPlaneOld, uint16_t(320), uint16_t(160));

@@ -8,8 +8,8 @@
 // stores them.
 //
 // Gather: one plane's block rows for every level row of a 320 x 160 window, 16-byte rows of
-// 21 cells (old design) or 8-byte rows of 11 cells (new design), on each vector path; the
-// floor is a memset of the same bytes per row.
+// 21 cells (old design) or 8-byte rows of 11 cells (new design), on each vector path, one call
+// per cell row as the renderers gather them; the floor is a memset of the same bytes per row.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -102,21 +102,23 @@ void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
   const uint32_t count = (kWidth + cellPixels - 1) / cellPixels + 1;  // the window starts inside a cell
   std::vector<const uint8_t*> cells((kRows / rowsPerCell + 1) * count + torvel09::plane_kernels::kCellPad);
   for (auto& p : cells) p = blocks.data() + 256 * (rng() % 256);
-  std::vector<uint8_t> out(count * bytes + torvel09::plane_kernels::kRowWriteAhead);
+  // A cell row's rows a pitch apart, as the renderers keep them.
+  const uint32_t rowBytes = count * bytes, pitch = (rowBytes + 63) / 64 * 64;
+  std::vector<uint8_t> out(size_t(rowsPerCell) * pitch);
   constexpr int kWindows = 64;  // windows per timed batch: long beside the clock's own cost
   const bench_floor::Split t = bench_floor::TimeAgainst(
       state, kWindows,
       [&] {
-        for (uint32_t r = 0; r < kRows; ++r) {
-          kernels.gatherRow(cells.data() + (r / rowsPerCell) * count, count, (r % rowsPerCell) * bytes, bytes,
-                            out.data());
+        for (uint32_t r = 0; r < kRows; r += rowsPerCell) {
+          kernels.gatherRows(cells.data() + (r / rowsPerCell) * count, count, 0, bytes, rowsPerCell, out.data(), pitch);
           benchmark::ClobberMemory();
         }
       },
       kWindows,
       [&](uint8_t v) {
-        for (uint32_t r = 0; r < kRows; ++r) {
-          std::memset(out.data(), uint8_t(v + r), count * bytes);
+        for (uint32_t r = 0; r < kRows; r += rowsPerCell) {
+          for (uint32_t i = 0; i < rowsPerCell; ++i)
+            std::memset(out.data() + size_t(i) * pitch, uint8_t(v + i), rowBytes);
           benchmark::ClobberMemory();
         }
       });

@@ -14,12 +14,13 @@
 #include "platform/vga/vga.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
-// rows into a scratch row, composites the four and splits the result into the four VGA planes'
-// byte columns. In the new design the byte column of every pass is simply the run of 8-byte
-// block rows itself (one block byte per four pixels), so each pass composites the unspread rows
-// at its own start. Rows land straight in the planes when the CPU write path is plain; otherwise
-// each pass goes through the card with one map-mask change, a row at a time as one run of
-// writes (which chained memory in the plain write state also takes straight into its planes).
+// rows into scratch rows (a cell row's worth at a time), composites the four and splits the
+// result into the four VGA planes' byte columns. In the new design the byte column of every pass
+// is simply the run of 8-byte block rows itself (one block byte per four pixels), so each pass
+// composites the unspread rows at its own start. Rows land straight in the planes when the CPU
+// write path is plain; otherwise each pass goes through the card with one map-mask change, a row
+// at a time as one run of writes (which chained memory in the plain write state also takes
+// straight into its planes).
 // All divisions happen when the per-plane cursors are placed at the window's top-left pixel.
 
 namespace torvel09 {
@@ -30,9 +31,9 @@ using zfmx2::VideoState;
 
 using plane_kernels::RowSplit;
 
-// Whole-cell copies and the kernels' vector groups run past a row's end.
-// A row starts up to a cell before the window's left edge.
-constexpr uint32_t kRowPad = 32 + plane_kernels::kRowReadAhead + plane_kernels::kRowWriteAhead;
+// The kernels' vector groups run past a row's end. A row starts up to a cell before the
+// window's left edge.
+constexpr uint32_t kRowPad = 32 + plane_kernels::kRowReadAhead;
 
 // One level plane's walk over the window: its map, the cell under the window's left edge in the
 // current row, and the block images of the cells across the window in the current map row
@@ -106,13 +107,17 @@ void FindCells(PlaneCursor& c) {
   c.cellsValid = true;
 }
 
-// The plane's block rows for the current level row, whole cells from the one under the window's
-// left edge: 16 bytes per cell in the old design, 8 in the new.
+// The plane's block rows from the cursor's level row down, whole cells from the one under the
+// window's left edge (16 bytes per cell in the old design, 8 in the new), a pitch apart: to the
+// end of the cursor's cell row, at most `limit` rows. Returns the rows gathered.
 template <uint32_t D>
-void BuildRow(PlaneCursor& c, uint8_t* out, const plane_kernels::Kernels& kernels) {
+uint32_t GatherRows(PlaneCursor& c, uint32_t limit, uint8_t* out, uint32_t pitch,
+                    const plane_kernels::Kernels& kernels) {
   if (!c.cellsValid) FindCells(c);
   constexpr uint32_t kBytes = D == 16 ? 16 : 8;
-  kernels.gatherRow(c.cells.data(), c.cellCount, c.v * kBytes, kBytes, out);
+  const uint32_t n = std::min(D - c.v, limit);
+  kernels.gatherRows(c.cells.data(), c.cellCount, c.v * kBytes, kBytes, n, out, pitch);
+  return n;
 }
 
 // The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
@@ -143,7 +148,8 @@ bool PlainWritePath(uint8_t mask) {
 }
 
 struct Scratch {
-  std::vector<uint8_t> rows;    // four level rows and the composite
+  std::vector<uint8_t> rows;    // per plane, the block rows of up to a cell row of level rows
+  std::vector<uint8_t> clear;   // a level row of clear pixels, for a plane without a map
   std::vector<uint8_t> lines;   // one row's four pass lines, for rows that wrap the video window
   std::vector<uint8_t> passes;  // per pass: one line of byte-column values per window row
   std::vector<uint8_t> codes;   // the kernels' front-most and second codes of a row
@@ -177,11 +183,12 @@ struct SharedPasses {
   RowSplit unique;  // the split with no bytes for such passes
 };
 
-SharedPasses FindSharedPasses(const uint8_t* const passRow[4][4], const RowSplit& split) {
+// `passFrom[i][k]`: where pass i starts in plane k's row.
+SharedPasses FindSharedPasses(const uint32_t passFrom[4][4], const RowSplit& split) {
   SharedPasses p{{0, 1, 2, 3}, split};
   for (uint32_t i = 1; i < 4; ++i) {
     for (uint32_t j = 0; j < i; ++j) {
-      if (std::equal(passRow[i], passRow[i] + 4, passRow[j])) {
+      if (std::equal(passFrom[i], passFrom[i] + 4, passFrom[j])) {
         p.sameAs[i] = j;
         p.unique.count[i] = 0;
         break;
@@ -191,23 +198,13 @@ SharedPasses FindSharedPasses(const uint8_t* const passRow[4][4], const RowSplit
   return p;
 }
 
-// One window row through the scratch rows: each plane's block rows gathered, the planes behind
-// the front one only where some front pixel lets them show.
+// One window row from the scratch rows: the front plane's alone, or with `behind` the composite
+// of all four.
 template <uint32_t D>
-void DrawRowFromScratch(bool composite, const bool drawn[4], PlaneCursor* cursor, uint8_t* const rows[4],
-                        const uint8_t* const pixels[4], const uint8_t* const passRow[4][4], const SharedPasses& passes,
-                        uint32_t frontFrom, uint32_t frontBytes, uint32_t w, const RowSplit& split,
-                        uint8_t* const line[4], const plane_kernels::Shading& shading,
-                        const plane_kernels::RowWork& work, const plane_kernels::Kernels& kernels) {
-  bool behind = false;
-  if (drawn[0]) BuildRow<D>(cursor[0], rows[0], kernels);
-  if (composite && kernels.anyNotOpaque(rows[0] + frontFrom, frontBytes, shading.t)) {
-    // Some front pixel is see-through or shaded: the planes behind it are needed.
-    behind = true;
-    for (int k = 1; k < kLevelPlanes; ++k) {
-      if (drawn[k]) BuildRow<D>(cursor[k], rows[k], kernels);
-    }
-  }
+void DrawRowFromScratch(bool behind, const uint8_t* const pixels[4], const uint8_t* const passRow[4][4],
+                        const SharedPasses& passes, uint32_t w, const RowSplit& split, uint8_t* const line[4],
+                        const plane_kernels::Shading& shading, const plane_kernels::RowWork& work,
+                        const plane_kernels::Kernels& kernels) {
   if constexpr (D == 16) {
     if (behind) {
       kernels.compositeSplit(pixels, w, split, line, shading, work);
@@ -241,14 +238,11 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   const uint32_t rowPitch = w + kRowPad;
   const uint32_t passPitch = (split.count[0] + 15) / 16 * 16;
   Scratch& buf = Buffers();
-  if (buf.rows.size() < 4 * rowPitch) buf.rows.resize(4 * rowPitch);
   if (buf.lines.size() < 4 * passPitch) buf.lines.resize(4 * passPitch);
   if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
   if (buf.codes.size() < 2 * rowPitch) buf.codes.resize(2 * rowPitch);
   const plane_kernels::RowWork work{buf.codes.data(), buf.codes.data() + rowPitch, buf.marks.data()};
   const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(ActiveSimdPath());
-  uint8_t* rows[4];
-  for (int k = 0; k < 4; ++k) rows[k] = buf.rows.data() + k * rowPitch;
 
   // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
   // into the planes; otherwise they are gathered per pass and written through the card.
@@ -278,8 +272,6 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
       if (drawn[k]) {
         PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k), w);
         firstU[k] = cursor[k].firstU;
-      } else {
-        std::memset(rows[k], kTransparent, rowPitch);  // a plane without a map is see-through
       }
     }
   } else {
@@ -290,15 +282,13 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   const uint8_t t = ShadeThreshold;
   const plane_kernels::Shading shading{t, platform::MemAt(platform::FarPtr(ShadeTables, 0))};
   // The new design's pass i reads each plane's row of block bytes from the byte under its first
-  // pixel on; the front's bytes across the window decide whether planes behind are needed.
-  const uint8_t* passRow[4][4];
+  // pixel on (the old design's row of the window's pixels from the in-cell column on); the
+  // front's bytes across the window decide whether planes behind are needed.
+  uint32_t passFrom[4][4];
   for (int i = 0; i < 4; ++i) {
-    for (int k = 0; k < 4; ++k) passRow[i][k] = rows[k] + (D == 32 ? (firstU[k] + uint32_t(i)) / 4 : 0);
+    for (int k = 0; k < 4; ++k) passFrom[i][k] = D == 32 ? (firstU[k] + uint32_t(i)) / 4 : firstU[k];
   }
-  // The old design's rows of the window's pixels start at each plane's in-cell column.
-  const uint8_t* pixels[4];
-  for (int k = 0; k < 4; ++k) pixels[k] = rows[k] + (D == 16 ? firstU[k] : 0);
-  const SharedPasses shared = FindSharedPasses(passRow, split);
+  const SharedPasses shared = FindSharedPasses(passFrom, split);
   // A vector path may read the cells itself, skipping the scratch rows: the old design's
   // renderers, and the new design's.
   const bool fromCells =
@@ -313,6 +303,30 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   }
   const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
   const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
+
+  // Otherwise each plane's block rows are gathered into scratch a cell row at a time (the
+  // planes behind the front one only from a row that needs them, and no further than the last
+  // front row gathered that does), so that a cell's block is looked up once per cell row.
+  // Plane k holds the rows of window rows [from[k], end[k]), a pitch apart.
+  uint8_t* rows[4] = {};
+  uint32_t from[4] = {}, end[4] = {};
+  uint32_t gatherPitch = 0;
+  bool need[D] = {};    // the front rows gathered that let planes behind show
+  uint32_t needEnd = 0;  // and the window row after the last such
+  if (!fromCells) {
+    for (int k = 0; k < 4; ++k) {
+      if (drawn[k]) gatherPitch = std::max(gatherPitch, cursor[k].cellCount * (D == 16 ? 16 : 8));
+    }
+    gatherPitch = (gatherPitch + 63) / 64 * 64;
+    const size_t planeBytes = size_t(D) * gatherPitch;
+    if (buf.rows.size() < 4 * planeBytes + plane_kernels::kRowReadAhead + 64)
+      buf.rows.resize(4 * planeBytes + plane_kernels::kRowReadAhead + 64);
+    // Rows start on cache lines.
+    uint8_t* const first = buf.rows.data() + (-reinterpret_cast<uintptr_t>(buf.rows.data()) & 63);
+    for (int k = 0; k < 4; ++k) rows[k] = first + k * planeBytes;
+    if (composite && !drawn[0]) needEnd = h;  // no front plane: every pixel shows the ones behind
+    if (buf.clear.size() < rowPitch) buf.clear.assign(rowPitch, kTransparent);
+  }
 
   uint8_t* line[4];
   for (uint32_t j = 0; j < h;) {
@@ -365,8 +379,35 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
         kernels.splitCells(cellRow[0], w, split, line, n, pitch);
       }
     } else {
-      DrawRowFromScratch<D>(composite, drawn, cursor, rows, pixels, passRow, shared, frontFrom, frontBytes, w, split,
-                            line, shading, work, kernels);
+      if (drawn[0] && j == end[0]) {
+        from[0] = j;
+        end[0] = j + GatherRows<D>(cursor[0], h - j, rows[0], gatherPitch, kernels);
+        if (composite) {
+          needEnd = j;
+          for (uint32_t r = j; r < end[0]; ++r) {
+            need[r - j] = kernels.anyNotOpaque(rows[0] + size_t(r - j) * gatherPitch + frontFrom, frontBytes, t);
+            if (need[r - j]) needEnd = r + 1;
+          }
+        }
+      }
+      const bool behind = composite && (drawn[0] ? need[j - from[0]] : true);
+      const uint8_t* passRow[4][4];
+      const uint8_t* pixels[4];
+      for (int k = 0; k < (behind ? 4 : 1); ++k) {
+        const uint8_t* row = buf.clear.data();  // a plane without a map is see-through
+        if (drawn[k]) {
+          if (j >= end[k]) {
+            from[k] = j;
+            end[k] = j + GatherRows<D>(cursor[k], needEnd - j, rows[k], gatherPitch, kernels);
+          }
+          row = rows[k] + size_t(j - from[k]) * gatherPitch;
+        }
+        // Each pointer is stored once, in place (rebuilt from stored ones, they were read back
+        // as vectors before the stores could forward: a stall per row).
+        for (int i = 0; i < 4; ++i) passRow[i][k] = row + passFrom[i][k];
+        pixels[k] = row + passFrom[0][k];
+      }
+      DrawRowFromScratch<D>(behind, pixels, passRow, shared, w, split, line, shading, work, kernels);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
       if (drawn[k]) NextRows<D>(cursor[k], n);

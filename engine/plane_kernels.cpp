@@ -40,7 +40,7 @@ void PlainSplit(const uint8_t* row, uint32_t w, const RowSplit&, uint8_t* const 
   for (uint32_t x = 0; x < w; ++x) dst[x & 3][x >> 2] = row[x];
 }
 
-constexpr Kernels kPlain{GatherRowPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit, PlainSplit,
+constexpr Kernels kPlain{GatherRowsPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit, PlainSplit,
                          nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace torvel09::plane_kernels {
 
 constexpr uint32_t kRowReadAhead = 128;
-// Rows gathered from cells may be written this far past their last cell.
-constexpr uint32_t kRowWriteAhead = 64;
 
 // The byte counts of a row's four passes: pixel i + 4m of the row is byte m of pass i.
 struct RowSplit {
@@ -49,8 +47,12 @@ struct CellRow {
 constexpr uint32_t kCellPad = 16;
 
 struct Kernels {
-  // Row `offset` of `count` cells' block images, `bytes` (8 or 16) each, one after the other.
-  void (*gatherRow)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out);
+  // Rows `offset`, `offset + bytes`, ... of `count` cells' block images, `bytes` (8 or 16) of
+  // each, the cells' rows one after the other: `n` rows (within the block), out a pitch apart.
+  // Each cell's block is looked up once for all n rows; exactly count * bytes of each row are
+  // written.
+  void (*gatherRows)(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint32_t n,
+                     uint8_t* out, uint32_t pitch);
   // True when some of the n bytes is not an opaque colour (so planes behind are needed).
   bool (*anyNotOpaque)(const uint8_t* row, uint32_t n, uint8_t t);
   // A row's four passes in one call: pass i composites the four plane rows r[i][k] (0 in

@@ -23,15 +23,13 @@ struct Avx2 {
   static R KeepOr0(R m, R a) { return _mm256_and_si256(m, a); }
   static uint64_t Bits(R m) { return uint32_t(_mm256_movemask_epi8(m)); }
 
-  // Two cells' rows per store.
-  static void GatherRow16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint8_t* out) {
-    uint32_t i = 0;
-    for (; i + 2 <= count; i += 2, out += 32) {
-      Store(out, _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(cells[i + 1] + offset),
-                                     reinterpret_cast<const __m128i*>(cells[i] + offset)));
-    }
-    if (i < count)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i] + offset)));
+  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                          uint32_t pitch) {
+    GatherRows8Avx2(cells, count, offset, n, out, pitch);
+  }
+  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                           uint32_t pitch) {
+    GatherRows16Avx2(cells, count, offset, n, out, pitch);
   }
 
   static void Round(R& a, R& b, R& c, R& d) {

@@ -132,18 +132,26 @@ struct Avx512 {
 
   static void MaskedStore(uint8_t* p, R v, uint32_t n) { _mm512_mask_storeu_epi8(p, LowLanes(n), v); }
 
-  // Four cells' rows per store.
-  static void GatherRow16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint8_t* out) {
+  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                          uint32_t pitch) {
+    GatherRows8Avx2(cells, count, offset, n, out, pitch);
+  }
+  // Four cells' 16-byte rows per store.
+  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                           uint32_t pitch) {
     uint32_t i = 0;
-    for (; i + 4 <= count; i += 4, out += 64) {
-      R v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i] + offset)));
-      v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i + 1] + offset)), 1);
-      v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i + 2] + offset)), 2);
-      v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i + 3] + offset)), 3);
-      Store(out, v);
+    for (; i + 4 <= count; i += 4) {
+      const uint8_t* const* p = cells + i;
+      uint8_t* o = out + 16 * i;
+      const uint8_t *a = p[0] + offset, *b = p[1] + offset, *c = p[2] + offset, *d = p[3] + offset;
+      for (uint32_t r = 0; r < n; ++r, o += pitch) {
+        const uint32_t at = 16 * r;
+        const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(a + at)), Load128(b + at), 1);
+        const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(c + at)), Load128(d + at), 1);
+        Store(o, _mm512_inserti64x4(_mm512_castsi256_si512(ab), cd, 1));
+      }
     }
-    for (; i < count; ++i, out += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells[i] + offset)));
+    if (i < count) GatherRows16Avx2(cells + i, count - i, offset, n, out + 16 * i, pitch);
   }
 
   // Four cells' block rows in one vector.

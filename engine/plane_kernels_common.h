@@ -46,12 +46,34 @@ inline void ForMarked(const Mark* marks, const Mark* end, Fix fix) {
   }
 }
 
-inline void GatherRowPlain(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes,
-                           uint8_t* out) {
+// Four cells at a time, each row's bytes of them in turn; then the cells left, one by one.
+template <uint32_t B>
+inline void GatherRowsPlainOf(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                              uint8_t* out, uint32_t pitch) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
+                  *d = cells[i + 3] + offset;
+    uint8_t* o = out + B * i;
+    for (uint32_t r = 0; r < n; ++r, o += pitch) {
+      std::memcpy(o, a + B * r, B);
+      std::memcpy(o + B, b + B * r, B);
+      std::memcpy(o + 2 * B, c + B * r, B);
+      std::memcpy(o + 3 * B, d + B * r, B);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* a = cells[i] + offset;
+    for (uint32_t r = 0; r < n; ++r) std::memcpy(out + B * i + size_t(r) * pitch, a + B * r, B);
+  }
+}
+
+inline void GatherRowsPlain(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint32_t n,
+                            uint8_t* out, uint32_t pitch) {
   if (bytes == 16) {
-    for (uint32_t i = 0; i < count; ++i, out += 16) std::memcpy(out, cells[i] + offset, 16);
+    GatherRowsPlainOf<16>(cells, count, offset, n, out, pitch);
   } else {
-    for (uint32_t i = 0; i < count; ++i, out += 8) std::memcpy(out, cells[i] + offset, 8);
+    GatherRowsPlainOf<8>(cells, count, offset, n, out, pitch);
   }
 }
 

@@ -13,6 +13,13 @@
 
 #include "engine/plane_kernels_common.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace torvel09::plane_kernels {
 namespace {
 
@@ -93,12 +100,121 @@ inline void SplitStoreN(const typename V::R* g, uint8_t* const dst[4], uint32_t 
   }
 }
 
-template <class V>
-void GatherRow(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint8_t* out) {
-  if constexpr (requires { V::GatherRow16(cells, count, offset, out); }) {
-    if (bytes == 16) return V::GatherRow16(cells, count, offset, out);
+// The block-row gather, on every vector path: a cell's pointer is read once for all the rows
+// asked for, and each load takes two of its rows (8-byte rows) or one (16-byte rows), regrouped
+// into whole-vector stores.
+inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void Store128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Store64(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+
+// One cell's 8-byte rows down its column.
+inline void GatherColumn8(const uint8_t* a, uint32_t n, uint8_t* o, uint32_t pitch) {
+  for (uint32_t r = 0; r < n; ++r) Store64(o + size_t(r) * pitch, Load64(a + 8 * r));
+}
+
+// Two cells' 8-byte rows side by side, two rows per pair of loads.
+inline void GatherPair8(const uint8_t* a, const uint8_t* b, uint32_t n, uint8_t* o, uint32_t pitch) {
+  uint32_t r = 0;
+  for (; r + 2 <= n; r += 2, a += 16, b += 16, o += 2 * size_t(pitch)) {
+    const __m128i x = Load128(a), y = Load128(b);
+    Store128(o, _mm_unpacklo_epi64(x, y));
+    Store128(o + pitch, _mm_unpackhi_epi64(x, y));
   }
-  GatherRowPlain(cells, count, offset, bytes, out);
+  if (r < n) Store128(o, _mm_unpacklo_epi64(Load64(a), Load64(b)));
+}
+
+inline void GatherRows8Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                            uint32_t pitch) {
+  uint32_t i = 0;
+  for (; i + 2 <= count; i += 2) GatherPair8(cells[i] + offset, cells[i + 1] + offset, n, out + 8 * i, pitch);
+  if (i < count) GatherColumn8(cells[i] + offset, n, out + 8 * i, pitch);
+}
+
+inline void GatherColumn16(const uint8_t* a, uint32_t n, uint8_t* o, uint32_t pitch) {
+  for (uint32_t r = 0; r < n; ++r) Store128(o + size_t(r) * pitch, Load128(a + 16 * r));
+}
+
+// Four cells' 16-byte rows at a time, so that a row's stores run along it.
+inline void GatherRows16Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                             uint32_t pitch) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
+                  *d = cells[i + 3] + offset;
+    uint8_t* o = out + 16 * i;
+    for (uint32_t r = 0; r < n; ++r, o += pitch) {
+      const uint32_t at = 16 * r;
+      Store128(o, Load128(a + at));
+      Store128(o + 16, Load128(b + at));
+      Store128(o + 32, Load128(c + at));
+      Store128(o + 48, Load128(d + at));
+    }
+  }
+  for (; i < count; ++i) GatherColumn16(cells[i] + offset, n, out + 16 * i, pitch);
+}
+
+#if defined(__AVX2__)
+// Four cells' 8-byte rows side by side: cells a and c, then b and d, fill the two halves of a
+// vector with two rows each, and one interleave of 64-bit lanes makes each row.
+inline void GatherRows8Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                            uint32_t pitch) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
+                  *d = cells[i + 3] + offset;
+    uint8_t* o = out + 8 * i;
+    uint32_t r = 0;
+    for (; r + 2 <= n; r += 2, o += 2 * size_t(pitch)) {
+      const uint32_t at = 8 * r;
+      const __m256i ac = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(a + at)), Load128(c + at), 1);
+      const __m256i bd = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(b + at)), Load128(d + at), 1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_unpacklo_epi64(ac, bd));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + pitch), _mm256_unpackhi_epi64(ac, bd));
+    }
+    if (r < n) {
+      const uint32_t at = 8 * r;
+      Store128(o, _mm_unpacklo_epi64(Load64(a + at), Load64(b + at)));
+      Store128(o + 16, _mm_unpacklo_epi64(Load64(c + at), Load64(d + at)));
+    }
+  }
+  if (i < count) GatherRows8Sse2(cells + i, count - i, offset, n, out + 8 * i, pitch);
+}
+
+// Four cells' 16-byte rows in two stores per row.
+inline void GatherRows16Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
+                             uint32_t pitch) {
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
+                  *d = cells[i + 3] + offset;
+    uint8_t* o = out + 16 * i;
+    for (uint32_t r = 0; r < n; ++r, o += pitch) {
+      const uint32_t at = 16 * r;
+      const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(a + at)), Load128(b + at), 1);
+      const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(c + at)), Load128(d + at), 1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), ab);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), cd);
+    }
+  }
+  for (; i < count; ++i) GatherColumn16(cells[i] + offset, n, out + 16 * i, pitch);
+}
+#endif
+
+template <class V>
+void GatherRows(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint32_t n,
+                uint8_t* out, uint32_t pitch) {
+  if (bytes == 16) {
+    if constexpr (requires { V::GatherRows16(cells, count, offset, n, out, pitch); }) {
+      V::GatherRows16(cells, count, offset, n, out, pitch);
+    } else {
+      GatherRows16Sse2(cells, count, offset, n, out, pitch);
+    }
+  } else if constexpr (requires { V::GatherRows8(cells, count, offset, n, out, pitch); }) {
+    V::GatherRows8(cells, count, offset, n, out, pitch);
+  } else {
+    GatherRows8Sse2(cells, count, offset, n, out, pitch);
+  }
 }
 
 template <class V>
@@ -194,7 +310,7 @@ void Split(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const
 
 template <class V>
 constexpr Kernels MakeKernels() {
-  return Kernels{GatherRow<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>, nullptr, nullptr,
+  return Kernels{GatherRows<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>, nullptr, nullptr,
                  nullptr, nullptr};
 }
 
