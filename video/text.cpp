@@ -165,18 +165,6 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
     Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
 }
 
-detail::TextKernels KernelsFor(detail::TextPath path) {
-  detail::TextKernels k{PlanarPlainAny, ChainedPlainAny, detail::PickColumnsPlain, GlyphColumns};
-  switch (path) {
-    case detail::TextPath::Plain: break;
-    case detail::TextPath::Sse2: k = detail::TextKernelsSse2(); break;
-    case detail::TextPath::Avx2: k = detail::TextKernelsAvx2(); break;
-    case detail::TextPath::Avx512: k = detail::TextKernelsAvx512(); break;
-  }
-  if (!k.glyphColumns) k.glyphColumns = GlyphColumns;
-  return k;
-}
-
 detail::TextPath BestTextPath() {
   for (const detail::TextPath path : {detail::TextPath::Avx512, detail::TextPath::Avx2, detail::TextPath::Sse2})
     if (detail::TextPathSupported(path)) return path;
@@ -189,18 +177,32 @@ detail::TextPath& ActivePath() {
   return path;
 }
 detail::TextKernels& ActiveKernels() {
-  static detail::TextKernels kernels = KernelsFor(ActivePath());
+  static detail::TextKernels kernels = detail::TextKernelsFor(ActivePath());
   return kernels;
 }
 
 // Sized for the largest box, so that no call asks: 255 glyphs of eight columns, and a column
-// byte per pixel of a box at most 64 K pixels wide, each with room for the vector reads past it.
+// byte per pixel of a box at most 64 K pixels wide (the passes' and, for a planar box picked in
+// two steps, the row's), each with room for the vector reads past it.
 alignas(64) uint8_t gGlyphColumns[255 * 8 + 512];
 alignas(64) uint8_t gColumns[65536 + 1024];
+alignas(64) uint8_t gRowColumns[65536 + 1024];
 
 }  // namespace
 
 namespace detail {
+
+TextKernels TextKernelsFor(TextPath path) {
+  TextKernels k{PlanarPlainAny, ChainedPlainAny, PickColumnsPlain, GlyphColumns, 0};
+  switch (path) {
+    case TextPath::Plain: break;
+    case TextPath::Sse2: k = TextKernelsSse2(); break;
+    case TextPath::Avx2: k = TextKernelsAvx2(); break;
+    case TextPath::Avx512: k = TextKernelsAvx512(); break;
+  }
+  if (!k.glyphColumns) k.glyphColumns = GlyphColumns;
+  return k;
+}
 
 const char* TextPathName(TextPath path) {
   switch (path) {
@@ -242,7 +244,7 @@ TextPath ActiveTextPath() { return ActivePath(); }
 bool ForceTextPath(TextPath path) {
   if (!TextPathSupported(path)) return false;
   ActivePath() = path;
-  ActiveKernels() = KernelsFor(path);
+  ActiveKernels() = TextKernelsFor(path);
   return true;
 }
 
@@ -339,8 +341,15 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
     box.plane[p] = uint8_t((uint32_t(cx1) + p) & 3);
   }
   box.columns = gColumns;
-  for (uint32_t p = 0; p < 4; ++p)
-    kernels.pick(gGlyphColumns, start + int32_t(p) * hstep, 4 * hstep, box.count[p], gColumns + box.at[p]);
+  const bool columnPerPixel = hstep == 65536 && (start & 0xFFFF) == 0;
+  if (!columnPerPixel && hstep <= kernels.pickStep && 4 * int64_t(hstep) > kernels.pickStep) {
+    // Too far apart for the path's vector pick at four pixels a step, near enough at one.
+    kernels.pick(gGlyphColumns, start, hstep, box.width, gRowColumns);
+    for (uint32_t p = 0; p < 4; ++p) kernels.pick(gRowColumns, int32_t(p) << 16, 4 * 65536, box.count[p], gColumns + box.at[p]);
+  } else {
+    for (uint32_t p = 0; p < 4; ++p)
+      kernels.pick(gGlyphColumns, start + int32_t(p) * hstep, 4 * hstep, box.count[p], gColumns + box.at[p]);
+  }
   kernels.planar(box);
   VideoState.WritePlane = uint16_t((cx1 + 3) & 3);
 }

@@ -58,7 +58,14 @@ struct TextKernels {
   DrawBoxFn planar, chained;
   PickColumnsFn pick;
   GlyphColumnsFn glyphColumns;  // null: the plain one
+  // The largest step `pick` takes by vector from any start (0: none but a glyph column per
+  // four pixels): a planar box stretched further first picks its row's columns at the text's
+  // step, then each pass's from those.
+  int32_t pickStep;
 };
+
+// The path's kernels, the plain ones filled in where it has none of its own.
+TextKernels TextKernelsFor(TextPath path);
 
 TextKernels TextKernelsSse2();
 TextKernels TextKernelsAvx2();

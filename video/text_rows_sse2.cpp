@@ -5,6 +5,9 @@
 
 #if defined(Q7_SIMD_SSE2)
 #include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "video/text_rows_vec.h"
 
@@ -27,11 +30,44 @@ struct Sse2 {
   template <int S>
   static R ShiftDown(R a) { return _mm_srli_si128(a, S); }
   static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
+  static R Set64(uint64_t w) { return _mm_set1_epi64x(int64_t(w)); }
+  static R Words(const uint64_t* w) { return _mm_set_epi64x(int64_t(w[1]), int64_t(w[0])); }
+  template <int K>
+  static R Srl64(R a) { return _mm_srli_epi64(a, K); }
+  template <int K>
+  static R Sll64(R a) { return _mm_slli_epi64(a, K); }
+#if defined(__wasm_simd128__)
+  // SIMD128 has the select and the byte shuffle that SSE2 lacks; an index past 15 gives 0.
+  static R Blend(R m, R a, R b) { return wasm_v128_bitselect(a, b, m); }
+  template <int S>
+  static R Spread(R a) {
+    return wasm_i8x16_swizzle(a, wasm_i8x16_const(S, 16, 16, 16, 4 + S, 16, 16, 16, 8 + S, 16, 16, 16, 12 + S, 16, 16, 16));
+  }
+  static R ByteSwap64(R a) { return wasm_i8x16_shuffle(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8); }
+#else
+  static R Blend(R m, R a, R b) { return Or(And(m, a), AndNot(m, b)); }
+  template <int S>
+  static R Spread(R a) { return And(EveryFourth(), ShiftDown<S>(a)); }
+  static R ByteSwap64(R a) {
+    const R words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0x1B), 0x1B);
+    return Or(_mm_srli_epi16(words, 8), _mm_slli_epi16(words, 8));
+  }
+#endif
 };
+
+#if defined(__wasm_simd128__)
+__m128i Swizzle(__m128i table, __m128i index) { return wasm_i8x16_swizzle(table, index); }
+#endif
 
 }  // namespace
 
-TextKernels TextKernelsSse2() { return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsSse2, nullptr}; }
+TextKernels TextKernelsSse2() {
+#if defined(__wasm_simd128__)
+  return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsShuffled<Swizzle>, GlyphColumnsVec<Sse2>, 65536};
+#else
+  return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsSse2, GlyphColumnsVec<Sse2>, 0};
+#endif
+}
 
 }  // namespace zfmx2::detail
 

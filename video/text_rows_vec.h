@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "video/text_rows.h"
@@ -22,7 +23,9 @@ alignas(64) constexpr uint8_t kTailBytes[64] = {
 enum class Put { Both, Glyph, Ground };
 
 // V: the vector type R of N bytes with Load, Store, Set1, And, AndNot (~a & b), Or, Xor, Eq,
-// Zero and Tail(n) (FFh in the lanes below n < N).
+// Zero, Tail(n) (FFh in the lanes below n < N), Blend(m, a, b) (a where m is FFh, b where it is
+// 0), ShiftDown<S> (the bytes S lanes down, within each 16) and Spread<S> (byte 4k + S to 4k,
+// the other three bytes of each four 0).
 template <class V, Put kPut>
 struct RowMath {
   using R = typename V::R;
@@ -46,12 +49,12 @@ struct RowMath {
   // N pixels from their glyph mask over what the plane holds.
   R Pixels(R e, R old) const {
     if constexpr (kPut == Put::Both) return V::Xor(ground, V::And(dColour, e));
-    if constexpr (kPut == Put::Glyph) return V::Or(V::And(glyph, e), V::AndNot(e, old));
-    return V::Or(V::AndNot(e, ground), V::And(old, e));
+    if constexpr (kPut == Put::Glyph) return V::Blend(e, glyph, old);
+    return V::Blend(e, old, ground);
   }
   // Both colours, as though both kinds were stored.
   R Both(R e) const { return V::Xor(ground, V::And(dColour, e)); }
-  static R Select(R m, R a, R b) { return V::Or(V::And(m, a), V::AndNot(m, b)); }
+  static R Select(R m, R a, R b) { return V::Blend(m, a, b); }
 };
 
 template <class V, Put kPut>
@@ -98,69 +101,140 @@ void PlanarVec(const TextBox& t) {
 // on; only every fourth lane is the plane's. The plane whose first pixel is the row's s-th
 // takes the row's pixels shifted down s bytes: N of them are worked out once for all four.
 template <class V, Put kPut>
-void ChainedVec(const TextBox& t) {
+void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint32_t r) {
   using R = typename V::R;
   constexpr uint32_t N = V::N;
-  RowMath<V, kPut> math(t.c);
   const R fourth = V::EveryFourth();
-  for (uint32_t r = 0; r < t.rows; ++r) {
-    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
-    math.Row(rb);
-    const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
-    uint8_t* d[4];
-    uint32_t span[4], at[4], end = 0;  // span: 4 x the plane's pixels, 0 for none (left)
-    for (uint32_t s = 0; s < 4; ++s) {
-      const uint32_t q = (row + s) & 3;
-      span[s] = 0;
-      if (!(t.mapMask & (1u << q)) || s >= t.width) continue;
-      const uint32_t count = (t.width - s + 3) / 4;
-      at[s] = uint16_t(row + s) & 0xFFFCu;
-      if (at[s] + 4 * (count - 1) > 0xFFFFu) {
-        PutBytes(t.planes[q], row + s, 4, 0xFFFC, t.columns + s, 4, count, rb, t.c);
-        continue;
-      }
-      d[s] = t.planes[q] + at[s];
-      span[s] = 4 * count;
-      end = span[s] > end ? span[s] : end;
+  const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+  uint8_t* d[4];
+  uint32_t span[4], at[4], end = 0;  // span: 4 x the plane's pixels, 0 for none (left)
+  for (uint32_t s = 0; s < 4; ++s) {
+    const uint32_t q = (row + s) & 3;
+    span[s] = 0;
+    if (!(t.mapMask & (1u << q)) || s >= t.width) continue;
+    const uint32_t count = (t.width - s + 3) / 4;
+    at[s] = uint16_t(row + s) & 0xFFFCu;
+    if (at[s] + 4 * (count - 1) > 0xFFFFu) {
+      PutBytes(t.planes[q], row + s, 4, 0xFFFC, t.columns + s, 4, count, rb, t.c);
+      continue;
     }
-    // While all four planes take whole vectors within the 64 KB window, nothing to ask.
-    uint32_t j = 0, whole = span[0] && span[1] && span[2] && span[3] ? end : 0;
-    for (uint32_t s = 0; s < 4 && whole; ++s) whole = std::min({whole, span[s], 0x10000u - at[s]});
-    for (; j + N <= whole; j += N) {
-      const R e = math.Glyph(V::Load(t.columns + j));
+    d[s] = t.planes[q] + at[s];
+    span[s] = 4 * count;
+    end = span[s] > end ? span[s] : end;
+  }
+  // While all four planes take whole vectors within the 64 KB window, nothing to ask.
+  uint32_t j = 0, whole = span[0] && span[1] && span[2] && span[3] ? end : 0;
+  for (uint32_t s = 0; s < 4 && whole; ++s) whole = std::min({whole, span[s], 0x10000u - at[s]});
+  for (; j + N <= whole; j += N) {
+    const R e = math.Glyph(V::Load(t.columns + j));
+    // Only every fourth byte of each plane changes: a blend of what the plane holds with the
+    // row's pixels moved to the plane's lanes, its mask fixed (both kinds) or the stored
+    // pixels' flags moved there as well (one kind, whose colour is then the same throughout).
+    if constexpr (kPut == Put::Both) {
       const R colour = math.Both(e);
-      const R ones = V::Set1(0xFF);
-      const R stored = kPut == Put::Both ? ones : kPut == Put::Glyph ? e : V::AndNot(e, ones);
       auto four = [&](auto shift) {
         constexpr int S = decltype(shift)::value;
-        const R mine = V::And(fourth, V::template ShiftDown<S>(stored));
-        V::Store(d[S] + j, math.Select(mine, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
+        V::Store(d[S] + j, V::Blend(fourth, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
+      };
+      four(std::integral_constant<int, 0>());
+      four(std::integral_constant<int, 1>());
+      four(std::integral_constant<int, 2>());
+      four(std::integral_constant<int, 3>());
+    } else {
+      const R stored = kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
+      const R colour = kPut == Put::Glyph ? math.glyph : math.ground;
+      auto four = [&](auto shift) {
+        constexpr int S = decltype(shift)::value;
+        V::Store(d[S] + j, V::Blend(V::template Spread<S>(stored), colour, V::Load(d[S] + j)));
       };
       four(std::integral_constant<int, 0>());
       four(std::integral_constant<int, 1>());
       four(std::integral_constant<int, 2>());
       four(std::integral_constant<int, 3>());
     }
-    for (; j < end; j += N) {
-      const R e = math.Glyph(V::Load(t.columns + j));
-      const R colour = math.Both(e);
-      const R stored = kPut == Put::Both ? V::Zero() : kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
-      auto put = [&](uint32_t s, R shiftedColour, R shiftedStored) {
-        if (j >= span[s]) return;
-        if (at[s] + j + N > 0x10000u) {
-          PutBytes(t.planes[(row + s) & 3], at[s] + j, 4, 0xFFFC, t.columns + s + j, 4, (span[s] - j) / 4, rb, t.c);
-          span[s] = 0;
-          return;
-        }
-        R mine = j + N <= span[s] ? fourth : V::And(fourth, V::Tail(span[s] - j));
-        if constexpr (kPut != Put::Both) mine = V::And(mine, shiftedStored);
-        V::Store(d[s] + j, math.Select(mine, shiftedColour, V::Load(d[s] + j)));
-      };
-      put(0, colour, stored);
-      put(1, V::template ShiftDown<1>(colour), V::template ShiftDown<1>(stored));
-      put(2, V::template ShiftDown<2>(colour), V::template ShiftDown<2>(stored));
-      put(3, V::template ShiftDown<3>(colour), V::template ShiftDown<3>(stored));
+  }
+  for (; j < end; j += N) {
+    const R e = math.Glyph(V::Load(t.columns + j));
+    const R colour = math.Both(e);
+    const R stored = kPut == Put::Both ? V::Zero() : kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
+    auto put = [&](uint32_t s, R shiftedColour, R shiftedStored) {
+      if (j >= span[s]) return;
+      if (at[s] + j + N > 0x10000u) {
+        PutBytes(t.planes[(row + s) & 3], at[s] + j, 4, 0xFFFC, t.columns + s + j, 4, (span[s] - j) / 4, rb, t.c);
+        span[s] = 0;
+        return;
+      }
+      R mine = j + N <= span[s] ? fourth : V::And(fourth, V::Tail(span[s] - j));
+      if constexpr (kPut != Put::Both) mine = V::And(mine, shiftedStored);
+      V::Store(d[s] + j, math.Select(mine, shiftedColour, V::Load(d[s] + j)));
+    };
+    put(0, colour, stored);
+    put(1, V::template ShiftDown<1>(colour), V::template ShiftDown<1>(stored));
+    put(2, V::template ShiftDown<2>(colour), V::template ShiftDown<2>(stored));
+    put(3, V::template ShiftDown<3>(colour), V::template ShiftDown<3>(stored));
+  }
+}
+
+// Where all four planes take part and none of a row's vectors passes the end of the 64 KB
+// window (the rows of nearly every box), each row is whole vectors and one last vector with
+// each plane's mask of the lanes still its own, the same for every row: plane s, the one that
+// starts at the row's s-th pixel, takes 4 x ((width - s + 3) / 4) bytes from its first on.
+template <class V, Put kPut>
+void ChainedVec(const TextBox& t) {
+  using R = typename V::R;
+  constexpr uint32_t N = V::N;
+  RowMath<V, kPut> math(t.c);
+  const R fourth = V::EveryFourth();
+  const bool allPlanes = (t.mapMask & 0x0F) == 0x0F && t.width >= 4;
+  const uint32_t last = (4 * ((t.width + 3) / 4) - 1) / N * N;  // the last vector's first byte
+  R lastMask[4];
+  for (uint32_t s = 0; s < 4; ++s)
+    lastMask[s] = allPlanes ? V::And(fourth, V::Tail(4 * ((t.width - s + 3) / 4) - last)) : V::Zero();
+  for (uint32_t r = 0; r < t.rows; ++r) {
+    const RowBit rb = RowBitOf(t.acc + int32_t(r) * t.vstep, t.underline);
+    math.Row(rb);
+    const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
+    // Every plane's first byte at most four past the row's start rounded down to four.
+    if (!allPlanes || (row & ~3u) + 4 + last + N > 0x10000u) {
+      ChainedRow(t, math, rb, r);
+      continue;
     }
+    // Plane s's first byte: the row's start rounded down to four bytes, or the next four where
+    // the row starts past the plane's place in them.
+    uint8_t* d[4];
+    for (uint32_t s = 0; s < 4; ++s) d[s] = t.planes[(row + s) & 3] + (uint16_t(row + s) & 0xFFFCu);
+    // Only every fourth byte of each plane changes: a blend of what the plane holds with the
+    // row's pixels moved to the plane's lanes, its mask fixed (both kinds) or the stored pixels'
+    // flags moved there as well (one kind, whose colour is then the same throughout).
+    auto vector = [&](uint32_t j, const R* masks) {
+      const R e = math.Glyph(V::Load(t.columns + j));
+      if constexpr (kPut == Put::Both) {
+        const R colour = math.Both(e);
+        auto four = [&](auto shift) {
+          constexpr int S = decltype(shift)::value;
+          V::Store(d[S] + j, V::Blend(masks ? masks[S] : fourth, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
+        };
+        four(std::integral_constant<int, 0>());
+        four(std::integral_constant<int, 1>());
+        four(std::integral_constant<int, 2>());
+        four(std::integral_constant<int, 3>());
+      } else {
+        const R stored = kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
+        const R colour = kPut == Put::Glyph ? math.glyph : math.ground;
+        auto four = [&](auto shift) {
+          constexpr int S = decltype(shift)::value;
+          R mine = V::template Spread<S>(stored);
+          if (masks) mine = V::And(mine, masks[S]);
+          V::Store(d[S] + j, V::Blend(mine, colour, V::Load(d[S] + j)));
+        };
+        four(std::integral_constant<int, 0>());
+        four(std::integral_constant<int, 1>());
+        four(std::integral_constant<int, 2>());
+        four(std::integral_constant<int, 3>());
+      }
+    };
+    for (uint32_t j = 0; j < last; j += N) vector(j, nullptr);
+    vector(last, lastMask);
   }
 }
 
@@ -193,6 +267,54 @@ inline void PickColumnsSse2(const uint8_t* glyphColumns, int32_t at, int32_t ste
       const __m128i v = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
     }
+  }
+}
+
+// Column bytes where 16 steps span at most 16 glyph columns (a step of at most one column: the
+// text stretched, or 1:1 from inside a column), 16 at a time: one byte shuffle of the 16 columns
+// from the first one picked, the indices worked out in 32 bits and narrowed to bytes.
+template <__m128i (*Shuffle)(__m128i table, __m128i index)>
+void PickColumnsShuffled(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+  if (step <= 0 || step > 65536) {
+    PickColumnsSse2(glyphColumns, at, step, count, out);
+    return;
+  }
+  const __m128i r0 = _mm_setr_epi32(0, step, 2 * step, 3 * step), four = _mm_set1_epi32(4 * step);
+  const __m128i r1 = _mm_add_epi32(r0, four), r2 = _mm_add_epi32(r1, four), r3 = _mm_add_epi32(r2, four);
+  for (uint32_t m = 0; m < count; m += 16, at += 16 * step) {
+    const __m128i frac = _mm_set1_epi32(at & 0xFFFF);
+    const __m128i i0 = _mm_srli_epi32(_mm_add_epi32(frac, r0), 16), i1 = _mm_srli_epi32(_mm_add_epi32(frac, r1), 16);
+    const __m128i i2 = _mm_srli_epi32(_mm_add_epi32(frac, r2), 16), i3 = _mm_srli_epi32(_mm_add_epi32(frac, r3), 16);
+    const __m128i index = _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphColumns + (at >> 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), Shuffle(table, index));
+  }
+}
+
+// The glyphs as columns, N / 8 at a time, one to each 64-bit lane: the plain path's 8 x 8 bit
+// transpose there, then the lane's bytes reversed (bit 7 of a font row is its left column).
+// V: besides the above, Words (N / 8 words into the lanes), Srl64<k>, Sll64<k> and Set64 on the
+// lanes, and ByteSwap64. `out` takes whole vectors: room for N / 8 - 1 glyphs past the last.
+template <class V>
+void GlyphColumnsVec(const uint8_t* font, const char* text, uint32_t n, uint8_t* out) {
+  using R = typename V::R;
+  constexpr uint32_t G = V::N / 8;
+  const R m7 = V::Set64(0x00AA00AA00AA00AAull), m14 = V::Set64(0x0000CCCC0000CCCCull),
+          m28 = V::Set64(0x00000000F0F0F0F0ull);
+  for (uint32_t i = 0; i < n; i += G, out += V::N) {
+    uint64_t rows[G];
+    for (uint32_t g = 0; g < G; ++g) {
+      rows[g] = 0;
+      if (i + g < n) std::memcpy(&rows[g], font + uint32_t(uint8_t(text[i + g])) * 8, 8);
+    }
+    R x = V::Words(rows);
+    R t = V::And(V::Xor(x, V::template Srl64<7>(x)), m7);
+    x = V::Xor(x, V::Xor(t, V::template Sll64<7>(t)));
+    t = V::And(V::Xor(x, V::template Srl64<14>(x)), m14);
+    x = V::Xor(x, V::Xor(t, V::template Sll64<14>(t)));
+    t = V::And(V::Xor(x, V::template Srl64<28>(x)), m28);
+    x = V::Xor(x, V::Xor(t, V::template Sll64<28>(t)));
+    V::Store(out, V::ByteSwap64(x));
   }
 }
 
