@@ -100,6 +100,8 @@ void PlanarVec(const TextBox& t) {
 // of the plane from a row's first such byte on lines up with the row's pixels from that pixel
 // on; only every fourth lane is the plane's. The plane whose first pixel is the row's s-th
 // takes the row's pixels shifted down s bytes: N of them are worked out once for all four.
+// Any row: each plane is asked at each vector whether it takes part, has ended or reaches the
+// end of the 64 KB window.
 template <class V, Put kPut>
 void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint32_t r) {
   using R = typename V::R;
@@ -122,38 +124,7 @@ void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint3
     span[s] = 4 * count;
     end = span[s] > end ? span[s] : end;
   }
-  // While all four planes take whole vectors within the 64 KB window, nothing to ask.
-  uint32_t j = 0, whole = span[0] && span[1] && span[2] && span[3] ? end : 0;
-  for (uint32_t s = 0; s < 4 && whole; ++s) whole = std::min({whole, span[s], 0x10000u - at[s]});
-  for (; j + N <= whole; j += N) {
-    const R e = math.Glyph(V::Load(t.columns + j));
-    // Only every fourth byte of each plane changes: a blend of what the plane holds with the
-    // row's pixels moved to the plane's lanes, its mask fixed (both kinds) or the stored
-    // pixels' flags moved there as well (one kind, whose colour is then the same throughout).
-    if constexpr (kPut == Put::Both) {
-      const R colour = math.Both(e);
-      auto four = [&](auto shift) {
-        constexpr int S = decltype(shift)::value;
-        V::Store(d[S] + j, V::Blend(fourth, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
-      };
-      four(std::integral_constant<int, 0>());
-      four(std::integral_constant<int, 1>());
-      four(std::integral_constant<int, 2>());
-      four(std::integral_constant<int, 3>());
-    } else {
-      const R stored = kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
-      const R colour = kPut == Put::Glyph ? math.glyph : math.ground;
-      auto four = [&](auto shift) {
-        constexpr int S = decltype(shift)::value;
-        V::Store(d[S] + j, V::Blend(V::template Spread<S>(stored), colour, V::Load(d[S] + j)));
-      };
-      four(std::integral_constant<int, 0>());
-      four(std::integral_constant<int, 1>());
-      four(std::integral_constant<int, 2>());
-      four(std::integral_constant<int, 3>());
-    }
-  }
-  for (; j < end; j += N) {
+  for (uint32_t j = 0; j < end; j += N) {
     const R e = math.Glyph(V::Load(t.columns + j));
     const R colour = math.Both(e);
     const R stored = kPut == Put::Both ? V::Zero() : kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
@@ -206,31 +177,34 @@ void ChainedVec(const TextBox& t) {
     // Only every fourth byte of each plane changes: a blend of what the plane holds with the
     // row's pixels moved to the plane's lanes, its mask fixed (both kinds) or the stored pixels'
     // flags moved there as well (one kind, whose colour is then the same throughout).
+    // The four planes lie 64 KB apart: each plane's bytes are read before any is stored, as a
+    // store to one would otherwise hold up the read of the next at the same low address bits.
     auto vector = [&](uint32_t j, const R* masks) {
       const R e = math.Glyph(V::Load(t.columns + j));
+      const R old0 = V::Load(d[0] + j), old1 = V::Load(d[1] + j), old2 = V::Load(d[2] + j), old3 = V::Load(d[3] + j);
       if constexpr (kPut == Put::Both) {
         const R colour = math.Both(e);
-        auto four = [&](auto shift) {
+        auto four = [&](auto shift, R old) {
           constexpr int S = decltype(shift)::value;
-          V::Store(d[S] + j, V::Blend(masks ? masks[S] : fourth, V::template ShiftDown<S>(colour), V::Load(d[S] + j)));
+          V::Store(d[S] + j, V::Blend(masks ? masks[S] : fourth, V::template ShiftDown<S>(colour), old));
         };
-        four(std::integral_constant<int, 0>());
-        four(std::integral_constant<int, 1>());
-        four(std::integral_constant<int, 2>());
-        four(std::integral_constant<int, 3>());
+        four(std::integral_constant<int, 0>(), old0);
+        four(std::integral_constant<int, 1>(), old1);
+        four(std::integral_constant<int, 2>(), old2);
+        four(std::integral_constant<int, 3>(), old3);
       } else {
         const R stored = kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
         const R colour = kPut == Put::Glyph ? math.glyph : math.ground;
-        auto four = [&](auto shift) {
+        auto four = [&](auto shift, R old) {
           constexpr int S = decltype(shift)::value;
           R mine = V::template Spread<S>(stored);
           if (masks) mine = V::And(mine, masks[S]);
-          V::Store(d[S] + j, V::Blend(mine, colour, V::Load(d[S] + j)));
+          V::Store(d[S] + j, V::Blend(mine, colour, old));
         };
-        four(std::integral_constant<int, 0>());
-        four(std::integral_constant<int, 1>());
-        four(std::integral_constant<int, 2>());
-        four(std::integral_constant<int, 3>());
+        four(std::integral_constant<int, 0>(), old0);
+        four(std::integral_constant<int, 1>(), old1);
+        four(std::integral_constant<int, 2>(), old2);
+        four(std::integral_constant<int, 3>(), old3);
       }
     };
     for (uint32_t j = 0; j < last; j += N) vector(j, nullptr);
