@@ -64,10 +64,14 @@ Split TimeAgainst(benchmark::State& state, int workBatch, Work work, int floorBa
     const double t0 = ThreadNs();
     for (int i = 0; i < workBatch; ++i) work();
     const double t1 = ThreadNs();
-    for (int i = 0; i < floorBatch; ++i) floor(colour++);
+    // One floor call untimed first: the timed ones then find the bytes as a run of memsets
+    // leaves them, whatever the routine's batch left in the caches.
+    floor(colour++);
     const double t2 = ThreadNs();
+    for (int i = 0; i < floorBatch; ++i) floor(colour++);
+    const double t3 = ThreadNs();
     workNs += t1 - t0;
-    memsetNs += t2 - t1;
+    memsetNs += t3 - t2;
   }
   const double iterations = double(state.iterations());
   return {workNs / (iterations * workBatch), memsetNs / (iterations * floorBatch)};

@@ -82,6 +82,7 @@ using zfmx2::detail::TextPath;
 TEXT_BENCH(std::nullopt, );
 TEXT_BENCH(TextPath::Plain, _plain);
 TEXT_BENCH(TextPath::Sse2, _sse2);
+TEXT_BENCH(TextPath::Sse41, _sse41);
 TEXT_BENCH(TextPath::Avx2, _avx2);
 TEXT_BENCH(TextPath::Avx512, _avx512);
 

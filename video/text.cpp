@@ -166,7 +166,8 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
 }
 
 detail::TextPath BestTextPath() {
-  for (const detail::TextPath path : {detail::TextPath::Avx512, detail::TextPath::Avx2, detail::TextPath::Sse2})
+  for (const detail::TextPath path :
+       {detail::TextPath::Avx512, detail::TextPath::Avx2, detail::TextPath::Sse41, detail::TextPath::Sse2})
     if (detail::TextPathSupported(path)) return path;
   return detail::TextPath::Plain;
 }
@@ -197,6 +198,7 @@ TextKernels TextKernelsFor(TextPath path) {
   switch (path) {
     case TextPath::Plain: break;
     case TextPath::Sse2: k = TextKernelsSse2(); break;
+    case TextPath::Sse41: k = TextKernelsSse41(); break;
     case TextPath::Avx2: k = TextKernelsAvx2(); break;
     case TextPath::Avx512: k = TextKernelsAvx512(); break;
   }
@@ -208,6 +210,7 @@ const char* TextPathName(TextPath path) {
   switch (path) {
     case TextPath::Plain: return "plain";
     case TextPath::Sse2: return "sse2";
+    case TextPath::Sse41: return "sse4.1";
     case TextPath::Avx2: return "avx2";
     case TextPath::Avx512: return "avx512";
   }
@@ -224,6 +227,7 @@ bool TextPathSupported(TextPath path) {
   __builtin_cpu_init();
   switch (path) {
     case TextPath::Sse2: return __builtin_cpu_supports("sse2");
+    case TextPath::Sse41: return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     case TextPath::Avx2: return __builtin_cpu_supports("avx2");
     // Byte masks and blends (BW), the byte permute (VBMI) that picks a pass's columns.
     case TextPath::Avx512:

@@ -1,6 +1,7 @@
 // DrawText's row stores, one version per instruction set: the plain loops in video/text.cpp,
-// 16 lanes of SSE2 (video/text_rows_sse2.cpp, WebAssembly SIMD128 too), 32 of AVX2 and 64 of
-// AVX-512 with masked stores (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). The best
+// 16 lanes of SSE2 (video/text_rows_sse2.cpp, WebAssembly SIMD128 too) and of SSE4.1 with SSSE3
+// (video/text_rows_sse41.cpp), 32 of AVX2 and 64 of AVX-512 with masked stores
+// (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). The best
 // one is taken at the first text drawn; tests and benchmarks may force any supported one.
 #pragma once
 #include <cstddef>
@@ -8,8 +9,8 @@
 
 namespace zfmx2::detail {
 
-enum class TextPath : uint8_t { Plain, Sse2, Avx2, Avx512 };
-constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Sse2, TextPath::Avx2, TextPath::Avx512};
+enum class TextPath : uint8_t { Plain, Sse2, Sse41, Avx2, Avx512 };
+constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Sse2, TextPath::Sse41, TextPath::Avx2, TextPath::Avx512};
 
 const char* TextPathName(TextPath path);
 bool TextPathSupported(TextPath path);
@@ -68,6 +69,7 @@ struct TextKernels {
 TextKernels TextKernelsFor(TextPath path);
 
 TextKernels TextKernelsSse2();
+TextKernels TextKernelsSse41();
 TextKernels TextKernelsAvx2();
 TextKernels TextKernelsAvx512();
 void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out);

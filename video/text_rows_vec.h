@@ -1,10 +1,10 @@
-// DrawText's row stores on N-byte vectors, written once for SSE2 and AVX2: a screen row tests
-// its font row's bit in N column bytes at once and blends the two colours by the result. Each
-// file that includes this builds it for its own instruction set, so all of it is file-local.
+// DrawText's row stores on N-byte vectors, written once for SSE2, SSE4.1 and AVX2: a screen row
+// tests its font row's bit in N column bytes at once and blends the two colours by the result;
+// and the column bytes' picking and the glyphs' turning into columns. Each file that includes
+// this builds it for its own instruction set, so all of it is file-local.
 #pragma once
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
