@@ -349,7 +349,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   if (!columnPerPixel && hstep <= kernels.pickStep && 4 * int64_t(hstep) > kernels.pickStep) {
     // Too far apart for the path's vector pick at four pixels a step, near enough at one.
     kernels.pick(gGlyphColumns, start, hstep, box.width, gRowColumns);
-    for (uint32_t p = 0; p < 4; ++p) kernels.pick(gRowColumns, int32_t(p) << 16, 4 * 65536, box.count[p], gColumns + box.at[p]);
+    for (uint32_t p = 0; p < 4; ++p)
+      kernels.pick(gRowColumns, int32_t(p) << 16, 4 * 65536, box.count[p], gColumns + box.at[p]);
   } else {
     for (uint32_t p = 0; p < 4; ++p)
       kernels.pick(gGlyphColumns, start + int32_t(p) * hstep, 4 * hstep, box.count[p], gColumns + box.at[p]);

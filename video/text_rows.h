@@ -1,8 +1,8 @@
 // DrawText's row stores, one version per instruction set: the plain loops in video/text.cpp,
 // 16 lanes of SSE2 (video/text_rows_sse2.cpp, WebAssembly SIMD128 too) and of SSE4.1 with SSSE3
 // (video/text_rows_sse41.cpp), 32 of AVX2 and 64 of AVX-512 with masked stores
-// (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). The best
-// one is taken at the first text drawn; tests and benchmarks may force any supported one.
+// (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). The best one is taken at the first
+// text drawn; tests and benchmarks may force any supported one.
 #pragma once
 #include <cstddef>
 #include <cstdint>

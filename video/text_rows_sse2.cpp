@@ -7,13 +7,12 @@
 #include "video/text_rows_sse2.h"
 
 namespace zfmx2::detail {
-namespace {
 
 #if defined(__wasm_simd128__)
+namespace {
 __m128i Swizzle(__m128i table, __m128i index) { return wasm_i8x16_swizzle(table, index); }
-#endif
-
 }  // namespace
+#endif
 
 TextKernels TextKernelsSse2() {
 #if defined(__wasm_simd128__)

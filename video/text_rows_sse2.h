@@ -40,7 +40,8 @@ struct Sse2 {
   static R Blend(R m, R a, R b) { return wasm_v128_bitselect(a, b, m); }
   template <int S>
   static R Spread(R a) {
-    return wasm_i8x16_swizzle(a, wasm_i8x16_const(S, 16, 16, 16, 4 + S, 16, 16, 16, 8 + S, 16, 16, 16, 12 + S, 16, 16, 16));
+    return wasm_i8x16_swizzle(
+        a, wasm_i8x16_const(S, 16, 16, 16, 4 + S, 16, 16, 16, 8 + S, 16, 16, 16, 12 + S, 16, 16, 16));
   }
   static R ByteSwap64(R a) { return wasm_i8x16_shuffle(a, a, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8); }
 #else

@@ -20,7 +20,9 @@ struct Sse41 : Sse2 {
     constexpr char Z = char(0x80);
     return _mm_shuffle_epi8(a, _mm_setr_epi8(S, Z, Z, Z, 4 + S, Z, Z, Z, 8 + S, Z, Z, Z, 12 + S, Z, Z, Z));
   }
-  static R ByteSwap64(R a) { return _mm_shuffle_epi8(a, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8)); }
+  static R ByteSwap64(R a) {
+    return _mm_shuffle_epi8(a, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+  }
 };
 
 __m128i Shuffle(__m128i table, __m128i index) { return _mm_shuffle_epi8(table, index); }
