@@ -54,7 +54,6 @@ struct RowMath {
   }
   // Both colours, as though both kinds were stored.
   R Both(R e) const { return V::Xor(ground, V::And(dColour, e)); }
-  static R Select(R m, R a, R b) { return V::Blend(m, a, b); }
 };
 
 template <class V, Put kPut>
@@ -88,7 +87,7 @@ void PlanarVec(const TextBox& t) {
       if (at + m + N <= 0x10000u) {
         // Room in the plane for a whole vector: the bytes past the row go back as they were.
         const R old = V::Load(d + m);
-        V::Store(d + m, math.Select(V::Tail(count - m), math.Pixels(math.Glyph(V::Load(col + m)), old), old));
+        V::Store(d + m, V::Blend(V::Tail(count - m), math.Pixels(math.Glyph(V::Load(col + m)), old), old));
       } else {
         PutBytes(plane, at + m, 1, 0xFFFF, col + m, 1, count - m, rb, t.c);
       }
@@ -101,13 +100,12 @@ void PlanarVec(const TextBox& t) {
 // on; only every fourth lane is the plane's. The plane whose first pixel is the row's s-th
 // takes the row's pixels shifted down s bytes: N of them are worked out once for all four.
 // Any row: each plane is asked at each vector whether it takes part, has ended or reaches the
-// end of the 64 KB window.
+// end of the 64 KB window. `row` is the CPU offset of the row's first pixel, not cut to 16 bits.
 template <class V, Put kPut>
-void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint32_t r) {
+void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint32_t row) {
   using R = typename V::R;
   constexpr uint32_t N = V::N;
   const R fourth = V::EveryFourth();
-  const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
   uint8_t* d[4];
   uint32_t span[4], at[4], end = 0;  // span: 4 x the plane's pixels, 0 for none (left)
   for (uint32_t s = 0; s < 4; ++s) {
@@ -137,7 +135,7 @@ void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint3
       }
       R mine = j + N <= span[s] ? fourth : V::And(fourth, V::Tail(span[s] - j));
       if constexpr (kPut != Put::Both) mine = V::And(mine, shiftedStored);
-      V::Store(d[s] + j, math.Select(mine, shiftedColour, V::Load(d[s] + j)));
+      V::Store(d[s] + j, V::Blend(mine, shiftedColour, V::Load(d[s] + j)));
     };
     put(0, colour, stored);
     put(1, V::template ShiftDown<1>(colour), V::template ShiftDown<1>(stored));
@@ -167,7 +165,7 @@ void ChainedVec(const TextBox& t) {
     const uint32_t row = uint32_t(uint16_t(t.page + t.lines[r])) + uint32_t(t.x);
     // Every plane's first byte at most four past the row's start rounded down to four.
     if (!allPlanes || (row & ~3u) + 4 + last + N > 0x10000u) {
-      ChainedRow(t, math, rb, r);
+      ChainedRow(t, math, rb, row);
       continue;
     }
     // Plane s's first byte: the row's start rounded down to four bytes, or the next four where
@@ -181,31 +179,22 @@ void ChainedVec(const TextBox& t) {
     // store to one would otherwise hold up the read of the next at the same low address bits.
     auto vector = [&](uint32_t j, const R* masks) {
       const R e = math.Glyph(V::Load(t.columns + j));
-      const R old0 = V::Load(d[0] + j), old1 = V::Load(d[1] + j), old2 = V::Load(d[2] + j), old3 = V::Load(d[3] + j);
-      if constexpr (kPut == Put::Both) {
-        const R colour = math.Both(e);
-        auto four = [&](auto shift, R old) {
-          constexpr int S = decltype(shift)::value;
-          V::Store(d[S] + j, V::Blend(masks ? masks[S] : fourth, V::template ShiftDown<S>(colour), old));
-        };
-        four(std::integral_constant<int, 0>(), old0);
-        four(std::integral_constant<int, 1>(), old1);
-        four(std::integral_constant<int, 2>(), old2);
-        four(std::integral_constant<int, 3>(), old3);
-      } else {
-        const R stored = kPut == Put::Glyph ? e : V::AndNot(e, V::Set1(0xFF));
-        const R colour = kPut == Put::Glyph ? math.glyph : math.ground;
-        auto four = [&](auto shift, R old) {
-          constexpr int S = decltype(shift)::value;
-          R mine = V::template Spread<S>(stored);
-          if (masks) mine = V::And(mine, masks[S]);
-          V::Store(d[S] + j, V::Blend(mine, colour, old));
-        };
-        four(std::integral_constant<int, 0>(), old0);
-        four(std::integral_constant<int, 1>(), old1);
-        four(std::integral_constant<int, 2>(), old2);
-        four(std::integral_constant<int, 3>(), old3);
-      }
+      const R old[4] = {V::Load(d[0] + j), V::Load(d[1] + j), V::Load(d[2] + j), V::Load(d[3] + j)};
+      const R colour = kPut == Put::Both ? math.Both(e) : kPut == Put::Glyph ? math.glyph : math.ground;
+      const R stored = kPut == Put::Ground ? V::AndNot(e, V::Set1(0xFF)) : e;
+      auto four = [&](auto shift) {
+        constexpr int S = decltype(shift)::value;
+        if constexpr (kPut == Put::Both) {
+          V::Store(d[S] + j, V::Blend(masks ? masks[S] : fourth, V::template ShiftDown<S>(colour), old[S]));
+        } else {
+          const R mine = V::template Spread<S>(stored);
+          V::Store(d[S] + j, V::Blend(masks ? V::And(mine, masks[S]) : mine, colour, old[S]));
+        }
+      };
+      four(std::integral_constant<int, 0>());
+      four(std::integral_constant<int, 1>());
+      four(std::integral_constant<int, 2>());
+      four(std::integral_constant<int, 3>());
     };
     for (uint32_t j = 0; j < last; j += N) vector(j, nullptr);
     vector(last, lastMask);
