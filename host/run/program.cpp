@@ -1,14 +1,18 @@
 #include "host/run/program.h"
 
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "host/backends/headless_host.h"
@@ -66,6 +70,129 @@ void ChooseHost(const host::HostOptions& options) {
 
 namespace {
 
+// sysexits' EX_SOFTWARE: the program itself failed, apart from the kit's own codes and the
+// program's small ones.
+constexpr int kExitUncaughtException = 70;
+
+void (*programBody)() = nullptr;
+// From just before the program starts until its exit hooks have run: a std::exit in that time
+// is the program's way out, and the run still ends through the hook below.
+bool programRunning = false;
+
+std::string TypeName(const std::type_info* type) {
+  if (!type) return "unknown type";
+  int status = 0;
+  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : type->name();
+  std::free(name);
+  return text;
+}
+
+// The program's function with its uncaught exceptions taken as a way out: said in one line,
+// the end of the run taken with the last frame still on the screen, then a named exit code.
+// Halt and out of memory go on to RunProgram, which knows them.
+void GuardedProgram() {
+  std::string said;
+  try {
+    programBody();
+    return;
+  } catch (const platform::Terminated&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    throw;  // a cancelled thread must go on unwinding
+#endif
+  } catch (const std::exception& e) {
+    said = "uncaught exception (" + TypeName(&typeid(e)) + ")";
+    if (*e.what()) said += std::string(": ") + e.what();
+  } catch (...) {
+    said = "uncaught exception (" + TypeName(abi::__cxa_current_exception_type()) + ")";
+  }
+  std::fprintf(stderr, "%s: %s; the run ended\n", ProgramName(), Printable(said).c_str());
+  host::EndOfRun();
+  platform::Halt(kExitUncaughtException);
+}
+
+// The program's outputs completed, the pacing said and the exit code settled, once the
+// program and its exit hooks are done: the same for every way out.
+int FinishRun(int code, bool outOfMemory, bool started) {
+  auto guarded = [&](auto step) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  // Out of memory the program stopped where it was; its outputs still end as whole files.
+  if (outOfMemory && started) guarded(host::EndOfRun);
+  guarded(host::FinishRecording);
+  guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
+  guarded([] { FinishAudio(platform::NowMicros()); });
+  if (StatsWanted()) {
+    guarded([] {
+      const std::string block =
+          Stats().Block(ProgramName(), window ? window->Name() : "headless", double(platform::NowMicros()) * 1e-6);
+      std::fputs(block.c_str(), stderr);
+    });
+  }
+  if (outOfMemory) {
+    std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
+    code = kExitOutOfMemory;
+  }
+  if (code == 0 && window && window->DisplayLost()) code = kExitDisplayLost;
+  // The run ended normally, but a picture it was asked for is missing.
+  if (code == 0 && FailedWrites() > 0) code = kExitOutputFailed;
+  if (window) window->Ended(code);
+  return code;
+}
+
+// std::exit in the program (or in an exit hook): the end of the run, the exit hooks left and
+// the outputs' ends, as after a return. `status` is the code std::exit was given, or -1 where
+// the C library does not tell it.
+void FinishAtExit(int status) {
+  if (!programRunning) return;
+  programRunning = false;
+  const int given = status < 0 ? 0 : status;
+  int code = given;
+  bool outOfMemory = false;
+  try {
+    host::EndOfRun();
+    code = platform::RunExitChain(given);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (...) {
+    // Nothing may leave an exit handler; the outputs are ended below all the same.
+  }
+  code = FinishRun(code, outOfMemory, true);
+  // A code that the end changed (an output not written, a hook that halted) takes the place of
+  // the given one; the process then ends here, past the handlers and destructors still to come.
+  if (status >= 0 && code != status) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+}
+
+#if defined(__GLIBC__)
+void OnExit(int status, void*) { FinishAtExit(status); }
+#else
+void OnExit() { FinishAtExit(-1); }
+#endif
+
+// Registered once, after the kit's state exists (the emulated PC powered on, the outputs
+// opened), so that it runs before that state's destructors do.
+void WatchExit() {
+  static const bool watched = [] {
+#if defined(__GLIBC__)
+    return on_exit(OnExit, nullptr) == 0;
+#else
+    return std::atexit(OnExit) == 0;
+#endif
+  }();
+  (void)watched;
+}
+
 // What the run needs before the program starts; `started` is set once it does.
 int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), bool& started) {
   auto refuse = [](const std::string& error) {
@@ -99,7 +226,13 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
   platform::SetCommandLine(options.programArgs);
   platform::PowerOn();
   started = true;
-  return platform::RunProgram(program);
+  programBody = program;
+  WatchExit();
+  struct Running {
+    Running() { programRunning = true; }
+    ~Running() { programRunning = false; }
+  } running;
+  return platform::RunProgram(GuardedProgram);
 }
 
 }  // namespace
@@ -109,34 +242,13 @@ int RunWithOptions(const host::HostOptions& options, void (*program)(), void (*q
   SetStatsWanted(options.stats);
   Stats().Start();
   bool outOfMemory = false, started = false;
-  auto guarded = [&](auto step) {
-    try {
-      step();
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-  };
   int code = 0;
-  guarded([&] { code = Run(options, program, quit, started); });
-  // Out of memory the program stopped where it was; its outputs still end as whole files.
-  if (outOfMemory && started) guarded(host::EndOfRun);
-  guarded(host::FinishRecording);
-  guarded([] { StopCapture(platform::NowMicros()); });  // a run that ended by Halt did not stop it yet
-  guarded([] { FinishAudio(platform::NowMicros()); });
-  if (StatsWanted()) {
-    const std::string block =
-        Stats().Block(ProgramName(), window ? window->Name() : "headless", double(platform::NowMicros()) * 1e-6);
-    std::fputs(block.c_str(), stderr);
+  try {
+    code = Run(options, program, quit, started);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
   }
-  if (outOfMemory) {
-    std::fprintf(stderr, "%s: out of memory; the run ended\n", ProgramName());
-    code = kExitOutOfMemory;
-  }
-  if (code == 0 && window && window->DisplayLost()) code = kExitDisplayLost;
-  // The run ended normally, but a picture it was asked for is missing.
-  if (code == 0 && FailedWrites() > 0) code = kExitOutputFailed;
-  if (window) window->Ended(code);
-  return code;
+  return FinishRun(code, outOfMemory, started);
 }
 
 }  // namespace modexkit::host
