@@ -72,3 +72,6 @@ endif()
 # `cmake --build <dir> --target q7_web_tests` builds the test programs alone, not the page.
 add_custom_target(q7_web_tests)
 add_dependencies(q7_web_tests ${Q7_WEB_TEST_TARGETS})
+
+# The page script's parts that need no browser: web/page.js under node's test runner.
+add_test(NAME page COMMAND ${Q7_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_unit_test.mjs)

@@ -6,11 +6,203 @@
 //
 // Query parameters, for reproducible runs: seed=N, frames=N, script=URL (an input script, as
 // --script takes), clock=virtual (no pacing: as fast as the browser runs it), stats (--stats:
-// the run's pacing among the messages at its end).
+// the run's pacing among the messages at its end). A bad value stops the start, as a bad
+// option does natively; a name the page does not know is said and left alone.
+//
+// The parts that need no page (the query, the script's fetch, the pointer's pixel, the
+// canvas's size) come first; under node this file exports them for its unit test.
 (function () {
   'use strict';
+
+  // The page's own limits: a script as large as --script reads, and the time its answer may
+  // take before the page gives up on it (a server that never ends its response).
+  const SCRIPT_TIMEOUT_MS = 30000;
+  const MAX_SCRIPT_BYTES = 4 * 1024 * 1024;
+  // Where the fetched script's bytes lie for the program; its messages name the URL instead.
+  const SCRIPT_PATH = '/input-script.txt';
+
+  // As the program shows names in its messages: control characters and characters that show
+  // as nothing or turn the text around, as \xNN of their UTF-8 bytes, so a message stays one line.
+  function printable(text) {
+    let out = '';
+    for (const ch of String(text)) {
+      const c = ch.codePointAt(0);
+      const hidden = (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+                     c === 0xFEFF;
+      if (c < 0x20 || (c >= 0x7F && c < 0xA0) || hidden) {
+        for (const b of new TextEncoder().encode(ch)) out += '\\x' + b.toString(16).toUpperCase().padStart(2, '0');
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  }
+
+  // A bad value as a message quotes it: a short piece of it, printable.
+  function quote(value) {
+    const chars = Array.from(value);
+    const MAX = 32;
+    return '"' + printable(chars.slice(0, MAX).join('')) + '"' + (chars.length > MAX ? '... (' + chars.length + ' characters)' : '');
+  }
+
+  const QUERY_NAMES = ['seed', 'frames', 'script', 'clock', 'stats'];
+
+  // The query's parameters as the program's host options. `errors` stop the start (each one
+  // said); `notes` are said and the run goes on: a link may carry parameters of others.
+  function readQuery(search, base) {
+    const out = { args: [], virtualClock: false, script: null, scriptUrl: null, errors: [], notes: [] };
+    const seen = new Set();
+    const count = (value, max) => /^[0-9]+$/.test(value) && Number(value) <= max;
+    for (const [name, value] of new URLSearchParams(search)) {
+      if (!QUERY_NAMES.includes(name)) {
+        out.notes.push('the page takes no parameter ' + quote(name) + ' (only seed, frames, script, clock and stats); it is left alone');
+        continue;
+      }
+      if (seen.has(name)) {
+        out.errors.push(name + ' is given more than once');
+        continue;
+      }
+      seen.add(name);
+      if (name === 'seed') {
+        if (count(value, 4294967295)) out.args.push('--seed', value);
+        else out.errors.push('seed needs a number 0..4294967295, not ' + quote(value));
+      } else if (name === 'frames') {
+        if (count(value, 1000000000) && Number(value) > 0) out.args.push('--frames', value);
+        else out.errors.push('frames needs a positive number of frames, at most 1000000000, not ' + quote(value));
+      } else if (name === 'clock') {
+        if (value === 'virtual') out.virtualClock = true;
+        else out.errors.push('clock takes only virtual (leave it out for the browser\'s clock), not ' + quote(value));
+      } else if (name === 'stats') {
+        if (value === '') out.args.push('--stats');
+        else out.errors.push('stats takes no value (stats, not stats=' + printable(value) + ')');
+      } else {
+        let url = null;
+        try {
+          if (value !== '') url = new URL(value, base).href;
+        } catch (e) {
+          url = null;
+        }
+        if (url === null) {
+          out.errors.push(value === '' ? 'script needs a URL' : 'script needs a URL, not ' + quote(value));
+        } else {
+          out.script = value;
+          out.scriptUrl = url;
+        }
+      }
+    }
+    return out;
+  }
+
+  // The script's bytes as the server sent them (the program checks that they are UTF-8 text,
+  // as it does natively). Failures are thrown as one line that names the URL as given; `shown`
+  // is that name. `env` holds fetch, setTimeout and clearTimeout, and the limits.
+  async function fetchScript(url, shown, env) {
+    const timeoutMs = env.timeoutMs === undefined ? SCRIPT_TIMEOUT_MS : env.timeoutMs;
+    const maxBytes = env.maxBytes === undefined ? MAX_SCRIPT_BYTES : env.maxBytes;
+    const name = printable(shown);
+    const stop = new AbortController();
+    let late = false;
+    const timer = env.setTimeout(() => {
+      late = true;
+      stop.abort();
+    }, timeoutMs);
+    const failure = (e) => {
+      if (late) return new Error('cannot read script ' + name + ': no whole answer in ' + timeoutMs / 1000 + ' seconds');
+      const why = e && e.message ? e.message : String(e);
+      return new Error('cannot read script ' + name + ': ' + why + ' (no answer, or the server does not let this page read it)');
+    };
+    try {
+      let response;
+      try {
+        response = await env.fetch(url, { signal: stop.signal, cache: 'no-store' });
+      } catch (e) {
+        throw failure(e);
+      }
+      if (!response.ok) {
+        stop.abort();
+        throw new Error('cannot read script ' + name + ': HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      }
+      const parts = [];
+      let size = 0;
+      if (response.body) {
+        const reader = response.body.getReader();
+        for (;;) {
+          let chunk;
+          try {
+            chunk = await reader.read();
+          } catch (e) {
+            throw failure(e);
+          }
+          if (chunk.done) break;
+          size += chunk.value.length;
+          if (size > maxBytes) {
+            stop.abort();
+            throw new Error('script ' + name + ' is larger than ' + maxBytes / (1024 * 1024) + ' MiB');
+          }
+          parts.push(chunk.value);
+        }
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const p of parts) {
+        bytes.set(p, at);
+        at += p.length;
+      }
+      return bytes;
+    } finally {
+      env.clearTimeout(timer);
+    }
+  }
+
+  // The program names the script by the path the page put it at; the user knows it by its URL.
+  function namingTheUrl(text, shown) {
+    return text.split('script ' + SCRIPT_PATH).join('script ' + printable(shown));
+  }
+
+  // The largest 4:3 rectangle in a stage of w x h CSS pixels, as a VGA monitor fills its screen.
+  function fitRect(w, h) {
+    const width = Math.max(0, Math.min(w, Math.floor(h * 4 / 3)));
+    return { width, height: Math.floor(width * 3 / 4) };
+  }
+
+  // Where the canvas's picture lies in client coordinates: `rect` is its border box as
+  // getBoundingClientRect gives it, `style` its computed style, `layoutWidth` x `layoutHeight`
+  // the border box before transforms (offsetWidth, offsetHeight), `w` x `h` the picture's pixels.
+  // Borders and padding are outside the picture; object-fit places it in the content box
+  // (centred, as the default object-position does).
+  function pictureBox(rect, style, layoutWidth, layoutHeight, w, h) {
+    const px = (v) => parseFloat(v) || 0;
+    const sx = layoutWidth > 0 ? rect.width / layoutWidth : 1;
+    const sy = layoutHeight > 0 ? rect.height / layoutHeight : 1;
+    const left = rect.left + (px(style.borderLeftWidth) + px(style.paddingLeft)) * sx;
+    const top = rect.top + (px(style.borderTopWidth) + px(style.paddingTop)) * sy;
+    const width = rect.width - (px(style.borderLeftWidth) + px(style.paddingLeft) + px(style.paddingRight) + px(style.borderRightWidth)) * sx;
+    const height = rect.height - (px(style.borderTopWidth) + px(style.paddingTop) + px(style.paddingBottom) + px(style.borderBottomWidth)) * sy;
+    const fit = style.objectFit || 'fill';
+    if (fit === 'fill' || w <= 0 || h <= 0) return { left, top, width, height };
+    const contain = Math.min(width / w, height / h);
+    const scale = fit === 'contain' ? contain : fit === 'cover' ? Math.max(width / w, height / h)
+                : fit === 'none' ? sx : Math.min(sx, contain);  // scale-down
+    return { left: left + (width - w * scale) / 2, top: top + (height - h * scale) / 2, width: w * scale, height: h * scale };
+  }
+
+  // The screen pixel under a client point: pixel i spans [i, i + 1) of w equal parts of the
+  // picture's width; points off the picture take its nearest edge pixel.
+  function screenPoint(clientX, clientY, box, w, h) {
+    const x = box.width > 0 ? Math.floor((clientX - box.left) * w / box.width) : 0;
+    const y = box.height > 0 ? Math.floor((clientY - box.top) * h / box.height) : 0;
+    return { x: Math.max(0, Math.min(w - 1, x)), y: Math.max(0, Math.min(h - 1, y)) };
+  }
+
+  const parts = { SCRIPT_TIMEOUT_MS, MAX_SCRIPT_BYTES, SCRIPT_PATH, printable, readQuery, fetchScript, namingTheUrl,
+                  fitRect, pictureBox, screenPoint };
+  if (typeof document === 'undefined') {
+    if (typeof module === 'object' && module.exports) module.exports = parts;
+    return;
+  }
+
   const program = document.currentScript.dataset.program;
-  const params = new URLSearchParams(location.search);
+  const query = readQuery(location.search, location.href);
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const context = canvas.getContext('2d', { alpha: false });
@@ -35,10 +227,9 @@
   // The canvas holds the scan-out at its native size; on the page it is the largest 4:3
   // rectangle of the stage, scaled nearest-neighbour, as a VGA monitor fills its screen.
   function layout() {
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const width = Math.min(w, Math.floor(h * 4 / 3));
-    canvas.style.width = width + 'px';
-    canvas.style.height = Math.floor(width * 3 / 4) + 'px';
+    const size = fitRect(stage.clientWidth, stage.clientHeight);
+    canvas.style.width = size.width + 'px';
+    canvas.style.height = size.height + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -96,11 +287,9 @@
 
   // Pointer in canvas pixels, which are the scan-out's pixels.
   function pointer(e) {
-    const r = canvas.getBoundingClientRect();
-    const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
-    const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
-    return { x: Math.max(0, Math.min(canvas.width - 1, x)), y: Math.max(0, Math.min(canvas.height - 1, y)),
-             w: canvas.width, h: canvas.height };
+    const w = canvas.width, h = canvas.height;
+    const box = pictureBox(canvas.getBoundingClientRect(), getComputedStyle(canvas), canvas.offsetWidth, canvas.offsetHeight, w, h);
+    return Object.assign(screenPoint(e.clientX, e.clientY, box, w, h), { w, h });
   }
   canvas.addEventListener('mousemove', (e) => events.push(Object.assign({ type: 3 }, pointer(e))));
   function onButton(e) {
@@ -127,7 +316,7 @@
   document.getElementById('shot').addEventListener('click', screenshot);
 
   const page = {
-    virtualClock: params.get('clock') === 'virtual',
+    virtualClock: query.virtualClock,
     frames: 0,
     firstFrameMs: null,
     soundSamples: 0,  // samples handed to Web Audio, and the loudest of them
@@ -186,44 +375,61 @@
   };
   window.kitPage = page;
 
-  const args = [];
-  for (const name of ['seed', 'frames']) {
-    if (params.has(name)) args.push('--' + name, params.get(name));
-  }
-  if (params.has('stats')) args.push('--stats');
-
-  function fail(text) {
-    stateText.textContent = 'stopped';
-    page.exitCode = page.exitCode === null ? -1 : page.exitCode;
+  // `code` given: the run did not start, and this is its exit code, as natively.
+  function fail(text, code) {
+    stateText.textContent = code === undefined ? 'stopped' : program + ' did not start; reload the page to try again';
+    page.exitCode = page.exitCode === null ? (code === undefined ? -1 : code) : page.exitCode;
     say(text, true);
   }
 
+  // A query the program would refuse stops the start, as a bad option does natively (code 2),
+  // with every bad value said.
+  for (const note of query.notes) say(program + ': ' + note, true);
+  if (query.errors.length) {
+    for (const error of query.errors) fail(program + ': ' + error, 2);
+    return;
+  }
+
   function start() {
-    const script = params.get('script');
-    const input = script === null ? Promise.resolve(null) : fetch(script).then((r) => {
-      if (!r.ok) throw new Error('cannot read the script ' + script + ': HTTP ' + r.status);
-      return r.text();
-    });
+    const args = query.args.slice();
+    let input = Promise.resolve(null);
+    if (query.script !== null) {
+      stateText.textContent = 'loading the script ' + printable(query.script);
+      input = fetchScript(query.scriptUrl, query.script,
+                          { fetch: window.fetch.bind(window), setTimeout: window.setTimeout.bind(window),
+                            clearTimeout: window.clearTimeout.bind(window) })
+        .then((bytes) => {
+          if (stateText.textContent.startsWith('loading')) stateText.textContent = 'starting';
+          return bytes;
+        }, (e) => {
+          fail(program + ': ' + e.message, 2);
+          throw null;
+        });
+    }
+    const named = (text) => (query.script === null ? text : namingTheUrl(text, query.script));
     Promise.all([input, createKitProgram({
       kitPage: page,
       noInitialRun: true,
-      print: (text) => say(text, false),
-      printErr: (text) => say(text, true),
+      print: (text) => say(named(text), false),
+      printErr: (text) => say(named(text), true),
       onAbort: (what) => fail(program + ' stopped: ' + what),
       // Every end of the program, also one before its first frame (a bad parameter).
       onExit: (code) => page.ended(code),
-    })]).then(([text, module]) => {
-      if (text !== null) {
-        module.FS.writeFile('/input-script.txt', text);
-        args.push('--script', '/input-script.txt');
+    })]).then(([bytes, module]) => {
+      if (bytes !== null) {
+        module.FS.writeFile(SCRIPT_PATH, bytes);
+        args.push('--script', SCRIPT_PATH);
       }
       module.callMain(args);
-    }).catch((e) => fail(String(e && e.message ? e.message : e)));
+    }).catch((e) => {
+      // A script that could not be read is said already.
+      if (e !== null) fail(String(e && e.message ? e.message : e));
+    });
   }
 
   const loader = document.createElement('script');
   loader.src = program + '.js';
   loader.onload = start;
-  loader.onerror = () => fail('cannot load ' + program + '.js');
+  loader.onerror = () => fail(program + ': cannot load ' + program + '.js');
   document.head.appendChild(loader);
 })();

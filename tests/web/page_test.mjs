@@ -8,6 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -133,16 +134,163 @@ check('an input script replayed in the page gives the native replay\'s picture',
   await page.close();
 });
 
-check('a script the page cannot fetch, and bad values, are said on the page', async () => {
-  let page = await open('script=missing.txt');
-  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null, undefined, 20000);
-  assert.match(await page.$eval('#messages', (e) => e.textContent), /cannot read the script missing\.txt: HTTP 404/);
+const messagesOf = (page) => page.$eval('#messages', (e) => e.textContent);
+const ended = (page, timeout = 20000) => waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null, undefined, timeout);
+
+// Each query a table row: the page either starts the run (good values, the limits just inside)
+// or says every bad value and starts nothing, with the native code of a bad option.
+check('every query parameter: good values and limits run, each bad value is said and nothing starts', async () => {
+  // `stats` says the frames shown; the seed at its limit gives the native picture of that seed.
+  const good = [
+    { query: 'seed=0&frames=1&clock=virtual&stats', frames: 1 },
+    { query: 'seed=4294967295&frames=1&clock=virtual&stats', frames: 1, native: ['--seed', '4294967295', '--frames', '1'] },
+    { query: 'seed=007&frames=2&clock=virtual&stats=', frames: 2, native: ['--seed', '7', '--frames', '2'] },
+    // A name the page does not know is said; the run goes on without it.
+    { query: 'frames=1&clock=virtual&Seed=5&stats', frames: 1, note: /^q7: the page takes no parameter "Seed" .*left alone$/ },
+  ];
+  for (const row of good) {
+    const page = await open(row.query);
+    await ended(page);
+    const text = await messagesOf(page);
+    assert.equal(await page.evaluate(() => kitPage.exitCode), 0, `${row.query}: ${text} ${page.log.join('\n')}`);
+    assert.match(text, new RegExp(`^q7: stats: frames shown: ${row.frames}$`, 'm'), row.query);
+    const others = text.trimEnd().split('\n').filter((l) => !l.startsWith('q7: stats: '));
+    assert.deepEqual(others.map((l) => row.note && row.note.test(l)), row.note ? [true] : [], `${row.query}: ${text}`);
+    if (row.native) assertSamePicture(await canvasRgb(page), nativeShot(row.native, 'limit.png'), row.query);
+    await page.close();
+  }
+  // The largest frame count is taken: the run starts and goes on.
+  let page = await open('frames=1000000000&clock=virtual');
+  await waitFor(page, () => window.kitPage.frames > 2, undefined, 20000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), null);
+  assert.equal(await messagesOf(page), '');
   await page.close();
-  page = await open('frames=many');
-  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null, undefined, 20000);
-  assert.equal(await page.evaluate(() => kitPage.exitCode), 2);
-  assert.match(await page.$eval('#messages', (e) => e.textContent), /--frames/);
-  await page.close();
+
+  const seed = /q7: seed needs a number 0\.\.4294967295, not /;
+  const frames = /q7: frames needs a positive number of frames, at most 1000000000, not /;
+  const clock = /q7: clock takes only virtual .*, not /;
+  const bad = [
+    ['seed=-1', [seed]], ['seed=4294967296', [seed]], ['seed=1e3', [seed]], ['seed=', [seed]], ['seed= 1', [seed]],
+    ['seed=1&seed=2', [/q7: seed is given more than once/]],
+    ['frames=0', [frames]], ['frames=1000000001', [frames]], ['frames=many', [/not "many"/]], ['frames=1.5', [frames]],
+    ['frames=+1', [frames]], ['frames', [frames]],
+    ['clock=foo', [/not "foo"/]], ['clock=', [clock]], ['clock=Virtual', [clock]], ['clock=virtual&clock=virtual', [/clock is given more than once/]],
+    ['stats=1', [/q7: stats takes no value \(stats, not stats=1\)/]], ['stats&stats', [/stats is given more than once/]],
+    ['script=', [/q7: script needs a URL$/m]], ['script=http://[', [/q7: script needs a URL, not "http:\/\/\["/]],
+    // A value that would split the message is shown as its bytes; a long one is cut.
+    ['seed=1%0A2', [/not "1\\x0A2"/]], [`seed=${'9'.repeat(40)}`, [/not "9{32}"\.\.\. \(40 characters\)/]],
+    // Every bad value at once, each in its line.
+    ['seed=x&frames=0&clock=foo&stats=no&script=', [seed, frames, clock, /stats takes no value/, /script needs a URL/]],
+  ];
+  for (const [query, says] of bad) {
+    page = await open(query);
+    await ended(page);
+    const state = await page.evaluate(() => ({ code: kitPage.exitCode, frames: kitPage.frames, state: document.getElementById('state').textContent }));
+    const lines = (await messagesOf(page)).trimEnd().split('\n');
+    assert.equal(state.code, 2, query);
+    assert.equal(state.frames, 0, query);
+    assert.match(state.state, /q7 did not start/, query);
+    assert.equal(lines.length, says.length, `${query}: ${lines.join(' | ')}`);
+    says.forEach((re, i) => assert.match(lines[i], re, query));
+    await page.close();
+  }
+});
+
+// The in-test server for what a static one cannot do: a response that never ends, answered to
+// any origin.
+let endless, endlessBase;
+const endlessSockets = new Set();
+before(async () => {
+  endless = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+    response.write('0 seed 1\n');
+  });
+  endless.on('connection', (s) => { endlessSockets.add(s); s.on('close', () => endlessSockets.delete(s)); });
+  await new Promise((r) => endless.listen(0, '127.0.0.1', r));
+  endlessBase = `http://127.0.0.1:${endless.address().port}`;
+});
+after(() => {
+  for (const s of endlessSockets) s.destroy();
+  if (endless) endless.close();
+});
+
+// A port nobody listens on: a network failure.
+async function closedPort() {
+  const s = createServer();
+  await new Promise((r) => s.listen(0, '127.0.0.1', r));
+  const port = s.address().port;
+  await new Promise((r) => s.close(r));
+  return port;
+}
+
+// The page gives up on a script after the time README names (30 seconds); the test's page
+// counts that one timer ten times faster, so that the test need not wait it out.
+const SCRIPT_TIMEOUT_MS = 30000;
+const fastScriptTimeout = (page) => page.evaluateOnNewDocument((ms) => {
+  const setTimer = window.setTimeout;
+  window.setTimeout = (f, delay, ...rest) => setTimer(f, delay === ms ? ms / 10 : delay, ...rest);
+}, SCRIPT_TIMEOUT_MS);
+
+check('a script that cannot be read is said with its URL, for every kind of failure', async () => {
+  const site = join(work, 'site');
+  writeFileSync(join(site, 'bad-line.txt'), '0 seed 1\n100 hop\n');
+  writeFileSync(join(site, 'latin1.txt'), Buffer.from('0 seed 1\n# caf\xE9\n100 end\n', 'latin1'));
+  writeFileSync(join(site, 'large.txt'), Buffer.alloc(4 * 1024 * 1024 + 1, '#'));
+  const port = await closedPort();
+  const rows = [
+    { what: 'a network failure', script: `http://127.0.0.1:${port}/s.txt`,
+      says: new RegExp(`^q7: cannot read script http://127\\.0\\.0\\.1:${port}/s\\.txt: Failed to fetch`) },
+    { what: 'HTTP 404', script: 'missing.txt', says: /^q7: cannot read script missing\.txt: HTTP 404/ },
+    { what: 'HTTP 404 of a name with a line break', script: 'missing%0A.txt', says: /^q7: cannot read script missing\\x0A\.txt: HTTP 404/ },
+    { what: 'a bad line', script: 'bad-line.txt', says: /^q7: script bad-line\.txt, line 2: unknown action "hop"$/ },
+    // The page hands the program the bytes: it refuses them as it does natively.
+    { what: 'a Latin-1 byte in a comment', script: 'latin1.txt',
+      says: /^q7: script latin1\.txt, line 2: bytes that are not UTF-8 text at column 6$/ },
+    { what: 'a script above 4 MiB', script: 'large.txt', says: /^q7: script large\.txt is larger than 4 MiB$/ },
+    { what: 'a response that never ends', script: `${endlessBase}/endless.txt`, loading: true,
+      says: new RegExp(`^q7: cannot read script ${endlessBase.replace(/\./g, '\\.')}/endless\\.txt: no whole answer in 30 seconds$`) },
+  ];
+  for (const row of rows) {
+    const page = await browser.newPage();
+    page.log = [];
+    page.on('console', (m) => page.log.push(m.text()));
+    await fastScriptTimeout(page);
+    await page.goto(`${base}?script=${row.script.includes('%') ? row.script : encodeURIComponent(row.script)}`, { waitUntil: 'load' });
+    if (row.loading) {
+      assert.match(await page.$eval('#state', (e) => e.textContent), /^loading the script http:/, row.what);
+      assert.equal(await messagesOf(page), '', row.what);
+    }
+    await ended(page);
+    const text = (await messagesOf(page)).trimEnd();
+    assert.equal(await page.evaluate(() => kitPage.exitCode), 2, `${row.what}: ${text}`);
+    assert.match(text, row.says, row.what);
+    assert.equal(text.split('\n').length, 1, `${row.what}: one line: ${text}`);
+    assert.doesNotMatch(text, /input-script/, row.what);
+    await page.close();
+  }
+});
+
+// The bytes reach the program as the server sent them: UTF-8 is taken as it is natively, with a
+// byte order mark and CR LF line ends; exactly 4 MiB is taken.
+check('a script\'s bytes reach the program as they were sent', async () => {
+  const site = join(work, 'site');
+  const atLimit = Buffer.alloc(4 * 1024 * 1024, '#');
+  Buffer.from('0 seed 1\n').copy(atLimit);
+  Buffer.from('\n100 end\n').copy(atLimit, atLimit.length - 9);
+  const files = {
+    'utf8.txt': Buffer.from('0 seed 1\n# café, ü\n100 end\n', 'utf8'),
+    'bom-crlf.txt': Buffer.from('\uFEFF0 seed 1\r\n# caf\u00E9\r\n100 end\r\n', 'utf8'),
+    'at-limit.txt': atLimit,
+  };
+  for (const [name, bytes] of Object.entries(files)) {
+    writeFileSync(join(site, name), bytes);
+    const page = await open(`script=${name}&clock=virtual`);
+    await ended(page, 60000);
+    const text = await messagesOf(page);
+    assert.equal(await page.evaluate(() => kitPage.exitCode), 0, `${name}: ${text}`);
+    assert.equal(text, '', name);
+    await page.close();
+  }
 });
 
 check('real keys and mouse act as in the window: F10, the help screen and back, a block click, Escape', async () => {
