@@ -32,6 +32,8 @@ uint16_t FromErrno(int e, uint16_t fallback) {
     case EROFS:
     case EISDIR:
     case EBADF:
+    case ENXIO:  // a FIFO that nobody reads, a device node without its device
+    case ENODEV:
       return io::kAccessDenied;
     default:
       return fallback;
@@ -56,6 +58,8 @@ void CloseHandle(FileRec& f) {
   f.Handle = -1;
 }
 
+// Nothing waits for a peer: the opening is non-blocking, and a FIFO or socket (which would
+// need one to read or write) is refused as a folder is; a device keeps its non-blocking reads.
 void Open(FileRec& f, uint16_t recSize, int flags) {
   if (!f.Assigned) {
     Fail(io::kFileNotAssigned);
@@ -63,14 +67,14 @@ void Open(FileRec& f, uint16_t recSize, int flags) {
   }
   CloseHandle(f);
   f.RecSize = recSize == 0 ? 1 : recSize;
-  int fd = ::open(f.Name.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = ::open(f.Name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     const int e = errno;
     Fail(e == ENOENT && !ParentExists(f.Name) ? io::kPathNotFound : FromErrno(e, io::kFileNotFound));
     return;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     ::close(fd);
     Fail(io::kAccessDenied);
     return;
@@ -109,11 +113,12 @@ void BlockWrite(FileRec& f, const void* buf, uint32_t count, uint32_t* written) 
   while (done < want) {
     ssize_t n = ::write(f.Handle, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) {
+    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT && errno != EAGAIN && errno != EWOULDBLOCK) {
       Fail(FromErrno(errno, io::kDiskWriteError));
       return;
     }
-    if (n <= 0) break;  // a full disk: the operating system reports fewer bytes, not an error
+    // A full disk, or a device that takes nothing now: fewer bytes, not an error.
+    if (n <= 0) break;
     done += size_t(n);
   }
   const uint32_t records = uint32_t(done / f.RecSize);
@@ -133,6 +138,7 @@ void BlockRead(FileRec& f, void* buf, uint32_t count, uint32_t* got) {
   while (done < want) {
     ssize_t n = ::read(f.Handle, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // a device with nothing to give now
     if (n < 0) {
       Fail(FromErrno(errno, io::kDiskReadError));
       return;

@@ -2,6 +2,11 @@
 /// The runtime's untyped files on the host's real files: a file record is assigned a name,
 /// opened with a record size, moved through by records, and closed. Operations raise nothing:
 /// a failure leaves its code for IOResult, which reading clears.
+///
+/// Nothing waits for a peer: an opening takes regular files and devices (/dev/null, /dev/zero,
+/// a terminal) at once and refuses a FIFO or a socket with error 5, as it refuses a folder,
+/// whether or not anyone is at the other end. A device is read and written without waiting:
+/// what it cannot give or take now makes a short count.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,7 +20,7 @@ constexpr uint16_t kOk = 0;                 ///< no error
 constexpr uint16_t kFileNotFound = 2;       ///< the file does not exist
 constexpr uint16_t kPathNotFound = 3;       ///< the folder of the file does not exist
 constexpr uint16_t kTooManyOpenFiles = 4;   ///< no file handle left
-constexpr uint16_t kAccessDenied = 5;       ///< not permitted, or the name is a folder
+constexpr uint16_t kAccessDenied = 5;       ///< not permitted, or the name is a folder, a FIFO or a socket
 constexpr uint16_t kSeekError = 25;         ///< a negative or unreachable position
 constexpr uint16_t kDiskReadError = 100;    ///< a read failed or, without a count, came back short
 constexpr uint16_t kDiskWriteError = 101;   ///< a write failed or, without a count, stored less (disk full)
