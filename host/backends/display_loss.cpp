@@ -30,6 +30,24 @@ int OnIoError(Display*) {
 }
 void OnIoErrorExit(Display*, void*) { MarkLost(); }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The connection and window watched, and the handler that was there before the kit's.
+Display* watchedDisplay = nullptr;
+unsigned long watchedWindow = 0;
+XErrorHandler previousHandler = nullptr;
+
+// A request on the window failed: another program destroyed it (xdotool windowclose, a window
+// manager's kill). Every later call on it would fail too, so the run ends as for a lost
+// display. Errors on anything else keep the handling they had.
+int OnError(Display* display, XErrorEvent* error) {
+  if (display == watchedDisplay && error->resourceid == watchedWindow) {
+    MarkLost();
+    return 0;
+  }
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+#endif
+
 }  // namespace
 
 void WatchDisplay(SDL_Window* window) {
@@ -42,8 +60,10 @@ void WatchDisplay(SDL_Window* window) {
   if (!x11) return;
   using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
   using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
   auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
   auto setExitHandler = reinterpret_cast<SetExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
+  auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
   // Without the exit handler (libX11 before 1.7) a returning handler still ends the process,
   // so Xlib's own stays.
   if (setHandler && setExitHandler) {
@@ -51,6 +71,14 @@ void WatchDisplay(SDL_Window* window) {
     setExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
     // A write to a server that is gone must reach Xlib as an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+  }
+  watchedDisplay = info.info.x11.display;
+  watchedWindow = info.info.x11.window;
+  // Over SDL's own handler (set when its video started), which still gets every other error;
+  // SDL puts back what it found after each of its calls that expect an error.
+  if (setErrorHandler) {
+    const XErrorHandler before = setErrorHandler(OnError);
+    if (before != OnError) previousHandler = before;
   }
   dlclose(x11);
 #else

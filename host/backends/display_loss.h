@@ -1,7 +1,8 @@
-// The X server lost in the middle of a run (the window killed, the server gone). Xlib's own
-// handling ends the process at once with code 1 and leaves every output unfinished; watched,
-// the loss only marks the display lost and requests the quit, the window stops calling SDL's
-// video functions, and the run ends through its normal exit path.
+// The X server lost in the middle of a run (the window killed, the server gone) or the window
+// destroyed by another program. Xlib's own handling ends the process at once with code 1 and
+// leaves every output unfinished; watched, the loss only marks the display lost and requests
+// the quit, the window stops calling SDL's video functions, and the run ends through its
+// normal exit path.
 #pragma once
 #include <SDL.h>
 

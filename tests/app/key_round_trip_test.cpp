@@ -101,6 +101,8 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     if (!freopen("echo.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(127);
     setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the display libraries keep allocations to the end
     execl(Q7_KEY_ECHO_PATH, "key_echo", "--record", "rec.txt", static_cast<char*>(nullptr));
     _exit(127);
@@ -195,8 +197,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 }  // namespace
 
 TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) {
-  if (Command("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && echo yes") != "yes\n")
-    GTEST_SKIP() << "needs Xvfb and xdotool";
+  if (!XServer::ToolsThere()) GTEST_SKIP() << "needs Xvfb and xdotool";
   struct Layout {
     const char* name;
     bool german;
@@ -219,7 +220,7 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
     const fs::path dir(name);
     const fs::path keymaps = layout.german ? GermanKeymaps(dir) : fs::path();
     ASSERT_TRUE(!layout.german || !keymaps.empty()) << "no copy of the X keymaps";
-    PrivateX server;
+    XServer server;
     ASSERT_TRUE(server.Start(keymaps.string())) << "no X server started";
 
     const Session s = TypeEveryKey(server.Display(), dir);

@@ -2,8 +2,8 @@
 
 #include <X11/Xlib.h>
 
-bool SendWindowClose(unsigned long window) {
-  Display* d = XOpenDisplay(nullptr);
+bool SendWindowClose(const std::string& display, unsigned long window) {
+  Display* d = XOpenDisplay(display.c_str());
   if (!d) return false;
   XEvent e{};
   e.xclient.type = ClientMessage;

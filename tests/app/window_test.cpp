@@ -93,10 +93,10 @@ Recorded ReadRecording(const fs::path& p) {
   return r;
 }
 
-// q7 started with `args` in the fresh folder `dir` (standard error into stderr.txt), and its
-// window; window 0 when none appeared, and the program is then ended. `display` names another
-// X server than the test's own. A program still running when a failed test leaves is killed,
-// so that it does not hold the test's output open.
+// q7 started with `args` in the fresh folder `dir` (standard error into stderr.txt) on the X
+// server `display`, and its window; window 0 when none appeared, and the program is then ended.
+// A program still running when a failed test leaves is killed, so that it does not hold the
+// test's output open.
 struct WindowProgram {
   pid_t pid = -1;
   unsigned long window = 0;
@@ -112,8 +112,7 @@ struct WindowProgram {
     }
   }
 };
-WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args,
-                                 const std::string& display = "") {
+WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args, const XServer& x) {
   WindowProgram p;
   if (dir.empty()) return p;
   p.pid = fork();
@@ -124,7 +123,10 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
     // Under the sanitizers the display libraries (X11, D-Bus) keep allocations to the end,
     // which the leak checker would turn into a failing exit code.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    // The test's own server and nothing else: no Wayland desktop, no driver of the caller's.
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     std::vector<char*> argv = {const_cast<char*>("q7")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -134,9 +136,8 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
   // The search stops with an X error when a window of the starting program (a short-lived
   // helper window) vanishes under it, so it is asked again while the program runs; only a
   // mapped window counts, never that unmapped helper, which keys sent to it would not reach.
-  const std::string search = (display.empty() ? "" : "DISPLAY=" + display + " ") +
-                             "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(p.pid) +
-                             " 2>/dev/null";
+  const std::string search =
+      x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(p.pid) + " 2>/dev/null";
   WaitFor([&] {
     p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
     siginfo_t info{};
@@ -147,16 +148,22 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
   return p;
 }
 
+// Each test's own X server; a machine without Xvfb or xdotool skips the test.
+#define START_OWN_X_SERVER(x)                                          \
+  XServer x;                                                           \
+  if (!XServer::ToolsThere()) GTEST_SKIP() << "needs Xvfb and xdotool"; \
+  ASSERT_TRUE(x.Start()) << "no X server of the test's own"
+
 TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window");
-  const WindowProgram program = StartWindowProgram(dir, {"--screenshot", "last.png"});
+  const WindowProgram program = StartWindowProgram(dir, {"--screenshot", "last.png"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const pid_t pid = program.pid;
   const unsigned long window = program.window;
   // Keys go to the window itself, so another window taking the focus cannot steal them.
-  const std::string key = "xdotool key --window " + std::to_string(window) + " ";
+  const std::string key = x.Env() + "xdotool key --window " + std::to_string(window) + " ";
 
   const RgbImage first = Screenshot(dir, key);
   EXPECT_EQ(first.width, 320);
@@ -173,7 +180,7 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
   EXPECT_EQ(second.width, 400);
   EXPECT_EQ(second.height, 300);
 
-  ASSERT_TRUE(SendWindowClose(window));
+  ASSERT_TRUE(SendWindowClose(x.Display(), window));
   const int status = WaitForChild(pid, 20);
   if (status == -1) FAIL() << "the program did not end when its window was closed";
   ASSERT_TRUE(WIFEXITED(status));
@@ -186,22 +193,22 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
 }
 
 TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_record");
-  const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"});
+  const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const pid_t pid = program.pid;
   const std::string w = std::to_string(program.window);
   const fs::path session = dir / "session.txt";
   // Once a screenshot has come back, the window takes keys.
-  ASSERT_TRUE(Screenshot(dir, "xdotool key --window " + w + " ").Valid());
+  ASSERT_TRUE(Screenshot(dir, x.Env() + "xdotool key --window " + w + " ").Valid());
 
   // Sends one action and waits until the window has handed it to the program, which the
   // recording shows as `lines` new events (a key: its press and its release).
   auto send = [&](const std::string& what, size_t lines) {
     const size_t before = ReadRecording(session).events;
-    Command("xdotool " + what);
+    Command(x.Env() + "xdotool " + what);
     return WaitFor([&] { return ReadRecording(session).events >= before + lines; });
   };
   // Lets emulated time run `ms` past the newest recorded event, so that whole frames see the
@@ -239,14 +246,14 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   // Shift+F12 starts a capture into the next free q7-capture-NNN.gif and stops it again; in
   // between, two frames of spinning sprites reach the file (it grows twice).
   const fs::path gifPath = dir / "q7-capture-000.gif";
-  Command("xdotool key --window " + w + " shift+F12");
+  Command(x.Env() + "xdotool key --window " + w + " shift+F12");
   ASSERT_TRUE(stderrSays("capturing into q7-capture-000.gif"));
   uintmax_t grown = 0;
   ASSERT_TRUE(WaitFor([&] { return (grown = FileSize(gifPath)) > 0; }));
   ASSERT_TRUE(WaitFor([&] { return FileSize(gifPath) > grown; }));
-  Command("xdotool key --window " + w + " shift+F12");
+  Command(x.Env() + "xdotool key --window " + w + " shift+F12");
   ASSERT_TRUE(stderrSays("capture q7-capture-000.gif written"));
-  Command("xdotool key --window " + w + " Escape");
+  Command(x.Env() + "xdotool key --window " + w + " Escape");
   const int status = WaitForChild(pid, 20);
   ASSERT_NE(status, -1) << "Escape did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
@@ -280,9 +287,9 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
 // The window's emulated clock moves as the headless one, so the same frames give the same
 // --audio file; a run that never sounds opens no sound device and leaves nothing else behind.
 TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_audio");
-  const WindowProgram program = StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"});
+  const WindowProgram program = StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const int status = WaitForChild(program.pid, 30);
@@ -306,11 +313,11 @@ TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
 // The window ends a scripted run as the headless host does: --frames, when given, says when;
 // the script's last event does not end it a second later.
 TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_frames");
   std::ofstream(dir / "s.txt") << "10 mouse 100 100\n";
   const WindowProgram program =
-      StartWindowProgram(dir, {"--frames", "140", "--script", "s.txt", "--record", "rec.txt", "--seed", "1"});
+      StartWindowProgram(dir, {"--frames", "140", "--script", "s.txt", "--record", "rec.txt", "--seed", "1"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const int status = WaitForChild(program.pid, 30);
@@ -330,9 +337,9 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
 // real time, so on average they come no faster than the refresh, less a catch-up after a late
 // frame of at most 250 ms (then the pace starts anew). Only wide bands: the machine may be busy.
 TEST(Window, StatsCountTheFramesAndTheirRealPace) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+  START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_stats");
-  const WindowProgram program = StartWindowProgram(dir, {"--frames", "140", "--seed", "1", "--stats"});
+  const WindowProgram program = StartWindowProgram(dir, {"--frames", "140", "--seed", "1", "--stats"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const int status = WaitForChild(program.pid, 60);
@@ -371,38 +378,48 @@ uint32_t Le32(const std::string& b, size_t at) {
 
 }  // namespace
 
-// The X server gone in the middle of a run (the window killed, or the server itself) ends it as
-// a closed window does, with code 4 and one line: the recording ends and replays headless to the
-// window's last picture, the WAV header counts its samples, the GIF is whole, the PNG is written.
-TEST(Window, ALostDisplayEndsTheRunThroughItsExitPathWithCodeFour) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+// Every way the window can go in the middle of a run ends it through its exit path with every
+// output whole: closed by the window manager (code 0, nothing said), or the display lost under
+// it (code 4 and one line): the window destroyed or killed by another program, or the X server
+// killed. The recording ends and replays headless to the window's last picture, the WAV header
+// counts its samples, the GIF ends with its trailer, the PNG is written.
+TEST(Window, EveryWayTheWindowGoesEndsTheRunWithEveryOutputWhole) {
+  enum class Way { Close, Destroy, Kill, ServerKilled };
   struct Case {
     const char* name;
-    bool killServer;
-  } cases[] = {{"the window killed", false}, {"the X server killed", true}};
+    Way way;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"closed by the window manager", Way::Close, 0, ""},
+      {"destroyed (xdotool windowclose)", Way::Destroy, 4, "q7: the display was lost; ending\n"},
+      {"killed (xdotool windowkill)", Way::Kill, 4, "q7: the display was lost; ending\n"},
+      {"the X server killed", Way::ServerKilled, 4, "q7: the display was lost; ending\n"},
+  };
+  if (!XServer::ToolsThere()) GTEST_SKIP() << "needs Xvfb and xdotool";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrivateX server;
-    if (c.killServer) {
-      ASSERT_TRUE(server.Start()) << "no private X server";
-    }
-    const fs::path dir = UniqueDir("q7_window_lost");
+    XServer x;
+    ASSERT_TRUE(x.Start()) << "no X server of the test's own";
+    const fs::path dir = UniqueDir("q7_window_gone");
     const WindowProgram program = StartWindowProgram(
-        dir, {"--record", "session.txt", "--audio", "run.wav", "--capture", "run.gif", "--screenshot", "last.png"},
-        c.killServer ? server.Display() : "");
+        dir, {"--record", "session.txt", "--audio", "run.wav", "--capture", "run.gif", "--screenshot", "last.png"}, x);
     ASSERT_GT(program.pid, 0);
     ASSERT_NE(program.window, 0u) << "no window appeared";
     // The run is under way once frames of the demo have reached the capture.
     EXPECT_TRUE(WaitFor([&] { return FileSize(dir / "run.gif") > 200000; }));
-    if (c.killServer)
-      server.Kill();
-    else
-      Command("xdotool windowkill " + std::to_string(program.window));
+    const std::string window = std::to_string(program.window);
+    switch (c.way) {
+      case Way::Close: ASSERT_TRUE(SendWindowClose(x.Display(), program.window)); break;
+      case Way::Destroy: Command(x.Env() + "xdotool windowclose " + window); break;
+      case Way::Kill: Command(x.Env() + "xdotool windowkill " + window); break;
+      case Way::ServerKilled: x.Kill(); break;
+    }
     const int status = WaitForChild(program.pid, 30);
-    ASSERT_NE(status, -1) << "the program did not end when its display was lost";
+    ASSERT_NE(status, -1) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadText(dir / "stderr.txt");
-    EXPECT_EQ(WEXITSTATUS(status), 4);
-    EXPECT_EQ(ReadText(dir / "stderr.txt"), "q7: the display was lost; ending\n");
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_EQ(ReadText(dir / "stderr.txt"), c.said);
 
     const std::string session = ReadText(dir / "session.txt");
     EXPECT_TRUE(session.size() > 5 && session.compare(session.size() - 5, 5, " end\n") == 0) << session;
@@ -410,9 +427,9 @@ TEST(Window, ALostDisplayEndsTheRunThroughItsExitPathWithCodeFour) {
         RunQ7({"--headless", "--script", (dir / "session.txt").string(), "--screenshot", (dir / "replay.png").string()},
               "2>/dev/null");
     EXPECT_EQ(replay.exitCode, 0);
+    ASSERT_TRUE(WholePng(dir / "last.png")) << "no whole --screenshot";
     const RgbImage live = ReadPng((dir / "last.png").string());
     const RgbImage again = ReadPng((dir / "replay.png").string());
-    ASSERT_TRUE(live.Valid()) << "no --screenshot";
     EXPECT_EQ(live.width, 320);
     EXPECT_EQ(live.height, 200);
     EXPECT_TRUE(again.width == live.width && again.height == live.height && again.rgb == live.rgb)
@@ -422,7 +439,11 @@ TEST(Window, ALostDisplayEndsTheRunThroughItsExitPathWithCodeFour) {
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
     EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+    EXPECT_EQ((wav.size() - 44) % 2, 0u) << "whole 16-bit samples";
 
+    const std::string gifBytes = ReadText(dir / "run.gif");
+    ASSERT_FALSE(gifBytes.empty());
+    EXPECT_EQ(gifBytes.back(), '\x3B') << "the GIF's trailer";
     int error = 0;
     GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
     ASSERT_NE(gif, nullptr) << error;

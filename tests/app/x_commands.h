@@ -1,5 +1,5 @@
 // For the tests that drive real windows: a shell command's output (xdotool and its kin), a
-// bounded wait for what a test can see, and an X server of the test's own.
+// bounded wait for what a test can see, and an X server of the test's own (x_server.h).
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
+
+#include "x_server.h"
 
 inline std::string Command(const std::string& cmd) {
   std::string out;
@@ -31,63 +32,3 @@ bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(2
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
-
-// An X server of the test's own on a free display number (to be killed under a running window,
-// or with another keymap: its default one comes from `xkbDir` where given).
-class PrivateX {
- public:
-  ~PrivateX() { Kill(); }
-  bool Start(const std::string& xkbDir = "") {
-    for (int n = 140; n < 200; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (Taken(n)) continue;
-      number_ = n;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ < 0) return false;
-      if (pid_ == 0) {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        if (xkbDir.empty())
-          execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        else
-          execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-xkbdir",
-                 xkbDir.c_str(), nullptr);
-        _exit(127);
-      }
-      // Up once its socket is there; a server that ended at once lost the number to another.
-      siginfo_t info{};
-      auto ended = [&] { return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_; };
-      if (WaitFor([&] { return std::filesystem::exists(socket) || ended(); }) && !ended()) return true;
-      Kill();
-    }
-    return false;
-  }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    // A killed server leaves its lock and socket behind; they would take the number for good.
-    ::unlink(LockFile(number_).c_str());
-    ::unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
-  }
-  const std::string& Display() const { return display_; }
-
- private:
-  static std::string LockFile(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
-  // A display number is taken while a server that runs holds its lock, or while its socket is
-  // there without a lock; the lock of a server that is gone, the new server takes over.
-  static bool Taken(int n) {
-    if (FILE* lock = std::fopen(LockFile(n).c_str(), "r")) {
-      long pid = 0;
-      const bool read = std::fscanf(lock, "%ld", &pid) == 1;
-      std::fclose(lock);
-      return !read || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-    }
-    return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
-  }
-
-  pid_t pid_ = -1;
-  int number_ = 0;
-  std::string display_;
-};
