@@ -290,7 +290,8 @@ std::string Usage(const char* name) {
          "Exit codes: 0 done, 1 no display, 2 bad options or script, or an output file that cannot\n"
          "be opened or is the script or another output (the run did not start), 3 a screenshot,\n"
          "capture, recording or audio file could not be written (the run itself ended normally),\n"
-         "4 the display was lost (the run ended through its normal exit path), 5 out of memory.\n";
+         "4 the display was lost (the run ended through its normal exit path), 5 out of memory,\n"
+         "70 the program ended by an uncaught exception; std::exit(N) ends with N.\n";
 }
 
 }  // namespace

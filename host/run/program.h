@@ -16,7 +16,9 @@ void ChooseHost(const host::HostOptions& options);
 // limit, final screenshot and seed; `quit` is called each time the host asks the program to end.
 // Bad scripts, outputs that are the script or one another, and recording, capture or audio
 // files that cannot be opened are said on standard error first (exit code 2). The exit code is
-// the program's, or 3 when it ended normally but an output it was asked for is missing.
+// the program's, or 3 when it ended normally but an output it was asked for is missing. The run
+// ends the same way when the program throws an exception it does not catch (said in one line,
+// exit code 70) or calls std::exit (its code kept, 0 becoming 3 as above).
 int RunWithOptions(const host::HostOptions& options, void (*program)(), void (*quit)());
 
 }  // namespace modexkit::host

@@ -14,12 +14,18 @@ namespace modexkit {
 /// else it puts /dev/null on standard descriptors that are closed (so that no output file takes
 /// their place) and ignores SIGXFSZ (a file size limit fails a write, as a full disk does), and
 /// SIGINT, SIGTERM and SIGHUP end the run as FrameDone tells.
+///
+/// The program leaves by returning, by std::exit (on its own thread) or by an exception it does
+/// not catch; each way the run ends with the last frame shown (EndOfRun, the exit hooks, the
+/// outputs completed). std::exit's code stays the exit code (0 becomes 3 when an output could not
+/// be written); an uncaught exception is said in one line with its type and what(), and ends
+/// with code 70; std::bad_alloc is out of memory, code 5.
 /// @param argc main's argument count
 /// @param argv main's arguments
 /// @param program the program's function: starts the units, sets a mode, runs its frame loop
 /// @param name the program's name in messages, the window title and screenshot file names
-/// @return the exit code for main: 0 for a normal end, 2 for bad options (see the README's
-///         exit codes)
+/// @return the exit code for main: 0 for a normal end, 2 for bad options, 70 for an uncaught
+///         exception (see the README's exit codes)
 int Run(int argc, char** argv, void (*program)(), const char* name);
 /// Counts a frame the program has shown; true when the host asks the program to end (frame
 /// limit, script over, Ctrl+C, SIGTERM, SIGHUP, window closed), which it should then do as

@@ -4,13 +4,16 @@
 // std::runtime_error whose message holds a newline) or `throw-int` (a value that is no
 // std::exception). Frame k shows a white bar k * 8 pixels wide on black; before it leaves it
 // draws one more frame into the hidden page without showing it, so the last frame shown is
-// frame kFrames.
+// frame kFrames. It also leaves a stored file open, `kept.zfs` in the current folder, holding
+// the eight bytes "the cave": only the file layer's exit hook closes it, and patches its header's
+// length.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "modexkit/aids.h"
+#include "modexkit/fsys.h"
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/program.h"
 #include "modexkit/zfbios.h"
@@ -31,10 +34,13 @@ void DrawBar(int frame) {
 }
 
 void Leave() {
+  fsys::FilesInit();
   zfmx2::DriverInit();
   zfbios::InputInit();
   zfmx2::SetModeBySize(320, 200, 1);
   modexkit::Tone(440);
+  fsys::OpenWriteSlot(0, "kept.zfs", modexkit::kMethodStore);
+  fsys::WriteSlotBlock(0, "the cave", 8);
   for (int frame = 1; frame <= kFrames; ++frame) {
     DrawBar(frame);
     zfmx2::ShowPage(zfmx2::VideoState.ActivePage);
