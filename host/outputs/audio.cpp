@@ -38,6 +38,8 @@ struct AudioFile {
   uint64_t dataBytes = 0;
 };
 AudioFile file;
+// The file was given up during the run: its finish reports the failure too.
+bool fileFailed = false;
 
 struct Device {
   bool wanted = false;
@@ -107,6 +109,7 @@ void FileFailed(int error) {
                WriteErrorText(error).c_str(), kept.c_str());
   NoteFailedWrite();
   file = AudioFile{};
+  fileFailed = true;
 }
 
 void WriteSamples() {
@@ -197,6 +200,7 @@ bool StartAudioFile(const std::string& path, WriteMode mode) {
   file.regular = regular;
   file.path = path;
   file.dataBytes = 0;
+  fileFailed = false;
   Start();
   return true;
 }
@@ -226,7 +230,11 @@ bool FinishAudio(uint64_t micros) {
     sound_device::Close();
     device.open = false;
   }
-  if (!file.f) return true;
+  if (!file.f) {
+    const bool ok = !fileFailed;
+    fileFailed = false;
+    return ok;
+  }
   if (file.regular && !PutHeader(fileno(file.f), file.dataBytes)) {
     FileFailed(errno != 0 ? errno : EIO);
     return false;
