@@ -350,8 +350,9 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
 
     if (fromCells) {
       // One call draws the rows up to the first cell-row change of any plane, as long as they
-      // land one pitch apart: none wraps the video window.
-      n = h - j;
+      // land one pitch apart: none wraps the video window. A plane without a map reads the clear
+      // block's rows from its first, so a call never takes more than a cell row's worth.
+      n = std::min(h - j, D);
       for (int k = 0; k < kLevelPlanes; ++k) {
         if (!drawn[k]) continue;
         PlaneCursor& c = cursor[k];

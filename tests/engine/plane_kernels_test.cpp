@@ -12,6 +12,7 @@
 
 #include "engine/plane_kernels.h"
 #include "engine/simd.h"
+#include "vector_path_skip.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ using torvel09::SimdPath;
 class GatherRows : public ::testing::TestWithParam<SimdPath> {
  protected:
   void SetUp() override {
-    if (!torvel09::SimdPathSupported(GetParam()))
-      GTEST_SKIP() << "this processor has no " << torvel09::SimdPathName(GetParam());
+    if (const std::string why =
+            vector_paths::WhyNotRun(torvel09::SimdPathName(GetParam()), torvel09::SimdPathSupported(GetParam()));
+        !why.empty())
+      GTEST_SKIP() << why;
   }
   std::mt19937 rng{20261215};
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }

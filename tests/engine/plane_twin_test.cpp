@@ -2,6 +2,7 @@
 // every vector path this machine can run (the plain C++ one included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "plane_fixture.h"
+#include "vector_path_skip.h"
 
 namespace {
 
@@ -36,7 +38,11 @@ const RendererPair kRenderers[] = {
 class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
  protected:
   void SetUp() override {
-    if (!torvel09::ForceSimdPath(GetParam())) GTEST_SKIP() << "this processor has no " << torvel09::SimdPathName(GetParam());
+    const torvel09::SimdPath path = GetParam();
+    if (const std::string why = vector_paths::WhyNotRun(torvel09::SimdPathName(path), torvel09::SimdPathSupported(path));
+        !why.empty())
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(torvel09::ForceSimdPath(path));
   }
   void TearDown() override { torvel09::ResetSimdPath(); }
 
@@ -44,10 +50,11 @@ class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
   bool Chance(uint32_t percent) { return Rand(100) < percent; }
 
+  // A level where the map, blocks and shade tables are (the fixture's segments unless moved).
   void RandomLevel() {
-    uint8_t* map = platform::MemAt(platform::FarPtr(kMapSeg, 0));
+    uint8_t* map = platform::MemAt(platform::FarPtr(torvel09::MapMemory, 0));
     for (uint32_t i = 0; i < 0x10000; ++i) map[i] = uint8_t(Rand(256));
-    uint8_t* blocks = platform::MemAt(platform::FarPtr(kBlockSeg, 0));
+    uint8_t* blocks = platform::MemAt(platform::FarPtr(torvel09::BlockMemory, 0));
     // Shade codes from 250 up, or from 247 up (eight tables at the lowest threshold that the
     // vector paths shade in registers); now and then one code only, as in the demo, where a
     // pixel's stacked codes all take the same table.
@@ -64,7 +71,7 @@ class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
                                                    : uint8_t(Rand(lowCode));
       }
     }
-    uint8_t* shades = platform::MemAt(platform::FarPtr(kShadeSeg, 0));
+    uint8_t* shades = platform::MemAt(platform::FarPtr(torvel09::ShadeTables, 0));
     for (uint32_t i = 0; i < 0x10000; ++i) shades[i] = uint8_t(Rand(256));
     for (int k = 0; k < torvel09::kLevelPlanes; ++k) RandomPlane(k);
     torvel09::ShadeThreshold = RandomThreshold();
@@ -357,6 +364,161 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
   EXPECT_GT(linear, 100);
   EXPECT_GE(allShade, 10);
   EXPECT_GT(modes, 2 * table.ModeCount);
+}
+
+// The table's mode of that size and layout (0 when there is none).
+uint16_t TableModeOf(uint16_t width, uint16_t height, bool planar) {
+  const uint16_t modes = mode_test::TableModes();
+  for (uint16_t m = 1; m <= modes; ++m) {
+    zfmx2::ApplyModeState(m);
+    const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+    if (vs.ScreenWidth == width && vs.ScreenHeight == height && (vs.PlanarLayout != 0) == planar) return m;
+  }
+  return 0;
+}
+
+// The screens a program starts in most: planar 320x200 and 400x300, linear 320x200.
+struct Screen {
+  uint16_t width, height;
+  bool planar;
+};
+constexpr Screen kScreens[] = {{320, 200, true}, {400, 300, true}, {320, 200, false}};
+// No shading, shade tables looked up in registers on the vector paths that can (eight or fewer),
+// and one table more than that.
+constexpr uint8_t kThresholds[] = {255, 250, 246};
+
+// Mode `mode` with a random active page, planes of random bytes and the card's write path plain
+// (every byte lands as written, in planar memory straight in the planes) or not (a bit mask).
+void UseScreen(uint16_t mode, bool plain, std::mt19937& rng) {
+  mode_test::UseTableMode(mode);
+  zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+  vs.ActivePage = uint16_t(rng() % vs.PageCount);
+  vs.ActivePageOffset = vs.PageOffsets[vs.ActivePage];
+  platform::vga::VgaState& card = platform::vga::State();
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t i = 0; i < platform::vga::kPlaneSize; ++i) card.planes[p][i] = uint8_t(rng() | 1);
+  card.gc[1] = 0;
+  card.gc[3] = 0;
+  card.gc[5] = uint8_t(card.gc[5] & ~3);
+  card.gc[8] = plain ? 0xFF : 0x5A;
+}
+
+// The pixels of the window that are not colour 0 after the fast renderer's call on a planar
+// screen; the card is left as it was.
+uint32_t PixelsNotColour0(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx,
+                          uint16_t sy) {
+  platform::vga::VgaState& card = platform::vga::State();
+  static const auto before = std::make_unique<platform::vga::VgaState>();
+  *before = card;
+  r.fast(x1, y1, x2, y2, sx, sy, 1, 0);
+  const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
+  uint32_t stray = 0;
+  for (uint32_t y = y1; y <= std::min<uint32_t>(y2, vs.ScreenHeight - 1u); ++y)
+    for (uint32_t x = x1; x <= std::min<uint32_t>(x2, vs.ScreenWidth - 1u); ++x) stray += ScreenPixel(x, y) != 0;
+  card = *before;
+  return stray;
+}
+
+// Every state a program draws in: no plane with a map (a title screen drawn before the level is
+// loaded), one, some or all of them; each on every screen of kScreens, by every renderer, at
+// every threshold of kThresholds; the level's map, blocks and shade tables low in memory or at
+// its top; the whole screen or a window inside it; the write path plain or not. A plane without
+// a map (no columns, no rows, or neither) is see-through: with none, the window is colour 0.
+TEST_P(Twins, EveryStateAProgramDrawsIn) {
+  PowerOnLevel();
+  uint16_t modes[std::size(kScreens)];
+  for (size_t i = 0; i < std::size(kScreens); ++i) {
+    modes[i] = TableModeOf(kScreens[i].width, kScreens[i].height, kScreens[i].planar);
+    ASSERT_NE(modes[i], 0) << kScreens[i].width << "x" << kScreens[i].height;
+  }
+  uint32_t round = 0, emptyChecked = 0;
+  for (size_t screen = 0; screen < std::size(kScreens); ++screen) {
+    for (const bool plain : {true, false}) {
+      // Both places of the data on every screen, one with each write path.
+      const bool top = (screen + plain) % 2 == 0;
+      torvel09::MapMemory = top ? 0xFFFF : kMapSeg;
+      torvel09::BlockMemory = top ? 0xFFFF : kBlockSeg;
+      torvel09::ShadeTables = top ? 0xFFFF : kShadeSeg;
+      RandomLevel();
+      {
+        UseScreen(modes[screen], plain, rng);
+        const uint16_t sw = zfmx2::VideoState.ScreenWidth, sh = zfmx2::VideoState.ScreenHeight;
+        for (uint32_t mapped = 0; mapped < 16; ++mapped) {
+          for (int k = 0; k < torvel09::kLevelPlanes; ++k) {
+            const uint32_t none = (mapped + uint32_t(k)) % 3;
+            const bool has = (mapped >> k) & 1;
+            torvel09::MapWidth[k] = has || none == 1 ? uint16_t(1 + Rand(40)) : 0;
+            torvel09::MapHeight[k] = has || none == 2 ? uint16_t(1 + Rand(12)) : 0;
+          }
+          for (const RendererPair& r : kRenderers) {
+            for (const uint8_t t : kThresholds) {
+              torvel09::ShadeThreshold = t;
+              const bool whole = ++round % 2 == 0;
+              const uint16_t x1 = whole ? 0 : uint16_t(1 + Rand(7)), y1 = whole ? 0 : uint16_t(1 + Rand(7));
+              const uint16_t x2 = whole ? 65535 : uint16_t(sw - 1 - Rand(7)), y2 = whole ? 65535 : uint16_t(sh - 2);
+              const uint16_t sx = uint16_t(Rand(65536)), sy = uint16_t(Rand(65536));
+              const uint16_t plane = uint16_t(Rand(4));
+              const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane) +
+                                       (kScreens[screen].planar ? " planar" : " linear") +
+                                       (plain ? " plain" : " bit mask") + (top ? ", data at the top of memory" : "");
+              const bool level = r.fast == torvel09::DrawLevelOld || r.fast == torvel09::DrawLevelNew;
+              if (mapped == 0 && level && plain && kScreens[screen].planar) {
+                ASSERT_EQ(PixelsNotColour0(r, x1, y1, x2, y2, sx, sy), 0u) << "pixels not colour 0: " << what;
+                ++emptyChecked;
+              }
+              bool drew = false;
+              ASSERT_TRUE(DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane, what, drew));
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(emptyChecked, 0u);
+}
+
+// Maps at the limits of their geometry, each plane a different case in a round: one cell, one
+// row or one column of 65535 cells, 65535 x 65535 cells (offsets that wrap the 64 KB many times
+// over), exactly 64 KB of cells; map offsets at 0, at the segment's last byte and just past its
+// middle; scroll factors 0, 1, 1/3, negative and far above 1 (positions kept to 16 bits);
+// origins and scrolls at 0 and 65535. Every combination falls on plane 0 once.
+TEST_P(Twins, MapsAtTheLimitsOfTheirGeometry) {
+  PowerOnLevel();
+  RandomLevel();
+  struct Size {
+    uint16_t width, height;
+  };
+  const Size sizes[] = {{1, 1}, {65535, 1}, {1, 65535}, {65535, 65535}, {256, 256}, {2, 32768}};
+  const uint16_t offsets[] = {0, 0xFFFF, 0x8001};
+  const platform::Real6 factors[] = {platform::Real6FromRatio(0, 1),  platform::Real6FromRatio(1, 1),
+                                     platform::Real6FromRatio(1, 3),  platform::Real6FromRatio(-1, 2),
+                                     platform::Real6FromRatio(65535, 1), platform::Real6FromRatio(1000000007, 1)};
+  const uint16_t ends[] = {0, 65535};
+  uint16_t modes[std::size(kScreens)];
+  for (size_t i = 0; i < std::size(kScreens); ++i) modes[i] = TableModeOf(kScreens[i].width, kScreens[i].height, kScreens[i].planar);
+  const uint32_t cases = std::size(sizes) * std::size(offsets) * std::size(factors);
+  for (uint32_t c = 0; c < cases; ++c) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      const Size& size = sizes[(c + k) % std::size(sizes)];
+      torvel09::MapWidth[k] = size.width;
+      torvel09::MapHeight[k] = size.height;
+      torvel09::MapOffset[k] = offsets[(c / std::size(sizes) + k) % std::size(offsets)];
+      torvel09::ScrollFactor[k] = factors[(c / (std::size(sizes) * std::size(offsets)) + k) % std::size(factors)];
+    }
+    torvel09::LevelOriginX = ends[c % 2];
+    torvel09::LevelOriginY = ends[c / 2 % 2];
+    torvel09::ShadeThreshold = kThresholds[c % std::size(kThresholds)];
+    UseScreen(modes[c % std::size(kScreens)], true, rng);
+    const uint16_t sx = ends[c / 3 % 2], sy = ends[c / 5 % 2];
+    for (const RendererPair& r : kRenderers) {
+      // The screen's width, a few cell rows down.
+      const uint16_t plane = uint16_t(c % 4), y2 = 71;
+      bool drew = false;
+      ASSERT_TRUE(DrawBothAlike(r, 0, 0, 65535, y2, sx, sy, plane,
+                                "case " + std::to_string(c) + " " + Describe(r, 0, 0, 65535, y2, sx, sy, plane), drew));
+      ASSERT_TRUE(drew) << "case " << c << " " << r.name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),

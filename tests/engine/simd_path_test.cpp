@@ -2,7 +2,10 @@
 // out of the build would otherwise pass unseen: the twins of a missing path are only skipped.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/simd.h"
+#include "vector_path_skip.h"
 
 namespace {
 
@@ -31,5 +34,36 @@ TEST(SimdPath, X86_64AlwaysHasTheSse2Path) {
   EXPECT_NE(torvel09::ActiveSimdPath(), SimdPath::Plain);
 }
 #endif
+
+// The tests of a path that does not run say so by its name; Q7_TEST_PATHS leaves out every path
+// it does not name as a whole entry, and never lets one run that the processor does not have.
+TEST(SimdPath, APathThatDoesNotRunIsSkippedByName) {
+  const std::string absent = "the avx512 path is skipped: this processor does not have it";
+  struct Case {
+    const char* list;
+    const char* name;
+    bool supported;
+    std::string why;
+  } cases[] = {
+      {nullptr, "avx512", true, ""},
+      {nullptr, "avx512", false, absent},
+      {"", "avx512", true, ""},
+      {"", "avx512", false, absent},
+      {"plain,sse2,avx2", "avx512", true, "the avx512 path is left out: Q7_TEST_PATHS=plain,sse2,avx2 does not name it"},
+      {"plain,sse2,avx2", "avx2", true, ""},
+      {"plain,sse2,avx2", "plain", true, ""},
+      {"avx512,avx2", "avx512", false, absent},
+      {"plain sse2", "sse2", true, ""},
+      {"avx512,", "avx512", true, ""},
+      {",,avx512", "avx512", true, ""},
+      {"avx", "avx2", true, "the avx2 path is left out: Q7_TEST_PATHS=avx does not name it"},
+      {"avx2", "avx", true, "the avx path is left out: Q7_TEST_PATHS=avx2 does not name it"},
+      {"sse4.1", "sse4", true, "the sse4 path is left out: Q7_TEST_PATHS=sse4.1 does not name it"},
+      {"plain,avx512", "sse4.1", false, "the sse4.1 path is left out: Q7_TEST_PATHS=plain,avx512 does not name it"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vector_paths::WhyNotRun(c.name, c.supported, c.list), c.why)
+        << (c.list ? c.list : "(unset)") << " / " << c.name << (c.supported ? "" : " (absent)");
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "sprite_fixture.h"
+#include "vector_path_skip.h"
 
 namespace sprite_test {
 namespace {
@@ -27,7 +28,10 @@ constexpr Screen kScreens[] = {{320, 200}, {128, 150}, {400, 300}, {360, 480}, {
 class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
  protected:
   void SetUp() override {
-    if (!ForceSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this processor lacks the path";
+    const SimdPath path = std::get<1>(GetParam());
+    if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(ForceSimdPath(path));
     ResetEngine();
     // Random image memory, blocks, tables: every colour code occurs.
     std::mt19937 fill(1234);
@@ -329,7 +333,10 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
 class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
  protected:
   void SetUp() override {
-    if (!ForceSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this processor lacks the path";
+    const SimdPath path = std::get<1>(GetParam());
+    if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(ForceSimdPath(path));
     ResetEngine();
   }
   void TearDown() override { ResetSimdPath(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vector_path_skip.h"
 #include "video/text_rows.h"
 
 namespace {
@@ -18,52 +19,61 @@ using namespace zfmx2::detail;
 const int32_t kSteps[] = {1, 13107, 52428, 65535, 65536, 65537, 87381, 131072, 4 * 65536 - 1, 4 * 65536,
                           4 * 65536 + 1, 4 * 52428, 554871, 554872, 8 * 65536};
 
-TEST(TextKernels, ColumnsPickedAsStepped) {
+// Each path its own test, skipped with its name where it does not run.
+class TextKernelPaths : public ::testing::TestWithParam<TextPath> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = vector_paths::WhyNotRun(TextPathName(GetParam()), TextPathSupported(GetParam()));
+        !why.empty())
+      GTEST_SKIP() << why;
+  }
+};
+
+TEST_P(TextKernelPaths, ColumnsPickedAsStepped) {
   std::mt19937 rng(5);
-  for (const TextPath path : kTextPaths) {
-    if (!TextPathSupported(path)) continue;
-    SCOPED_TRACE(TextPathName(path));
-    const TextKernels k = TextKernelsFor(path);
-    for (int n = 0; n < 3000; ++n) {
-      const int32_t step = n % 3 == 0 ? int32_t(1 + rng() % (9 * 65536)) : kSteps[rng() % std::size(kSteps)];
-      const uint32_t count = n < 200 ? uint32_t(n) : uint32_t(rng() % 400);
-      // Starts on a column, inside one and at its last fraction, in the first glyphs.
-      const int32_t fractions[] = {0, int32_t(rng() & 0xFFFF), 0xFFFF};
-      const int32_t at = int32_t(rng() % 64) << 16 | fractions[rng() % 3];
-      const size_t span = size_t((int64_t(at) + int64_t(count) * step) >> 16) + 1;
-      std::vector<uint8_t> columns(span + 256), out(count + 64, 0xEE);
-      for (uint8_t& b : columns) b = uint8_t(rng());
-      k.pick(columns.data(), at, step, count, out.data());
-      for (uint32_t m = 0; m < count; ++m)
-        ASSERT_EQ(columns[size_t((int64_t(at) + int64_t(m) * step) >> 16)], out[m])
-            << "step " << step << " at " << at << " count " << count << " byte " << m;
-    }
+  const TextKernels k = TextKernelsFor(GetParam());
+  for (int n = 0; n < 3000; ++n) {
+    const int32_t step = n % 3 == 0 ? int32_t(1 + rng() % (9 * 65536)) : kSteps[rng() % std::size(kSteps)];
+    const uint32_t count = n < 200 ? uint32_t(n) : uint32_t(rng() % 400);
+    // Starts on a column, inside one and at its last fraction, in the first glyphs.
+    const int32_t fractions[] = {0, int32_t(rng() & 0xFFFF), 0xFFFF};
+    const int32_t at = int32_t(rng() % 64) << 16 | fractions[rng() % 3];
+    const size_t span = size_t((int64_t(at) + int64_t(count) * step) >> 16) + 1;
+    std::vector<uint8_t> columns(span + 256), out(count + 64, 0xEE);
+    for (uint8_t& b : columns) b = uint8_t(rng());
+    k.pick(columns.data(), at, step, count, out.data());
+    for (uint32_t m = 0; m < count; ++m)
+      ASSERT_EQ(columns[size_t((int64_t(at) + int64_t(m) * step) >> 16)], out[m])
+          << "step " << step << " at " << at << " count " << count << " byte " << m;
   }
 }
 
-TEST(TextKernels, GlyphsTurnedIntoColumns) {
+TEST_P(TextKernelPaths, GlyphsTurnedIntoColumns) {
   std::mt19937 rng(9);
   std::vector<uint8_t> font(2048);
   for (uint8_t& b : font) b = uint8_t(rng());
-  for (const TextPath path : kTextPaths) {
-    if (!TextPathSupported(path)) continue;
-    SCOPED_TRACE(TextPathName(path));
-    const TextKernels k = TextKernelsFor(path);
-    // Every length a string may have, and with it every code among the characters.
-    for (uint32_t n = 1; n <= 255; ++n) {
-      std::string text(n, ' ');
-      for (uint32_t i = 0; i < n; ++i) text[i] = char(n == 255 ? i : rng());
-      std::vector<uint8_t> out(8 * n + 64);
-      k.glyphColumns(font.data(), text.data(), n, out.data());
-      for (uint32_t i = 0; i < n; ++i)
-        for (uint32_t c = 0; c < 8; ++c) {
-          uint8_t want = 0;
-          for (uint32_t r = 0; r < 8; ++r)
-            if (font[uint8_t(text[i]) * 8 + r] & (0x80 >> c)) want = uint8_t(want | 1u << r);
-          ASSERT_EQ(want, out[8 * i + c]) << "length " << n << " glyph " << i << " column " << c;
-        }
-    }
+  const TextKernels k = TextKernelsFor(GetParam());
+  // Every length a string may have, and with it every code among the characters.
+  for (uint32_t n = 1; n <= 255; ++n) {
+    std::string text(n, ' ');
+    for (uint32_t i = 0; i < n; ++i) text[i] = char(n == 255 ? i : rng());
+    std::vector<uint8_t> out(8 * n + 64);
+    k.glyphColumns(font.data(), text.data(), n, out.data());
+    for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t c = 0; c < 8; ++c) {
+        uint8_t want = 0;
+        for (uint32_t r = 0; r < 8; ++r)
+          if (font[uint8_t(text[i]) * 8 + r] & (0x80 >> c)) want = uint8_t(want | 1u << r);
+        ASSERT_EQ(want, out[8 * i + c]) << "length " << n << " glyph " << i << " column " << c;
+      }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, TextKernelPaths, ::testing::ValuesIn(kTextPaths),
+                         [](const auto& info) {
+                           std::string name = TextPathName(info.param);  // "sse4.1": a test name takes no dot
+                           for (char& c : name) c = c == '.' ? '_' : c;
+                           return name;
+                         });
 
 }  // namespace
