@@ -133,7 +133,9 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
     line(Format("capture: %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the "
                 "encoder's",
                 captureFrames_, perFrame(captureProgram_, captureFrames_), perFrame(captureEncoder_, captureFrames_)));
-  if (clock_ == FrameClock::Real) line(Format("pace started anew after a stall: %ld times", paceRestarts_));
+  // A paced host that never flipped (a still screen waiting for a key) may still have stalled.
+  if (clock_ == FrameClock::Real || paceRestarts_ > 0)
+    line(Format("pace started anew after a stall: %ld times", paceRestarts_));
   return out;
 }
 
