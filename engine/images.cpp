@@ -16,7 +16,14 @@ namespace {
 
 constexpr uint16_t kMaxColours = 256, kMaxBlocks = 256, kMaxShapes = 4096, kMaxSheetRows = 256;
 constexpr uint32_t kFileHeaderBytes = 16;
-constexpr uint8_t kFileVersion = 1;
+// Every version a kit has written; a later kit's file is refused by its number.
+constexpr uint8_t kVersionsRead[] = {1};
+
+bool VersionRead(uint8_t version) {
+  for (uint8_t v : kVersionsRead)
+    if (v == version) return true;
+  return false;
+}
 
 uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -43,6 +50,8 @@ bool WellFormed(const ImageSet& s) {
 uint8_t* At(uint16_t segment) { return platform::MemAt(platform::FarPtr(segment, 0)); }
 
 }  // namespace
+
+uint8_t LastImageVersion = 0;
 
 uint8_t InstallImages(const ImageSet& images) {
   if (!WellFormed(images)) return kImagesFormat;
@@ -80,6 +89,7 @@ uint8_t InstallImages(const ImageSet& images) {
 }
 
 uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
+  LastImageVersion = 0;
   fsys::OpenReadSlot(slot, name);
   if (slot >= fsys::kSlotCount || fsys::SlotError[slot] != 0 || !(fsys::SlotMode[slot] & fsys::kModeRead)) {
     if (slot < fsys::kSlotCount && fsys::SlotMode[slot] != 0 && fsys::SlotError[slot] != fsys::kErrSlotBusy)
@@ -94,8 +104,9 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
     const uint32_t got = fsys::ReadSlotBlock(slot, data.data(), length);
     if (fsys::SlotError[slot] != 0) {
       result = kImagesFile;
-    } else if (got == length) {
+    } else if (got == length && std::memcmp(data.data(), "MXKI", 4) == 0) {
       const uint8_t* d = data.data();
+      LastImageVersion = d[4];
       ImageSet s;
       s.Colours = Word(d + 6);
       s.BlockCount = Word(d + 8);
@@ -103,7 +114,8 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
       s.SheetRows = Word(d + 12);
       const uint64_t need = kFileHeaderBytes + uint64_t(s.Colours) * 3 + uint64_t(s.BlockCount) * 256 +
                             uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes + uint64_t(s.SheetRows) * 256;
-      if (std::memcmp(d, "MXKI", 4) == 0 && d[4] == kFileVersion && need == length) {
+      // Reserved bytes are 0 and the stored data ends the file: anything else is not ours to guess.
+      if (VersionRead(d[4]) && d[5] == 0 && Word(d + 14) == 0 && need == length && fsys::StoredDataTaken(slot)) {
         const uint8_t* p = d + kFileHeaderBytes;
         s.Palette = p;
         s.Blocks = (p += s.Colours * 3);

@@ -269,4 +269,16 @@ uint32_t ReadSlotBlock(uint8_t Slot, void* Buf, uint32_t Count) {
   return got;
 }
 
+bool StoredDataTaken(uint8_t Slot) {
+  if (Slot >= kSlotCount || !(SlotMode[Slot] & kModeRead) || SlotEof[Slot] == 0 || SlotError[Slot] != 0) return false;
+  const Decoder& d = Decoders[Slot];
+  if (d.Repeat > 0 || d.Literals > 0 || d.PackLeft > 0) return false;
+  if (d.RawLeft == 0) return true;
+  if (BufSize[Slot] > 0 && BufFill[Slot] < BufLoaded[Slot]) return false;
+  platform::FileRec& f = SlotFile[Slot];
+  const int32_t at = platform::FilePos(f), end = platform::FileSize(f);
+  LastIoResult = platform::IOResult();
+  return LastIoResult == 0 && at >= end;
+}
+
 }  // namespace fsys

@@ -167,6 +167,13 @@ uint8_t ReadSlotByte(uint8_t Slot);
 /// @param Count the most bytes to take
 /// @return the number of bytes stored into `Buf`
 uint32_t ReadSlotBlock(uint8_t Slot, void* Buf, uint32_t Count);
+/// True when a read slot is at the end of its data without error and has taken every stored
+/// byte: no packet of its method runs on past the length, and no stored byte is left up to the
+/// end of the file (or of the pack entry's stored length). A reader of a whole file asks it to
+/// refuse bytes after the data.
+/// @param Slot slot number 0..7 of a slot open for reading
+/// @return true when nothing of the stored data is left over
+bool StoredDataTaken(uint8_t Slot);
 
 /// One pack directory entry as FindPackEntry gives it.
 struct PackEntry {

@@ -7,7 +7,7 @@
 /// Image file: stored data of the file layer (a "ZFS" header, any method; the tool writes
 /// method 9), whose unencoded bytes are (integers little-endian):
 ///     0  4  "MXKI"
-///     4  1  version, 1
+///     4  1  version, 1 (kImageFileVersion)
 ///     5  1  reserved, 0
 ///     6  2  palette colours C, 0..256
 ///     8  2  block images B, 0..256
@@ -18,8 +18,10 @@
 ///           B block images of 256 bytes: 16 rows of 16 pixels, pixel (x, y) at y * 16 + x
 ///           S shape records of 7 bytes in the engine's layout (Image, Width, Height, HotX, HotY, Flags)
 ///           R sheet rows of 256 bytes; a shape's pixel (u, v) is at Image * 16 + v * 256 + u
-/// and nothing after them.
+/// and nothing after them, in the unencoded bytes or in the file after the stored data.
 /// ~~~
+/// A kit reads every version that kits have written (version 1 so far) and refuses any other,
+/// a later kit's file, by its number (LastImageVersion).
 /// Pixel values are the palette's colours; 255 is transparent. The shapes address bank 0 of the
 /// sheet with ImageBankBits 0.
 #pragma once
@@ -27,6 +29,9 @@
 #include <string_view>
 
 namespace modexkit {
+
+/// The version of the image files this kit writes.
+constexpr uint8_t kImageFileVersion = 1;
 
 /// Images in memory, as a generated C++ source of `modexkit-import --cpp` holds them or as an
 /// image file's parts, in the layouts of the image file.
@@ -45,8 +50,10 @@ struct ImageSet {
 enum ImageResult : uint8_t {
   kImagesOk = 0,      ///< everything is in place
   kImagesFile = 1,    ///< the file layer could not read the file: fsys::LastFileError says why
-  kImagesFormat = 2,  ///< not an image file of version 1, counts beyond their limits, a shape
-                      ///< outside the sheet, or data shorter or longer than its counts say
+  kImagesFormat = 2,  ///< not an image file, a version this kit does not read (LastImageVersion
+                      ///< has its number), reserved bytes not 0, counts beyond their limits, a
+                      ///< shape outside the sheet, data shorter or longer than its counts say,
+                      ///< or bytes in the file after the stored data
   kImagesMemory = 3,  ///< no memory-block arena, or too little room left in it
 };
 
@@ -77,5 +84,10 @@ uint8_t InstallImages(const ImageSet& images);
 ///   is in fsys::LastFileError); kImagesFormat when its content is not a whole image file;
 ///   kImagesMemory as for InstallImages
 uint8_t LoadImageFile(std::string_view name, uint8_t slot = 0);
+
+/// The version byte of the image file that LoadImageFile read last, 0 when it read none (the
+/// file could not be read, or does not begin with "MXKI"). After kImagesFormat, a number above
+/// kImageFileVersion says that the file comes from a later kit.
+extern uint8_t LastImageVersion;
 
 }  // namespace modexkit
