@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -78,6 +79,7 @@ void (*programBody)() = nullptr;
 // From just before the program starts until its exit hooks have run: a std::exit in that time
 // is the program's way out, and the run still ends through the hook below.
 bool programRunning = false;
+std::thread::id programThread;
 
 std::string TypeName(const std::type_info* type) {
   if (!type) return "unknown type";
@@ -149,12 +151,14 @@ int FinishRun(int code, bool outOfMemory, bool started) {
 }
 
 // std::exit in the program (or in an exit hook): the end of the run, the exit hooks left and
-// the outputs' ends, as after a return. `status` is the code std::exit was given, or -1 where
-// the C library does not tell it.
-void FinishAtExit(int status) {
-  if (!programRunning) return;
+// the outputs' ends, as after a return. `status` is the code std::exit was given, when the C
+// library tells it (`known`).
+void FinishAtExit(bool known, int status) {
+  // From another thread the program's own is still drawing: its outputs are not this thread's
+  // to end.
+  if (!programRunning || std::this_thread::get_id() != programThread) return;
   programRunning = false;
-  const int given = status < 0 ? 0 : status;
+  const int given = known ? status : 0;
   int code = given;
   bool outOfMemory = false;
   try {
@@ -168,16 +172,16 @@ void FinishAtExit(int status) {
   code = FinishRun(code, outOfMemory, true);
   // A code that the end changed (an output not written, a hook that halted) takes the place of
   // the given one; the process then ends here, past the handlers and destructors still to come.
-  if (status >= 0 && code != status) {
+  if (known && code != status) {
     std::fflush(nullptr);
     std::_Exit(code);
   }
 }
 
 #if defined(__GLIBC__)
-void OnExit(int status, void*) { FinishAtExit(status); }
+void OnExit(int status, void*) { FinishAtExit(true, status); }
 #else
-void OnExit() { FinishAtExit(-1); }
+void OnExit() { FinishAtExit(false, 0); }
 #endif
 
 // Registered once, after the kit's state exists (the emulated PC powered on, the outputs
@@ -228,6 +232,7 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
   started = true;
   programBody = program;
   WatchExit();
+  programThread = std::this_thread::get_id();
   struct Running {
     Running() { programRunning = true; }
     ~Running() { programRunning = false; }
