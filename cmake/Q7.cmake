@@ -34,7 +34,14 @@ function(q7_test_folder dir)
                                             Q7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(${exe} q7)
   add_test(NAME ${dir} COMMAND ${exe})
-  if(Q7_SANITIZE)
+  if(q7_sanitize STREQUAL "thread")
+    # Every process's reports, the q7 runs of a test included, go into one folder of the build
+    # (tools/run-tests fails on any). Windows are drawn by SDL's software renderer without a GL
+    # framebuffer: the GL drivers' threads are not instrumented.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tsan-reports)
+    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
+  elseif(Q7_SANITIZE)
     set_tests_properties(${dir} PROPERTIES ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
   endif()

@@ -163,7 +163,7 @@ TEST(Outputs, AFullDiskKeepsWhatWasWrittenAsAValidFile) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -173,7 +173,7 @@ constexpr bool kSanitized = false;
 // one line with "not enough memory", the run goes on (its screenshot is written), exit code 3,
 // and whatever the capture wrote is a valid file.
 TEST(Outputs, ACaptureWithoutMemoryIsNamedAndTheRunGoesOn) {
-  if (kSanitized) GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+  if (kSanitized) GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
   const std::string dir = TestDir();
   std::string err;
   const int code = RunQ7Limited(dir,
