@@ -6,7 +6,6 @@
 #include <iterator>
 #include <string>
 
-#include "../platform/file_kinds.h"
 #include "fixture.h"
 
 using namespace fsys;

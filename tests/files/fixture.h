@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/file_kinds.h"
 #include "files/fsys_internal.h"
 #include "modexkit/fsys.h"
 #include "platform/pc/machine.h"

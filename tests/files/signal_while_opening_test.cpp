@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "../platform/file_kinds.h"
+#include "fixture.h"
 
 namespace {
 

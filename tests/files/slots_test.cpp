@@ -269,6 +269,7 @@ TEST_F(Slots, OpeningFailuresLeaveTheSlotClosedWithACode) {
 }
 
 TEST_F(Slots, AFullDiskIsError27AndNeverSuccess) {
+  REQUIRE_DEVICE(file_kinds::kFull);
   OpenWriteSlot(0, "/dev/full", 0, kDirHeader);  // the header itself cannot be stored
   EXPECT_EQ(SlotError[0], kErrShortWrite);
   EXPECT_EQ(SlotMode[0], 0);

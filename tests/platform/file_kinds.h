@@ -80,12 +80,6 @@ inline const char* KindName(Kind k) {
   return "?";
 }
 
-// What a name of this kind is when something is found there: the kinds that can be read and
-// written hold this, the others are what they were made as.
-inline bool Usable(Kind k) {
-  return k == Kind::kRegular || k == Kind::kDevice || k == Kind::kLinkToRegular;
-}
-
 inline std::vector<uint8_t> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
