@@ -1,5 +1,5 @@
 // Writes the seed corpus of the stored-file fuzz targets with the file layer's own writer:
-//   fuzz_make_corpus <corpus folder>   (fills its stored/, bare/ and pack/ folders)
+//   fuzz_make_corpus <corpus folder>   (fills its stored/, bare/, pack/ and images/ folders)
 // The scripts of script/ are written by hand.
 #include <unistd.h>
 
@@ -50,6 +50,60 @@ Bytes Write(uint8_t method, uint8_t flags) {
   return Load("w.bin");
 }
 
+// An image file's unencoded bytes (the layout of modexkit/images.h, version 1).
+Bytes ImageBody(uint16_t colours, uint16_t blocks, uint16_t shapes, uint16_t rows) {
+  Bytes b = {'M', 'X', 'K', 'I', 1, 0};
+  for (uint16_t v : {colours, blocks, shapes, rows, uint16_t(0)}) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  }
+  for (uint32_t i = 0; i < colours * 3u; ++i) b.push_back(uint8_t(i * 11 % 64));
+  for (uint32_t i = 0; i < blocks * 256u; ++i) b.push_back(uint8_t(i % 17 == 0 ? 255 : i / 16 % 8));
+  for (uint16_t n = 0; n < shapes; ++n)  // 16x4 shapes, one a paragraph along the first row
+    for (uint8_t v : {uint8_t(n), uint8_t(0), uint8_t(16), uint8_t(4), uint8_t(8), uint8_t(2), uint8_t(0)}) b.push_back(v);
+  for (uint32_t i = 0; i < rows * 256u; ++i) b.push_back(uint8_t(i % 5 == 0 ? 255 : i % 7));
+  return b;
+}
+
+Bytes StoreImage(const Bytes& body, uint8_t method) {
+  fsys::OpenWriteSlot(0, "i.mxi", method, fsys::kDirHeader);
+  fsys::WriteSlotBlock(0, body.data(), uint32_t(body.size()));
+  fsys::CloseSlot(0);
+  return Load("i.mxi");
+}
+
+void ImageSeeds(const fs::path& out) {
+  fs::create_directories(out);
+  // Whole files of the one version written so far, in the importer's method and others.
+  const Bytes full = ImageBody(16, 3, 2, 4);
+  for (uint8_t m : {0, 2, 5, 9, 13, 20, 23, 24}) Save(out / ("v1-m" + std::to_string(m)), StoreImage(full, m));
+  Save(out / "v1-colours-only", StoreImage(ImageBody(256, 0, 0, 0), 9));
+  Save(out / "v1-blocks-only", StoreImage(ImageBody(0, 8, 0, 0), 9));
+  Save(out / "v1-empty", StoreImage(ImageBody(0, 0, 0, 0), 0));
+  // Broken ones: each breaks one promise of the layout.
+  struct Broken {
+    const char* name;
+    size_t at;
+    uint8_t value;
+  };
+  for (const Broken& b : {Broken{"version-0", 4, 0}, Broken{"version-2", 4, 2}, Broken{"reserved-5", 5, 1},
+                          Broken{"reserved-14", 14, 1}, Broken{"reserved-15", 15, 0x80}, Broken{"signature", 1, 'Y'},
+                          Broken{"colour-64", 16, 64}, Broken{"blocks-count", 8, 4}, Broken{"shape-outside", 16 + 48 + 768, 200}}) {
+    Bytes body = full;
+    body[b.at] = b.value;
+    Save(out / b.name, StoreImage(body, 9));
+  }
+  Bytes after = StoreImage(full, 0);
+  after.push_back(0);
+  Save(out / "byte-after", after);
+  Bytes cut = StoreImage(full, 0);
+  cut.pop_back();
+  Save(out / "cut", cut);
+  Bytes longer = full;
+  longer.push_back(7);
+  Save(out / "byte-after-counts", StoreImage(longer, 9));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +148,7 @@ int main(int argc, char** argv) {
     in.insert(in.end(), store.begin(), store.end());
     Save(out / "pack" / name, in);
   }
+  ImageSeeds(out / "images");
   fsys::ShutdownFiles();
   fs::current_path(out);
   fs::remove_all(tmpl);
