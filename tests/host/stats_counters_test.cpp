@@ -226,9 +226,20 @@ TEST(StatsCounters, TheHeadlessHostReportsEveryFlipOnItsEmulatedClock) {
 TEST(StatsCounters, WindowPresentsInEverySituation) {
   if (!std::getenv("Q7_STATS_WINDOW_PROCESS")) GTEST_SKIP() << "runs in the process of the test below";
   host::WindowHost window;
-  StartIn320x200(&window);
+  // The window's clock and flips, but no looks at a still screen between the steps: those
+  // follow real time, and each step here presents by itself.
+  struct NoLooks : platform::HostLink {
+    host::WindowHost& w;
+    explicit NoLooks(host::WindowHost& window) : w(window) {}
+    uint64_t NowMicros() override { return w.NowMicros(); }
+    void WaitUntilMicros(uint64_t micros) override { w.WaitUntilMicros(micros); }
+    void FrameShown() override { w.FrameShown(); }
+  } link(window);
+  StartIn320x200(&link);
   std::string error;
   ASSERT_TRUE(window.Open(&error)) << error;
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the window's own first events repaint nothing here
   host::SetStatsWanted(true);
   host::Stats().Start();
   struct Step {
