@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "devices.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -19,6 +20,7 @@ struct Answer {
 };
 
 Answer RunKeyEcho(const std::string& option, const std::string& redirect = "") {
+  if (!devices::Need(devices::kNull)) return {};
   const std::string errFile = ScratchDir("q7_kit_program") + "err.txt";
   const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " " + option + " " + redirect + " 2>" + ShellQuote(errFile) +
                           " </dev/null";
@@ -41,7 +43,10 @@ TEST(KitProgram, VersionNamesTheProgramAndTheKit) {
   EXPECT_EQ(a.exitCode, 0);
   EXPECT_EQ(a.out, "key_echo (modexkit 0.8)\n");
   EXPECT_EQ(a.err, "");
-  EXPECT_EQ(RunKeyEcho("--version", ">/dev/full").exitCode, 1) << "an unwritable answer is a failure";
+  devices::Cases deviceCases;
+  if (deviceCases.Usable(devices::kFull)) {
+    EXPECT_EQ(RunKeyEcho("--version", ">/dev/full").exitCode, 1) << "an unwritable answer is a failure";
+  }
 }
 
 TEST(KitProgram, QsOwnOptionsAreRefusedInTheProgramsName) {
