@@ -1,6 +1,9 @@
 #include "import.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,25 +13,31 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 
 namespace mxi {
 
 namespace {
 
 // Pictures past this many pixels are refused before their memory is taken: the kit's layouts
-// hold far less (256 blocks, a 64 KB sheet).
-constexpr uint64_t kMaxPixels = 1u << 26;
+// hold far less (256 blocks, a 64 KB sheet), and 4M pixels still get the layouts' own words.
+constexpr uint64_t kMaxPixels = 1u << 22;
+
+// Deflate gives at most 1032 bytes for one it reads: a file's pixel data can be no larger.
+constexpr uint64_t kMaxInflation = 1032;
 
 struct PngReader {
   std::string file;
   std::FILE* fp = nullptr;
+  bool ownsFile = false;
+  uint64_t fileSize = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
   char message[256] = {};
   std::vector<png_bytep> rows;  // here, not in ReadRows: a longjmp out of it destroys nothing
   ~PngReader() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (fp) std::fclose(fp);
+    if (fp && ownsFile) std::fclose(fp);
   }
 };
 
@@ -52,6 +61,13 @@ bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
   pic.width = int(png_get_image_width(r.png, r.info));
   pic.height = int(png_get_image_height(r.png, r.info));
   if (uint64_t(pic.width) * uint64_t(pic.height) > kMaxPixels) return true;
+  // Even a row of one bit a pixel needs its bytes in the inflated data.
+  const uint64_t bits = uint64_t(depth) * png_get_channels(r.png, r.info);
+  if ((uint64_t(pic.width) * bits + 7) / 8 * uint64_t(pic.height) > (r.fileSize + 1) * kMaxInflation) {
+    std::snprintf(r.message, sizeof r.message, "%dx%d pixels in a file of %llu bytes, more than it can hold",
+                  pic.width, pic.height, static_cast<unsigned long long>(r.fileSize));
+    return false;
+  }
   pic.indexed = type == PNG_COLOR_TYPE_PALETTE;
   if (pic.indexed) {
     png_colorp entries = nullptr;
@@ -89,21 +105,37 @@ bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
 
 }  // namespace
 
-Picture ReadPng(const std::string& file) {
-  PngReader r;
-  r.file = file;
-  r.fp = std::fopen(file.c_str(), "rb");
-  if (!r.fp) throw InputError(file + ": cannot be read: " + std::strerror(errno));
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a file";
+}
+
+Picture Read(PngReader& r, const std::string& file) {
   uint8_t sig[8] = {};
   if (std::fread(sig, 1, 8, r.fp) != 8 || png_sig_cmp(sig, 0, 8) != 0) throw InputError(file + ": not a PNG file");
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, OnPngError, OnPngWarning);
   if (r.png) r.info = png_create_info_struct(r.png);
-  if (!r.png || !r.info) throw InputError(file + ": out of memory");
-  png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
+  if (!r.png || !r.info) throw std::bad_alloc();
+  png_set_user_limits(r.png, 1u << 20, 1u << 20);
+  // No chunk is larger than the file; only the chunks a picture needs are read at all (the
+  // others are skipped unread, however long they claim to be), and none is kept.
+  png_set_chunk_malloc_max(r.png, png_alloc_size_t(std::max<uint64_t>(r.fileSize, 1)));
+  png_set_chunk_cache_max(r.png, 16);
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   Picture pic;
   pic.file = file;
   int depth = 0, type = 0;
-  if (!ReadRows(r, pic, depth, type)) throw InputError(file + ": a broken PNG: " + r.message);
+  if (!ReadRows(r, pic, depth, type)) {
+    // libpng's words for a failed allocation of its own.
+    if (std::strstr(r.message, "memory") != nullptr) throw std::bad_alloc();
+    throw InputError(file + ": a broken PNG: " + r.message);
+  }
   if (depth == 16)
     throw InputError(file + ": 16 bits a channel are not supported; save it with 8 bits a channel or as an indexed PNG");
   if (uint64_t(pic.width) * uint64_t(pic.height) > kMaxPixels)
@@ -122,6 +154,38 @@ Picture ReadPng(const std::string& file) {
     }
   }
   return pic;
+}
+
+}  // namespace
+
+Picture ReadPng(const std::string& file) {
+  PngReader r;
+  r.file = file;
+  // Without waiting: a FIFO nobody writes must not hold the tool, and only files are read.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw InputError(file + ": cannot be read: " + std::strerror(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string kind = KindOf(st.st_mode);
+    ::close(fd);
+    throw InputError(file + ": " + kind + ", not a PNG file");
+  }
+  r.fp = ::fdopen(fd, "rb");
+  if (!r.fp) {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
+  r.ownsFile = true;
+  r.fileSize = uint64_t(st.st_size);
+  return Read(r, file);
+}
+
+Picture ReadPngStream(std::FILE* fp, uint64_t size, const std::string& name) {
+  PngReader r;
+  r.file = name;
+  r.fp = fp;
+  r.fileSize = size;
+  return Read(r, name);
 }
 
 // ---- Colours ------------------------------------------------------------------------------
@@ -426,11 +490,27 @@ void Array(std::string& s, const std::string& name, const std::vector<uint8_t>& 
   s += "\n};\n";
 }
 
+// A note as a line comment that stays one: line breaks, a backslash that would splice the next
+// line in, controls and every byte past ASCII (direction marks among them) as \xNN.
+std::string CommentText(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7F || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string CppHeader(const Images& im, const std::string& n) {
   std::string s = "// Made by modexkit-import: run it again rather than editing.\n";
-  for (const std::string& note : im.notes) s += "// " + note + "\n";
+  for (const std::string& note : im.notes) s += "// " + CommentText(note) + "\n";
   s += "#pragma once\n#include <cstdint>\n\n#include \"modexkit/images.h\"\n\n";
   s += "inline constexpr uint16_t " + n + "_colours = " + std::to_string(im.palette.size() / 3) + ";\n";
   s += "inline constexpr uint16_t " + n + "_block_count = " + std::to_string(im.blocks.size() / 256) + ";\n";

@@ -1,6 +1,7 @@
 // modexkit-import's parts: PNG pictures in, the kit's image layouts out.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,8 +24,12 @@ struct Picture {
   std::vector<uint8_t> trns;      // alpha of the first entries, as the file has them
 };
 
-// Reads `file`; throws InputError for a file that is not an 8-bit-or-less PNG.
+// Reads `file`, a regular file opened without waiting; throws InputError for anything that is
+// not an 8-bit-or-less PNG, std::bad_alloc when memory runs out. No allocation is larger than
+// what the file's bytes can hold.
 Picture ReadPng(const std::string& file);
+// The same from an open stream of `size` bytes, its first byte next; `name` names it in errors.
+Picture ReadPngStream(std::FILE* fp, uint64_t size, const std::string& name);
 
 // An 8-bit component as the nearest 6-bit DAC value: 0..255 onto 0..63, rounded.
 constexpr uint8_t To6(uint8_t v) { return uint8_t((v * 63 + 127) / 255); }

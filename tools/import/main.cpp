@@ -1,5 +1,8 @@
 // modexkit-import: PNG pictures into the kit's block images, sprite sheet, shape records and
 // palette, as an image file for modexkit::LoadImageFile or as C++ arrays for InstallImages.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/run/program_name.h"
+#include "host/run/same_file.h"
 #include "import.h"
+#include "write.h"
 
 namespace {
 
@@ -28,7 +34,11 @@ outputs (one at least):
   --out FILE          an image file (the kit's stored data) for modexkit::LoadImageFile
   --cpp PREFIX        PREFIX.h and PREFIX.cpp: arrays and a modexkit::ImageSet for
                       modexkit::InstallImages
-  --name NAME         the C++ names' prefix (default: PREFIX's file name): NAME_images, ...
+  --name NAME         the C++ names' prefix (default: PREFIX's file name, each run of other
+                      characters than letters and digits as one _): NAME_images, ...; a
+                      letter, then letters, digits and single _ between them
+  Outputs are never the inputs or each other. Each is written whole beside its name and then
+  renamed over it (a FIFO or device is written in place), all of them or none.
 colours:
   Pixels with alpha below 128 become 255, the engine's transparent value. Colour 0 is the
   background that shows where every plane is transparent; opaque colours take 1..N-1 in the
@@ -46,7 +56,11 @@ bad command line.
 
 struct UsageError {
   std::string what;
+  bool help = true;  // "(see --help)" after it
 };
+
+// What the tool is at, for a message that memory ran out.
+std::string working = "the command line";
 
 struct Input {
   bool sprite = false;
@@ -54,15 +68,15 @@ struct Input {
   int frameW = 0, frameH = 0, hotX = -1, hotY = -1;
 };
 
+// Decimal digits only: no sign, no spaces, no base prefix.
 int ParseNumber(const std::string& option, const std::string& text, int lo, int hi) {
-  size_t used = 0;
   long v = 0;
-  try {
-    v = std::stol(text, &used, 10);
-  } catch (...) {
-    used = 0;
+  bool digits = !text.empty() && text.size() <= 9;
+  for (char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) v = v * 10 + (c - '0');
   }
-  if (used == 0 || used != text.size() || text[0] == '+' || v < lo || v > hi)
+  if (!digits || v < lo || v > hi)
     throw UsageError{option + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
                      text + "'"};
   return int(v);
@@ -76,22 +90,45 @@ void ParsePair(const std::string& option, const std::string& text, char sep, int
   b = ParseNumber(option, text.substr(at + 1), lo, hi);
 }
 
+bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// A prefix that stays an identifier of one's own with "_images" after it: a letter first
+// (a leading _ is reserved at file scope), no __ anywhere (reserved everywhere).
 bool ValidName(const std::string& n) {
-  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) return false;
+  if (n.empty() || !Letter(n[0]) || n.back() == '_' || n.find("__") != std::string::npos) return false;
   for (char c : n)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    if (!Letter(c) && !Digit(c) && c != '_') return false;
   return true;
 }
 
-void WriteFile(const std::string& file, const void* data, size_t size) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) throw mxi::InputError(file + ": cannot be written: " + std::strerror(errno));
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  const int err = errno;
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(file.c_str());
-    throw mxi::InputError(file + ": cannot be written: " + std::strerror(ok ? errno : err));
+// The default prefix from the file name: letters and digits kept, each run of anything else
+// one _, none at either end.
+std::string NameOf(const std::string& file) {
+  std::string n;
+  for (char c : file) {
+    if (Letter(c) || Digit(c))
+      n += c;
+    else if (!n.empty() && n.back() != '_')
+      n += '_';
   }
+  if (!n.empty() && n.back() == '_') n.pop_back();
+  return n;
+}
+
+// The outputs' names beside the inputs': none may be another's file.
+void RefuseClashes(const std::vector<std::string>& inputs, const std::vector<std::pair<std::string, std::string>>& outputs) {
+  namespace host = modexkit::host;
+  for (const std::string& in : inputs) {
+    const host::FileIdentity a = host::IdentifyFile(in);
+    for (const auto& [what, name] : outputs)
+      if (host::SameFile(host::IdentifyFile(name), a))
+        throw UsageError{what + " would overwrite the input " + in, false};
+  }
+  for (size_t i = 0; i < outputs.size(); ++i)
+    for (size_t j = i + 1; j < outputs.size(); ++j)
+      if (host::SameFile(host::IdentifyFile(outputs[i].second), host::IdentifyFile(outputs[j].second)))
+        throw UsageError{outputs[i].first + " and " + outputs[j].first + " are the same file", false};
 }
 
 int Run(int argc, char** argv) {
@@ -142,9 +179,13 @@ int Run(int argc, char** argv) {
     } else if (a == "--background") {
       const std::string v = value();
       unsigned rgb = 0;
-      int used = 0;
-      if (v.size() != 6 || std::sscanf(v.c_str(), "%6x%n", &rgb, &used) != 1 || used != 6)
-        throw UsageError{"--background wants six hex digits RRGGBB, not '" + v + "'"};
+      bool hex = v.size() == 6;
+      for (char ch : v) {
+        const int d = Digit(ch) ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        hex = hex && d >= 0;
+        rgb = rgb << 4 | unsigned(d & 15);
+      }
+      if (!hex) throw UsageError{"--background wants six hex digits RRGGBB, not '" + v + "'"};
       colours.background[0] = uint8_t(rgb >> 16);
       colours.background[1] = uint8_t(rgb >> 8);
       colours.background[2] = uint8_t(rgb);
@@ -157,15 +198,37 @@ int Run(int argc, char** argv) {
   if (out.empty() && cpp.empty()) throw UsageError{"no output: give --out or --cpp"};
   if (!name.empty() && cpp.empty()) throw UsageError{"--name goes with --cpp"};
   if (backgroundGiven && colours.keepIndices) throw UsageError{"--background and --keep-indices exclude each other"};
-  if (!cpp.empty() && name.empty()) {
-    name = cpp.substr(cpp.find_last_of('/') + 1);
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "_" + name;
+  const std::string cppFile = cpp.substr(cpp.find_last_of('/') + 1);
+  if (!cpp.empty()) {
+    if (cppFile.empty() || cppFile == "." || cppFile == "..")
+      throw UsageError{"--cpp wants a file name to put .h and .cpp after, not '" + cpp + "'"};
+    // The source includes the header by this name: no quote or backslash can be written in it,
+    // and what a terminal would not show plainly a compiler may warn of.
+    if (cppFile.find_first_of("\"\\") != std::string::npos || modexkit::host::Printable(cppFile) != cppFile)
+      throw UsageError{"--cpp " + cpp + ": the file name cannot be #included from C++ (no quotes, backslashes or controls)"};
+    if (name.empty()) {
+      name = NameOf(cppFile);
+      if (!ValidName(name))
+        throw UsageError{"--cpp " + cpp + ": its file name gives no C++ name ('" + name + "'); give one with --name"};
+    }
   }
+  std::vector<std::string> inputNames;
+  for (const Input& in : inputs) inputNames.push_back(in.file);
+  std::vector<std::pair<std::string, std::string>> outputNames;
+  if (!out.empty()) outputNames.push_back({"--out " + out, out});
+  if (!cpp.empty()) {
+    outputNames.push_back({"--cpp " + cpp + " (" + cpp + ".h)", cpp + ".h"});
+    outputNames.push_back({"--cpp " + cpp + " (" + cpp + ".cpp)", cpp + ".cpp"});
+  }
+  RefuseClashes(inputNames, outputNames);
 
   std::vector<mxi::Picture> pictures;
-  for (const Input& in : inputs) pictures.push_back(mxi::ReadPng(in.file));
+  for (const Input& in : inputs) {
+    working = in.file;
+    pictures.push_back(mxi::ReadPng(in.file));
+  }
+  working.clear();
+  for (const Input& in : inputs) working += (working.empty() ? "" : ", ") + in.file;
   const mxi::Colours c = mxi::MakeColours(pictures, colours);
 
   mxi::Images images;
@@ -174,57 +237,58 @@ int Run(int argc, char** argv) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     const Input& in = inputs[k];
     const mxi::Picture& p = pictures[k];
+    working = in.file;
     if (in.sprite)
       mxi::AddSprite(images, cursor, in.file, p.width, p.height, c.values[k], in.frameW, in.frameH, in.hotX, in.hotY);
     else
       mxi::AddBlocks(images, in.file, p.width, p.height, c.values[k]);
   }
 
+  std::vector<mxi::Output> outputs;
+  working = out.empty() ? cpp : out;
   if (!out.empty()) {
     const std::vector<uint8_t> file = mxi::StoredFile(mxi::ImageFileBytes(images));
-    WriteFile(out, file.data(), file.size());
+    outputs.push_back({out, std::string(file.begin(), file.end())});
   }
   if (!cpp.empty()) {
-    const std::string header = mxi::CppHeader(images, name);
-    const std::string headerName = cpp.substr(cpp.find_last_of('/') + 1) + ".h";
-    const std::string source = mxi::CppSource(images, name, headerName);
-    WriteFile(cpp + ".h", header.data(), header.size());
-    WriteFile(cpp + ".cpp", source.data(), source.size());
+    outputs.push_back({cpp + ".h", mxi::CppHeader(images, name)});
+    outputs.push_back({cpp + ".cpp", mxi::CppSource(images, name, cppFile + ".h")});
   }
+  mxi::WriteOutputs(outputs);
+  working = "standard output";
   std::printf("modexkit-import: %zu colours%s, %zu blocks, %zu shapes, %zu sheet rows\n", images.palette.size() / 3,
               c.reduced ? (" (reduced from " + std::to_string(c.distinct) + " besides the background)").c_str() : "",
               images.blocks.size() / 256, images.shapes.size(), images.sheet.size() / 256);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw mxi::InputError("standard output: cannot be written: " + std::string(std::strerror(errno)));
   return 0;
 }
 
-// A message stays one line on the terminal whatever the file names hold.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += char(c);
+// A closed standard stream is held by /dev/null opened for reading: no output file can take
+// its number, and writing to it still fails as it would have.
+void HoldClosedStreams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int held = ::open("/dev/null", O_RDONLY);
+      if (held >= 0 && held != fd) ::close(held);
     }
-  }
-  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace host = modexkit::host;
+  HoldClosedStreams();
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "modexkit-import: %s (see --help)\n", OneLine(e.what).c_str());
+    std::fprintf(stderr, "modexkit-import: %s%s\n", host::Printable(e.what).c_str(), e.help ? " (see --help)" : "");
     return 2;
   } catch (const mxi::InputError& e) {
-    std::fprintf(stderr, "modexkit-import: %s\n", OneLine(e.what()).c_str());
+    std::fprintf(stderr, "modexkit-import: %s\n", host::Printable(e.what()).c_str());
     return 1;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "modexkit-import: not enough memory\n");
+    std::fprintf(stderr, "modexkit-import: %s: not enough memory\n", host::Printable(working).c_str());
     return 1;
   }
 }
