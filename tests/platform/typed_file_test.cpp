@@ -207,7 +207,8 @@ TEST_F(TypedFile, EveryOpeningOnEveryKindOfNameOpensOrRefusesAtOnce) {
 }
 
 // A device with nothing to give (a terminal nobody types into) ends a read at once: fewer
-// records with a count, error 100 without; a write it takes is written.
+// records with a count, error 100 without; a write it takes is written, one it cannot take now
+// ends short.
 TEST_F(TypedFile, ADeviceIsReadAndWrittenWithoutWaiting) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
@@ -235,6 +236,20 @@ TEST_F(TypedFile, ADeviceIsReadAndWrittenWithoutWaiting) {
   char back[8] = {};
   EXPECT_GT(::read(master, back, sizeof back), 0);
   EXPECT_EQ(back[0], 'a');
+
+  // Nobody reads the terminal's other end: once its buffer is full, a write ends short, as on
+  // a full disk, rather than wait.
+  Reset(f, 1, OpenAccess::kWrite);
+  ASSERT_EQ(IOResult(), 0);
+  const std::vector<uint8_t> lots(1 << 20, 'x');
+  uint32_t written = 0;
+  BlockWrite(f, lots.data(), uint32_t(lots.size()), &written);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, lots.size());
+  BlockWrite(f, lots.data(), uint32_t(lots.size()));
+  EXPECT_EQ(IOResult(), io::kDiskWriteError);
+  Close(f);
   ::close(master);
 }
 
