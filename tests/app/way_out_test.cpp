@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,13 +81,24 @@ std::vector<std::string> Said(const Outcome& o) {
   return lines;
 }
 
-int GifImages(const std::string& path) {
+struct GifRead {
+  int images = -1;       // -1: giflib could not read it whole
+  int hundredths = 0;    // the frames' delays added up
+};
+GifRead ReadGif(const std::string& path) {
+  GifRead r;
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-  if (!gif) return -1;
-  const int images = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
+  if (!gif) return r;
+  if (DGifSlurp(gif) == GIF_OK) {
+    r.images = gif->ImageCount;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      GraphicsControlBlock gcb{};
+      if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) r.hundredths += gcb.DelayTime;
+    }
+  }
   DGifCloseFile(gif, &error);
-  return images;
+  return r;
 }
 
 // The outputs of one run in `dir`, each checked whole; `baseline` holds a returning program's
@@ -120,7 +132,11 @@ void CheckOutputs(const std::string& dir, std::vector<std::string>& baseline) {
   const std::string gif = ReadBytes(dir + "run.gif");
   ASSERT_FALSE(gif.empty());
   EXPECT_EQ(gif.back(), ';') << "the GIF trailer";
-  EXPECT_GT(GifImages(dir + "run.gif"), 0);
+  // The last frame lasts until the next refresh would have shown another: kFramesShown frames
+  // of 14.268 ms at 320x200's 70.09 Hz, the rounding to hundredths carried on.
+  const GifRead read = ReadGif(dir + "run.gif");
+  EXPECT_GT(read.images, 0);
+  EXPECT_EQ(read.hundredths, std::lround(kFramesShown * 1.4268));
 
   const std::string kept = ReadBytes(dir + "kept.zfs");
   ASSERT_EQ(kept.size(), 16u + 8u);
