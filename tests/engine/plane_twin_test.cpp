@@ -43,6 +43,7 @@ class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
         !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(torvel09::ForceSimdPath(path));
+    ASSERT_EQ(torvel09::ActiveSimdPath(), path) << "the tests would run another path under this one's name";
   }
   void TearDown() override { torvel09::ResetSimdPath(); }
 

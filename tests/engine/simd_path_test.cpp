@@ -35,6 +35,29 @@ TEST(SimdPath, X86_64AlwaysHasTheSse2Path) {
 }
 #endif
 
+// Forcing a path makes it the one drawn with, whatever was active; a path this machine cannot
+// run is refused and changes nothing; reset goes back to the best one it has (the paths rank
+// plain, SSE2, AVX2, AVX-512).
+TEST(SimdPath, ForcedPathIsTheOneDrawnWith) {
+  SimdPath best = SimdPath::Plain;
+  for (const SimdPath p : torvel09::kSimdPaths)
+    if (torvel09::SimdPathSupported(p)) best = p;
+  torvel09::ResetSimdPath();
+  EXPECT_EQ(torvel09::ActiveSimdPath(), best);
+  for (const SimdPath before : torvel09::kSimdPaths) {
+    if (!torvel09::SimdPathSupported(before)) continue;
+    for (const SimdPath path : torvel09::kSimdPaths) {
+      ASSERT_TRUE(torvel09::ForceSimdPath(before));
+      const bool supported = torvel09::SimdPathSupported(path);
+      EXPECT_EQ(torvel09::ForceSimdPath(path), supported) << torvel09::SimdPathName(path);
+      EXPECT_EQ(torvel09::ActiveSimdPath(), supported ? path : before)
+          << torvel09::SimdPathName(before) << " then " << torvel09::SimdPathName(path);
+    }
+  }
+  torvel09::ResetSimdPath();
+  EXPECT_EQ(torvel09::ActiveSimdPath(), best);
+}
+
 // The tests of a path that does not run say so by its name; Q7_TEST_PATHS leaves out every path
 // it does not name as a whole entry, and never lets one run that the processor does not have.
 TEST(SimdPath, APathThatDoesNotRunIsSkippedByName) {

@@ -32,6 +32,7 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
     if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(ForceSimdPath(path));
+    ASSERT_EQ(ActiveSimdPath(), path) << "the tests would run another path under this one's name";
     ResetEngine();
     // Random image memory, blocks, tables: every colour code occurs.
     std::mt19937 fill(1234);
@@ -337,6 +338,7 @@ class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, SimdP
     if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(ForceSimdPath(path));
+    ASSERT_EQ(ActiveSimdPath(), path) << "the tests would run another path under this one's name";
     ResetEngine();
   }
   void TearDown() override { ResetSimdPath(); }
