@@ -344,6 +344,19 @@ check('real keys and mouse act as in the window: F10, the help screen and back, 
   const unclicked = nativeShot(['--script', writeScript('noclick.txt', '50 key F10\n600 mouse 200 100\n900 end\n')], 'noclick.png');
   assert.ok(before.equals(region(unclicked, 0, 284, 16, 16)), 'the actual block before the click is the first');
   assert.ok(afterClick.equals(region(clicked, 0, 284, 16, 16)), 'a left click on the actual block steps it as in the window');
+  // The right button is the mouse driver's too: a right click steps the block back.
+  await page.mouse.move(...(await at(8, 292)));
+  await page.mouse.down({ button: 'right' });
+  await new Promise((r) => setTimeout(r, 100));
+  await page.mouse.up({ button: 'right' });
+  await page.mouse.move(...away);
+  await new Promise((r) => setTimeout(r, 300));
+  const backAgain = nativeShot(['--script', writeScript('rightclick.txt',
+    '50 key F10\n300 mouse 8 292\n400 mouse 8 292 left\n500 mouse 8 292\n600 mouse 8 292 right\n700 mouse 8 292\n' +
+    '800 mouse 200 100\n900 end\n')], 'rightclick.png');
+  assert.ok(region(await canvasRgb(page), 0, 284, 16, 16).equals(region(backAgain, 0, 284, 16, 16)),
+            'a right click on the actual block steps it back as in the window');
+  assert.ok(!region(backAgain, 0, 284, 16, 16).equals(region(clicked, 0, 284, 16, 16)), 'the right click changed the block');
 
   // F12 downloads the frame as a PNG: the canvas's own pixels.
   const downloads = join(work, 'downloads');
