@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices.h"
 #include "scripted_run.h"
 
 namespace {
@@ -90,7 +91,9 @@ TEST(BadInput, APictureThatCannotBeWrittenEndsTheRunNormallyWithCodeThree) {
       {"100 shot {dir}missing/mid.png\n", {"--screenshot", "{dir}final.png"}, "missing/mid.png"},
       {"100 shot /dev/full\n", {"--screenshot", "{dir}final.png"}, "/dev/full"},
   };
+  devices::Cases deviceCases;
   for (Case& c : cases) {
+    if (!deviceCases.Usable(c.names)) continue;
     fs::remove(dir + "final.png");
     std::vector<std::string> args = {"--headless", "--seed", "1"};
     if (!c.script.empty()) {
@@ -111,6 +114,7 @@ TEST(BadInput, APictureThatCannotBeWrittenEndsTheRunNormallyWithCodeThree) {
 }
 
 TEST(BadInput, ListingsThatCannotBeWrittenSaySo) {
+  if (const std::string why = devices::NotTheDevice(devices::kFull); !why.empty()) GTEST_SKIP() << why;
   const std::string dir = TestDir();
   for (const char* option : {"--modes", "--help", "--version"}) {
     const Outcome r = RunIn(dir, {option}, ">/dev/full");

@@ -12,6 +12,7 @@
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
+#include "devices.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -64,6 +65,7 @@ TEST(Identification, RedirectedOutputIsTheSameBytes) {
 }
 
 TEST(Identification, AFailedWriteInTheMemoryUnitIsARunTimeError) {
+  if (const std::string why = devices::NotTheDevice(devices::kFull); !why.empty()) GTEST_SKIP() << why;
   // The memory unit checks its write; the file layer before it ignores the failure.
   ProgramRun r = RunQ7({"--headless", ":IDU:"}, "> /dev/full 2>/dev/null");
   EXPECT_EQ(r.exitCode, 101);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/run/script.h"
+#include "devices.h"
 #include "scripted_run.h"
 
 namespace {
@@ -39,7 +40,8 @@ void Replace(std::string& s, const std::string& dir) {
 }
 
 // One run of q7 in `dir` as its current folder, with standard output and error in files there
-// (or closed), under an optional file size limit; "{dir}" in the arguments is the folder.
+// (or closed), under an optional file size limit; "{dir}" in the arguments is the folder. Its
+// input is /dev/null: without that device nothing runs and the test fails saying so.
 struct Launch {
   std::vector<std::string> args;
   bool closeStdin = false, closeStdout = false, closeStderr = false;
@@ -54,6 +56,7 @@ struct Ended {
 };
 
 Ended Start(const std::string& dir, Launch l) {
+  if (!devices::Need(devices::kNull)) return {};
   for (std::string& a : l.args) Replace(a, dir);
   std::vector<char*> argv = {const_cast<char*>("q7")};
   for (std::string& a : l.args) argv.push_back(a.data());
@@ -339,7 +342,10 @@ TEST(OutputFiles, OutputsThatOnlyLookAlikeOrHoldNothingRun) {
       {"the same name in two folders", "", {"--record", "x", "--audio", "sub/x"}},
       {"/dev/null twice", "", {"--record", "/dev/null", "--audio", "/dev/null", "--capture", "/dev/null"}},
   };
+  devices::Cases deviceCases;
   for (const Case& c : cases) {
+    if (!std::all_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return deviceCases.Usable(a); }))
+      continue;
     const std::string dir = TestDir();
     fs::create_directory(dir + "sub");
     std::ofstream(dir + "script.txt") << (c.script.empty() ? "100 key F10\n" : c.script);
@@ -398,7 +404,9 @@ TEST(OutputFiles, AShotReplacesOnlyARegularFileAndNeverWritesThroughALink) {
       {"older.png", 0, ""},
       {"new.png", 0, ""},
   };
+  devices::Cases deviceCases;
   for (const Case& c : cases) {
+    if (!deviceCases.Usable(c.name)) continue;
     std::ofstream(dir + "script.txt") << "100 shot " << c.name << "\n";
     const Ended r = Start(dir, {{"--headless", "--script", "script.txt"}});
     EXPECT_TRUE(r.exited && r.code == c.code) << c.name << ": " << Describe(r);

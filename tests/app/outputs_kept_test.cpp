@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
 #include "modexkit/program.h"
 #include "modexkit/zfmx2.h"
 #include "png_image.h"
@@ -118,8 +119,10 @@ TEST(Outputs, AFullDiskKeepsWhatWasWrittenAsAValidFile) {
       {"audio cut in its header", Audio, "run.wav", 20, false},
       {"audio on a full device", Audio, "/dev/full", 0, false},
   };
+  devices::Cases deviceCases;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!deviceCases.Usable(c.file)) continue;
     const std::string dir = TestDir();
     const bool device = c.file[0] == '/';
     const std::string path = device ? c.file : dir + c.file;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices.h"
 #include "scripted_run.h"
 
 namespace {
@@ -82,6 +83,7 @@ TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
   const std::string dir = TestDir();
   // Events, then nothing for a day: the run goes on until it is killed.
   std::ofstream(dir + "session.txt") << RandomSession(9) << "5000 shot " << dir << "started.png\n86400000 key F1\n";
+  ASSERT_TRUE(devices::Need(devices::kNull));
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -108,11 +110,14 @@ TEST(Record, ARecordingThatCannotBeWrittenStopsOrSaysSo) {
   const ProgramRun missing = RunQ7({"--headless", "--script", dir + "session.txt", "--record", dir + "no/rec.txt"},
                                    "2>/dev/null");
   EXPECT_EQ(missing.exitCode, 2);
-  const ProgramRun full = RunQ7({"--headless", "--script", dir + "session.txt", "--record", "/dev/full",
-                                 "--screenshot", dir + "last.png"},
-                                "2>/dev/null");
-  EXPECT_EQ(full.exitCode, 3);
-  EXPECT_TRUE(ReadPng(dir + "last.png").Valid()) << "the run still ends normally";
+  devices::Cases deviceCases;
+  if (deviceCases.Usable(devices::kFull)) {
+    const ProgramRun full = RunQ7({"--headless", "--script", dir + "session.txt", "--record", "/dev/full",
+                                   "--screenshot", dir + "last.png"},
+                                  "2>/dev/null");
+    EXPECT_EQ(full.exitCode, 3);
+    EXPECT_TRUE(ReadPng(dir + "last.png").Valid()) << "the run still ends normally";
+  }
 }
 
 // A recording that hits a full disk (here a file size limit, which fails writes the same way)

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "devices.h"
+
 struct ProgramRun {
   std::string out;
   int exitCode = -1;
@@ -20,8 +22,10 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// `redirect` is appended to the command line as it stands (e.g. "> file").
+// `redirect` is appended to the command line as it stands (e.g. "> file"). The program's input
+// is /dev/null: without that device the run does not start and the test fails saying so.
 inline ProgramRun RunQ7(const std::vector<std::string>& args, const std::string& redirect = "") {
+  if (!devices::Need(devices::kNull)) return {};
   std::string cmd = ShellQuote(Q7_EXE_PATH);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   cmd += " " + redirect + " </dev/null";

@@ -10,6 +10,7 @@
 
 #include "../app/png_image.h"
 #include "../app/run_program.h"
+#include "devices.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -58,8 +59,10 @@ int LevelMismatches(const RgbImage& pic, int s) {
 class GettingStarted : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = ScratchDir("q7_getting_started"); }
-  // Runs the program headless with `options` and returns its screenshot.
+  // Runs the program headless with `options` and returns its screenshot; its input and output
+  // are /dev/null, without which it does not run (a failure that says so).
   RgbImage Run(const std::string& options) {
+    if (!devices::Need(devices::kNull)) return {};
     const std::string shot = dir_ + "shot.png";
     std::remove(shot.c_str());
     const std::string cmd = ShellQuote(GETTING_STARTED_PATH) + " --headless " + options + " --screenshot " +

@@ -27,6 +27,7 @@
 #include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
 #include "platform/vga/video_bios.h"
+#include "devices.h"
 #include "quadrants.h"
 
 namespace host = modexkit::host;
@@ -591,7 +592,9 @@ TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
       {"kept.gif", host::WriteMode::Replace, 30000, 40, EFBIG, true},
       {"kept.gif", host::WriteMode::CreateNew, 90000, 40, EFBIG, true},
   };
+  devices::Cases deviceCases;
   for (const Case& c : cases) {
+    if (!deviceCases.Usable(c.path)) continue;
     for (int depth : {0, host::GifCapture::kDefaultQueueDepth}) {
       SCOPED_TRACE(testing::Message() << c.path << ", limit " << c.fileSizeLimit << ", " << c.frames
                                       << " frames, queue depth " << depth);

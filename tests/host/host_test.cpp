@@ -23,6 +23,7 @@
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/scanout.h"
+#include "devices.h"
 #include "quadrants.h"
 #include "resident.h"
 
@@ -97,7 +98,9 @@ TEST(Png, AFailedWriteSaysWhyAndLeavesNoPictureBehind) {
   std::ofstream("target.txt") << "mine";
   fs::create_symlink("target.txt", "link.png");
   fs::create_symlink("nowhere.txt", "dangling.png");
+  devices::Cases deviceCases;
   for (const Case& c : cases) {
+    if (!deviceCases.Usable(c.path)) continue;
     errno = 0;
     EXPECT_FALSE(host::WritePng(c.path, pic, c.mode)) << c.path;
     EXPECT_EQ(errno, c.error) << c.path;
@@ -341,6 +344,7 @@ TEST(Program, ModesListsTheTableWithWhatTheVgaScansOut) {
 TEST(Program, ADisplayThatAnswersNobodyEndsAtOnceWithOneLine) {
   // No server at :59, an empty and a garbage DISPLAY: SDL would fall back to drivers that
   // show nothing, and the demo would run unseen for ever.
+  ASSERT_TRUE(devices::Need(devices::kNull));
   for (const char* display : {"DISPLAY=:59", "DISPLAY=", "DISPLAY=garbage", "DISPLAY=nohost.invalid:0"}) {
     int code = -1;
     const std::string out = RunCommand(std::string("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ") + display +
@@ -353,6 +357,7 @@ TEST(Program, ADisplayThatAnswersNobodyEndsAtOnceWithOneLine) {
 }
 
 TEST(Program, IdentifiesWithoutADisplay) {
+  ASSERT_TRUE(devices::Need(devices::kNull));
   for (const char* opts : {"", "--headless "}) {
     int code = -1;
     const std::string out =

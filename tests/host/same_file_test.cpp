@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/run/same_file.h"
+#include "devices.h"
 #include "scratch_dir.h"
 
 namespace host = modexkit::host;
@@ -101,8 +102,10 @@ TEST_F(SameFile, EveryWayANameReachesAFile) {
       {"/dev/null", "file", false},
   };
   auto name = [&](const char* n) { return n[0] == '@' ? dir_ + (n + 1) : std::string(n); };
+  devices::Cases deviceCases;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    if (!deviceCases.Usable(c.a)) continue;
     const host::FileIdentity a = host::IdentifyFile(name(c.a)), b = host::IdentifyFile(name(c.b));
     EXPECT_EQ(host::SameFile(a, b), c.same);
     EXPECT_EQ(host::SameFile(b, a), c.same) << "either way round";
@@ -121,9 +124,12 @@ TEST_F(SameFile, WhatANameIsIdentifiedBy) {
   EXPECT_EQ(file.dev, st.st_dev);
   EXPECT_EQ(file.ino, st.st_ino);
 
-  const host::FileIdentity null = host::IdentifyFile("/dev/null");
-  EXPECT_TRUE(null.exists);
-  EXPECT_TRUE(null.characterDevice);
+  devices::Cases deviceCases;
+  if (deviceCases.Usable(devices::kNull)) {
+    const host::FileIdentity null = host::IdentifyFile("/dev/null");
+    EXPECT_TRUE(null.exists);
+    EXPECT_TRUE(null.characterDevice);
+  }
 
   const std::string real = fs::canonical(dir_).string();
   for (const char* n : {"new", "./new", "here/new", "dangling", "dangling2", "sub/../new"}) {
