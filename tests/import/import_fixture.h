@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,8 +120,9 @@ inline uint32_t ShownRgb(uint32_t rgb) {
 }
 
 struct ToolRun {
-  int code = -1;
+  int code = -1;  // -1: ended by a signal (the alarm of a run that waited)
   std::string out, err;
+  long maxKb = 0;  // the most memory it held
 };
 
 inline std::string Slurp(const fs::path& p) {
@@ -128,15 +130,32 @@ inline std::string Slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// How the tool runs beside its arguments.
+struct ToolSetup {
+  std::string stdoutTo;      // a file for standard output instead of the caught one
+  bool closeStdout = false;  // standard output closed
+  rlim_t dataLimit = 0;      // at most this much memory, if not 0
+  unsigned seconds = 30;     // a run that takes longer waited for something, and is ended
+};
+
 // Runs the tool in `dir` with `args`, standard output and error caught.
-inline ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args) {
+inline ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args, const ToolSetup& setup = {}) {
   const fs::path out = dir / "tool.out", err = dir / "tool.err";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = open(setup.stdoutTo.empty() ? out.c_str() : setup.stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
+    close(o);
+    close(e);
+    if (setup.closeStdout) close(1);
+    if (setup.dataLimit != 0) {
+      const rlimit limit{setup.dataLimit, setup.dataLimit};
+      setrlimit(RLIMIT_DATA, &limit);
+    }
+    alarm(setup.seconds);  // kept across exec
     std::vector<char*> argv{const_cast<char*>(MODEXKIT_IMPORT_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -144,13 +163,28 @@ inline ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   ToolRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(out);
+  r.out = setup.stdoutTo.empty() ? Slurp(out) : "";
   r.err = Slurp(err);
+  r.maxKb = usage.ru_maxrss;
   return r;
 }
+
+// Whether the tools run with the address sanitizer, which holds memory of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 class ImportTest : public ::testing::Test {
  protected:
@@ -188,7 +222,7 @@ class ImportTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
-  ToolRun Tool(const std::vector<std::string>& args) { return RunTool(dir_, args); }
+  ToolRun Tool(const std::vector<std::string>& args, const ToolSetup& setup = {}) { return RunTool(dir_, args, setup); }
 
   fs::path dir_, saved_;
   platform::VirtualClock clock_;
