@@ -224,11 +224,11 @@ async function closedPort() {
 }
 
 // The page gives up on a script after the time README names (30 seconds); the test's page
-// counts that one timer ten times faster, so that the test need not wait it out.
+// counts that one timer thirty times faster, so that the test need not wait it out.
 const SCRIPT_TIMEOUT_MS = 30000;
 const fastScriptTimeout = (page) => page.evaluateOnNewDocument((ms) => {
   const setTimer = window.setTimeout;
-  window.setTimeout = (f, delay, ...rest) => setTimer(f, delay === ms ? ms / 10 : delay, ...rest);
+  window.setTimeout = (f, delay, ...rest) => setTimer(f, delay === ms ? ms / 30 : delay, ...rest);
 }, SCRIPT_TIMEOUT_MS);
 
 check('a script that cannot be read is said with its URL, for every kind of failure', async () => {
