@@ -284,6 +284,58 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
 
 }  // namespace
 
+// The picture fills the largest 4:3 rectangle of the window, centred, in a window wider than
+// 4:3, taller than 4:3 and exactly 4:3; the pointer lands on the picture where the window shows
+// it, and in the bars beside it on the picture's nearest edge. The recording tells where it
+// landed (320x200 at the start).
+TEST(Window, ThePointerLandsWhereTheLetterboxedPictureIsShownInAWindowOfAnyShape) {
+  START_OWN_X_SERVER(x);
+  const fs::path dir = UniqueDir("q7_window_shape");
+  const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt"}, x);
+  ASSERT_GT(program.pid, 0);
+  ASSERT_NE(program.window, 0u) << "no window appeared";
+  const std::string w = std::to_string(program.window);
+  auto lastMouse = [&] {
+    std::string text = ReadText(dir / "session.txt"), last;
+    std::istringstream in(text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1));
+    for (std::string line; std::getline(in, line);)
+      if (line.find(" mouse ") != std::string::npos) last = line.substr(line.find(" mouse ") + 1);
+    return last;
+  };
+  struct Point {
+    int wx, wy;        // in the window
+    const char* lands;  // on the picture, as recorded
+  };
+  struct Shape {
+    int width, height;
+    Point points[3];
+  } shapes[] = {
+      // 640x480 of picture from x = 160; a point left of it lands on column 0.
+      {960, 480, {{320, 120, "mouse 80 50 none"}, {640, 360, "mouse 240 150 none"}, {80, 240, "mouse 0 100 none"}}},
+      // 480x360 of picture from y = 180; a point above it lands on row 0.
+      {480, 720, {{120, 252, "mouse 80 40 none"}, {360, 468, "mouse 240 160 none"}, {240, 90, "mouse 160 0 none"}}},
+      {640, 480, {{160, 120, "mouse 80 50 none"}, {480, 360, "mouse 240 150 none"}, {639, 479, "mouse 319 199 none"}}},
+  };
+  for (const Shape& s : shapes) {
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    SCOPED_TRACE(size);
+    Command(x.Env() + "xdotool windowsize " + w + " " + std::to_string(s.width) + " " + std::to_string(s.height));
+    ASSERT_TRUE(WaitFor([&] {
+      return Command(x.Env() + "xdotool getwindowgeometry " + w).find("Geometry: " + size) != std::string::npos;
+    })) << "the window was not resized";
+    for (const Point& p : s.points) {
+      Command(x.Env() + "xdotool mousemove --window " + w + " " + std::to_string(p.wx) + " " + std::to_string(p.wy));
+      EXPECT_TRUE(WaitFor([&] { return lastMouse() == p.lands; }, 5s))
+          << "at " << p.wx << "," << p.wy << ": " << lastMouse() << ", not " << p.lands;
+    }
+  }
+  Command(x.Env() + "xdotool key --window " + w + " Escape");
+  const int status = WaitForChild(program.pid, 20);
+  ASSERT_NE(status, -1) << "Escape did not end the program";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 // The window's emulated clock moves as the headless one, so the same frames give the same
 // --audio file; a run that never sounds opens no sound device and leaves nothing else behind.
 TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
