@@ -358,6 +358,27 @@ check('real keys and mouse act as in the window: F10, the help screen and back, 
             'a right click on the actual block steps it back as in the window');
   assert.ok(!region(backAgain, 0, 284, 16, 16).equals(region(clicked, 0, 284, 16, 16)), 'the right click changed the block');
 
+  // A page of one's own may style the canvas: a border, padding and a transform move the picture
+  // within the element, and a click still lands on the pixel under it.
+  await page.addStyleTag({ content: '#screen { border: 30px solid #444; padding: 20px 40px; transform: scale(0.8); }' });
+  await new Promise((r) => setTimeout(r, 100));
+  const styledAt = async (x, y) => page.evaluate(([x, y]) => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    const s = r.width / c.offsetWidth;
+    const left = r.left + (30 + 40) * s, top = r.top + (30 + 20) * s;
+    const width = r.width - (2 * 30 + 2 * 40) * s, height = r.height - (2 * 30 + 2 * 20) * s;
+    return [left + (x + 0.5) * width / 400, top + (y + 0.5) * height / 300];
+  }, [x, y]);
+  await page.mouse.move(...(await styledAt(8, 292)));
+  await page.mouse.down();
+  await new Promise((r) => setTimeout(r, 100));
+  await page.mouse.up();
+  await page.mouse.move(...(await styledAt(200, 100)));
+  await new Promise((r) => setTimeout(r, 300));
+  assert.ok(region(await canvasRgb(page), 0, 284, 16, 16).equals(region(clicked, 0, 284, 16, 16)),
+            'a left click on the styled canvas\'s actual block steps it again');
+
   // F12 downloads the frame as a PNG: the canvas's own pixels.
   const downloads = join(work, 'downloads');
   const cdp = await page.createCDPSession();
