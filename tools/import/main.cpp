@@ -165,8 +165,10 @@ int Run(int argc, char** argv) {
       ParsePair(a, value(), ',', 0, 255, s.hotX, s.hotY);
     } else if (a == "--out") {
       out = value();
+      if (out.empty()) throw UsageError{"--out wants a file name, not ''"};
     } else if (a == "--cpp") {
       cpp = value();
+      if (cpp.empty()) throw UsageError{"--cpp wants a file name to put .h and .cpp after, not ''"};
     } else if (a == "--name") {
       name = value();
       if (!ValidName(name)) throw UsageError{"--name wants a C++ name (letters, digits, _), not '" + name + "'"};
