@@ -254,4 +254,68 @@ TEST_F(ImageFile, EveryKindOfName) {
   }
 }
 
+// Counts, colours and shapes at their limits, just inside and just outside, and data a byte
+// longer or shorter than its counts say.
+TEST_F(ImageFile, CountsAndContentsAtTheirLimits) {
+  struct Counts {
+    uint16_t colours, blocks, shapes, rows;
+  };
+  // Zero colours and pixels; every shape 1x1 at paragraph 0 unless a case says otherwise.
+  auto body = [](Counts c) {
+    Bytes b = {'M', 'X', 'K', 'I', 1, 0};
+    for (uint16_t v : {c.colours, c.blocks, c.shapes, c.rows, uint16_t(0)}) {
+      b.push_back(uint8_t(v));
+      b.push_back(uint8_t(v >> 8));
+    }
+    b.resize(b.size() + c.colours * 3u + c.blocks * 256u, 0);
+    for (uint32_t n = 0; n < c.shapes; ++n)
+      for (uint8_t v : {0, 0, 1, 1, 0, 0, 0}) b.push_back(v);
+    b.resize(b.size() + c.rows * 256u, 0);
+    return b;
+  };
+  // The shape record's place in a body of one shape and no colours or blocks.
+  constexpr size_t kShape = 16;
+  struct Case {
+    const char* what;
+    Counts counts;
+    void (*change)(Bytes&);
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"256 colours", {256, 0, 0, 0}, nullptr, modexkit::kImagesOk},
+      {"257 colours", {257, 0, 0, 0}, nullptr, modexkit::kImagesFormat},
+      {"256 blocks", {0, 256, 0, 0}, nullptr, modexkit::kImagesOk},
+      {"257 blocks", {0, 257, 0, 0}, nullptr, modexkit::kImagesFormat},
+      {"4096 shapes", {0, 0, 4096, 1}, nullptr, modexkit::kImagesOk},
+      {"4097 shapes", {0, 0, 4097, 1}, nullptr, modexkit::kImagesFormat},
+      {"256 sheet rows", {0, 0, 0, 256}, nullptr, modexkit::kImagesOk},
+      {"257 sheet rows", {0, 0, 0, 257}, nullptr, modexkit::kImagesFormat},
+      {"a component of 63", {1, 0, 0, 0}, [](Bytes& b) { b[16 + 2] = 63; }, modexkit::kImagesOk},
+      {"a component of 64", {1, 0, 0, 0}, [](Bytes& b) { b[16 + 2] = 64; }, modexkit::kImagesFormat},
+      {"a byte more than the counts", {1, 1, 0, 0}, [](Bytes& b) { b.push_back(0); }, modexkit::kImagesFormat},
+      {"a byte less than the counts", {1, 1, 0, 0}, [](Bytes& b) { b.pop_back(); }, modexkit::kImagesFormat},
+      // 16 rows of 256: a 16x16 shape at paragraph 15 ends on the sheet's last byte.
+      {"a shape ending on the sheet's last byte", {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 16; }, modexkit::kImagesOk},
+      {"a shape one byte past the sheet", {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 17, b[kShape + 3] = 16; }, modexkit::kImagesFormat},
+      {"a shape one row past the sheet", {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 17; }, modexkit::kImagesFormat},
+      {"an empty shape anywhere", {0, 0, 1, 1}, [](Bytes& b) { b[kShape] = 0xFF, b[kShape + 1] = 0xFF, b[kShape + 2] = 0; },
+       modexkit::kImagesOk},
+  };
+  for (const Case& c : cases) {
+    Store("first.mxi", Body(3, 2, 1));
+    ASSERT_EQ(modexkit::LoadImageFile("first.mxi"), modexkit::kImagesOk) << c.what;
+    const Installed before = Look();
+    Bytes b = body(c.counts);
+    if (c.change) c.change(b);
+    Store("art.mxi", b);
+    EXPECT_EQ(modexkit::LoadImageFile("art.mxi"), c.result) << c.what;
+    if (c.result != modexkit::kImagesOk) {
+      EXPECT_EQ(Look(), before) << c.what;
+    }
+  }
+}
+
 }  // namespace
