@@ -110,7 +110,11 @@ void GuardedProgram() {
     said = "uncaught exception (" + TypeName(&typeid(e)) + ")";
     if (*e.what()) said += std::string(": ") + e.what();
   } catch (...) {
+#if defined(__GLIBCXX__)
     said = "uncaught exception (" + TypeName(abi::__cxa_current_exception_type()) + ")";
+#else
+    said = "uncaught exception";  // this runtime does not name the type of a thrown value
+#endif
   }
   std::fprintf(stderr, "%s: %s; the run ended\n", ProgramName(), Printable(said).c_str());
   host::EndOfRun();
