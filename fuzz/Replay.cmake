@@ -14,3 +14,5 @@ target_include_directories(q7_replay_keys PRIVATE ${CMAKE_SOURCE_DIR}/tests/host
 q7_fuzz_replay(stored q7_files)
 q7_fuzz_replay(bare q7_files)
 q7_fuzz_replay(pack q7_files)
+q7_fuzz_replay(images q7_engine)
+q7_fuzz_replay(import modexkit_import_core)
