@@ -37,8 +37,9 @@ outputs (one at least):
   --name NAME         the C++ names' prefix (default: PREFIX's file name, each run of other
                       characters than letters and digits as one _): NAME_images, ...; a
                       letter, then letters, digits and single _ between them
-  Inputs are regular files, opened without waiting. Outputs are never the inputs or each other. Each is written whole beside its name and then
-  renamed over it (a FIFO or device is written in place), all of them or none.
+  Inputs are regular files, opened without waiting. Outputs are never the inputs or each
+  other; each is written whole beside its name, then renamed over it (a FIFO or device is
+  written in place), all of them or none.
 colours:
   Pixels with alpha below 128 become 255, the engine's transparent value. Colour 0 is the
   background that shows where every plane is transparent; opaque colours take 1..N-1 in the
