@@ -665,4 +665,55 @@ TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "mine");
 }
 
+// With the encoder thread a failed write is not held back until Finish: once the encoder has
+// stopped on it, a later AddFrame says so, with the write's errno, and the capture is over.
+TEST_F(GifTest, TheEncodersFailedWriteShowsAtALaterAddFrame) {
+  std::mt19937 rng(5);
+  std::array<uint8_t, 768> palette;
+  for (uint8_t& c : palette) c = uint8_t(rng());
+  struct Case {
+    const char* path;
+    long fileSizeLimit;  // bytes, 0: none
+    int error;
+  } cases[] = {{"/dev/full", 0, ENOSPC}, {"cut.gif", 1000, EFBIG}};
+  devices::Cases deviceCases;
+  for (const Case& c : cases) {
+    if (!deviceCases.Usable(c.path)) continue;
+    for (int depth : {1, 2, host::GifCapture::kDefaultQueueDepth}) {
+      SCOPED_TRACE(testing::Message() << c.path << ", queue depth " << depth);
+      rlimit old{};
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+      const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+      if (c.fileSizeLimit) {
+        rlimit lim = old;
+        lim.rlim_cur = rlim_t(c.fileSizeLimit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+      }
+      host::GifCapture gif(depth);
+      bool ok = gif.Start(c.path, kOutW, kOutH);
+      EXPECT_TRUE(ok);
+      int error = 0, calls = 0;
+      // Every frame differs from the one before, so each is written once the next one comes; the
+      // encoder fails on the first or second. The caller waits a little between frames, as a
+      // program does, so that the encoder gets there.
+      std::vector<uint8_t> index(320 * 200, 0);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (ok && std::chrono::steady_clock::now() < until) {
+        index[size_t(calls) * 7919 % index.size()] ^= uint8_t(1 + rng() % 255);
+        errno = 0;
+        ok = gif.AddFrame(Coloured(320, 200, index, palette), palette.data(), uint64_t(calls) * 14286);
+        error = errno;
+        ++calls;
+        if (ok) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, oldHandler);
+      EXPECT_FALSE(ok) << "no AddFrame of " << calls << " told of the failed write";
+      EXPECT_EQ(error, c.error);
+      EXPECT_FALSE(gif.Active());
+      EXPECT_FALSE(fs::exists("cut.gif")) << "no whole frame: no file";
+    }
+  }
+}
+
 }  // namespace
