@@ -2,6 +2,7 @@
 // accepts and the rest are refused in one line; file names reach the terminal as q7 shows them;
 // numbers are decimal digits and colours six hex digits, nothing else.
 #include <algorithm>
+#include <sstream>
 
 #include "import_fixture.h"
 
@@ -51,6 +52,18 @@ TEST_P(CppNames, CompileOrAreRefusedInOneLine) {
     return;
   }
   ASSERT_EQ(run.code, 0) << run.err;
+  // The notes on where the images came from: one comment line each, plain printable ASCII,
+  // never ending in a backslash, then the header proper.
+  std::istringstream header(Slurp(Path(c.prefix + ".h")));
+  std::vector<std::string> comments;
+  for (std::string line; std::getline(header, line) && line != "#pragma once";) comments.push_back(line);
+  ASSERT_EQ(comments.size(), 3u);
+  EXPECT_EQ(comments[1].rfind("// blocks 0..0: ", 0), 0u) << comments[1];
+  EXPECT_EQ(comments[2].rfind("// shapes 0..0: ", 0), 0u) << comments[2];
+  for (const std::string& line : comments) {
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; })) << line;
+    EXPECT_NE(line.back(), '\\') << line;
+  }
   // The source with the header it includes, and a program's file that uses the names.
   EXPECT_EQ(Compile(dir_, Path(c.prefix + ".cpp").string()), "");
   std::ofstream(Path("use.cpp")) << "#include \"" << fs::path(c.prefix).filename().string() << ".h\"\n"
@@ -74,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"pictureWithNewline", "a\n#error injected\n.png", "art", "", "", "art"},
         NameCase{"pictureEndingInBackslash", "art\\", "art", "", "", "art"},
         NameCase{"pictureWithOverride", "a" + kRlo + "gnp.exe", "art", "", "", "art"},
+        NameCase{"pictureWithControls", "a\x7F\x1B[2J\t.png", "art", "", "", "art"},
         NameCase{"pictureNotUtf8", "a\xFF\xFE.png", "art", "", "", "art"},
         NameCase{"quote", "art.png", "q\"x", "", "cannot be #included", ""},
         NameCase{"backslash", "art.png", "q\\x", "", "cannot be #included", ""},
