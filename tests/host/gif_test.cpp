@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <random>
 #include <thread>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -714,6 +716,57 @@ TEST_F(GifTest, TheEncodersFailedWriteShowsAtALaterAddFrame) {
       EXPECT_FALSE(fs::exists("cut.gif")) << "no whole frame: no file";
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A caller that cannot get the memory to hand a frame over ends the capture: the frames it
+// handed over before still reach the file, which ends after the last of them whose length is
+// known. In a child process, under an address-space limit that leaves no room for the copy.
+TEST_F(GifTest, ACallerOutOfMemoryKeepsTheFramesHandedOverBefore) {
+  if (kSanitized) GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
+  std::array<uint8_t, 768> palette;
+  for (int i = 0; i < 768; ++i) palette[size_t(i)] = uint8_t(i * 7);
+  std::vector<scanout::Picture> small;
+  for (int f = 0; f < 3; ++f) small.push_back(Coloured(320, 200, std::vector<uint8_t>(320 * 200, uint8_t(f + 1)), palette));
+  // Far more than the limit leaves, made before it is set.
+  const scanout::Picture big = Coloured(2000, 1500, std::vector<uint8_t>(2000 * 1500, 9), palette);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    host::GifCapture gif(host::GifCapture::kDefaultQueueDepth);
+    if (!gif.Start("oom.gif", 320, 200)) _exit(10);
+    for (size_t f = 0; f < small.size(); ++f)
+      if (!gif.AddFrame(small[f], palette.data(), f * 100000)) _exit(11);
+    // The address space in use now, and 2 MB more.
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages <= 0) _exit(12);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(2) << 20);
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(13);
+    errno = 0;
+    if (gif.AddFrame(big, palette.data(), 300000)) _exit(14);
+    if (errno != ENOMEM) _exit(15);
+    if (gif.Active()) _exit(16);
+    _exit(20 + gif.KeptFrames());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  // Frames 1 and 2 are whole: the next one told how long each was shown. Frame 3's length never came.
+  EXPECT_EQ(WEXITSTATUS(status), 22) << "10..16: a step before the end failed; 20 + the frames kept";
+  const DecodedFile file = Decode("oom.gif");
+  ASSERT_TRUE(file.ok) << "the file ends after its last whole frame";
+  EXPECT_EQ(file.frames.size(), 2u);
 }
 
 }  // namespace
