@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
 #include "png_image.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -62,6 +63,7 @@ uint32_t Le32(const std::string& b, size_t at) {
 
 // Runs way_out in `dir` (where it leaves its stored file) with the way out and host options.
 Outcome RunWayOut(const std::string& dir, const std::string& way, const std::vector<std::string>& options) {
+  if (!devices::Need(devices::kNull)) return {};  // its input and output
   std::string cmd = "cd " + ShellQuote(dir) + " && " + ShellQuote(Q7_WAY_OUT_PATH) + " " + ShellQuote(way);
   for (const std::string& o : options) cmd += " " + ShellQuote(o);
   cmd += " 2>" + ShellQuote(dir + "err.txt") + " </dev/null >/dev/null";
@@ -172,6 +174,7 @@ TEST(WayOut, EveryWayOutEndsEveryOutputWhole) {
 // 3, as a normal end does; any other code stays the program's. The failure and the exception
 // are said once each, and the pacing block comes once, for the frames shown.
 TEST(WayOut, TheExitCodeIsTheProgramsOwnAndTheEndIsSaidOnce) {
+  if (const std::string why = devices::NotTheDevice(devices::kFull); !why.empty()) GTEST_SKIP() << why;
   const std::string failed = "way_out: could not write /dev/full: No space left on device";
   const struct {
     const char* way;
