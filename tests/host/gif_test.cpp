@@ -699,7 +699,7 @@ TEST_F(GifTest, TheEncodersFailedWriteShowsAtALaterAddFrame) {
       // encoder fails on the first or second. The caller waits a little between frames, as a
       // program does, so that the encoder gets there.
       std::vector<uint8_t> index(320 * 200, 0);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (ok && std::chrono::steady_clock::now() < until) {
         index[size_t(calls) * 7919 % index.size()] ^= uint8_t(1 + rng() % 255);
         errno = 0;
@@ -733,8 +733,13 @@ TEST_F(GifTest, ACallerOutOfMemoryKeepsTheFramesHandedOverBefore) {
   for (int i = 0; i < 768; ++i) palette[size_t(i)] = uint8_t(i * 7);
   std::vector<scanout::Picture> small;
   for (int f = 0; f < 3; ++f) small.push_back(Coloured(320, 200, std::vector<uint8_t>(320 * 200, uint8_t(f + 1)), palette));
-  // Far more than the limit leaves, made before it is set.
-  const scanout::Picture big = Coloured(2000, 1500, std::vector<uint8_t>(2000 * 1500, 9), palette);
+  // Made before the limit is set, and larger than any allocation the C library serves from
+  // memory it already holds (32 MB): its copy needs new address space, which the limit denies.
+  scanout::Picture big;
+  big.width = 8000;
+  big.height = 4500;
+  big.index.assign(size_t(big.width) * size_t(big.height), 0);
+  big.rgb.assign(big.index.size() * 3, 0);
   std::fflush(nullptr);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
