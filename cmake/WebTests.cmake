@@ -33,6 +33,7 @@ function(q7_web_test_folder dir)
   set(exe q7_test_${dir})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${arg_LIBS} gtest gtest_main)
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   set_target_properties(${exe} PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
   # The exit code out to ctest.
   target_link_options(${exe} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)
@@ -49,15 +50,18 @@ function(q7_web_test_folder dir)
 endfunction()
 
 set(Q7_WEB_TEST_TARGETS)
-q7_web_test_folder(platform LIBS q7_platform)
+# Openings against every kind of name need FIFOs, sockets and device nodes, which neither node's
+# file system nor a page's has.
+q7_web_test_folder(platform LIBS q7_platform FILTER "-TypedFile.EveryOpeningOnEveryKindOfNameOpensOrRefusesAtOnce")
 # gtest's CaptureStdout redirects descriptor 1 into a file, which node's own file system cannot.
 q7_web_test_folder(memory LIBS q7_memory)
 # Full disks are the machine's /dev/full, and one by a forked child under a file size limit,
 # which WebAssembly cannot fork.
-q7_web_test_folder(files LIBS q7_files HOST_FILES
-  FILTER "-FailedOpening.AFullDiskLeavesPackAndStoredFilesAsTheyWere")
+# A signal sent to a program of the kit's while it opens a FIFO needs a process to start.
+q7_web_test_folder(files LIBS q7_files HOST_FILES EXCLUDE "/signal_while_opening_test\\.cpp$"
+  FILTER "-FailedOpening.AFullDiskLeavesPackAndStoredFilesAsTheyWere:FileKinds.*")
 q7_web_test_folder(video LIBS q7_video q7_host)
-q7_web_test_folder(engine LIBS q7_engine)
+q7_web_test_folder(engine LIBS q7_engine FILTER "-ImageFile.EveryKindOfName")
 # The mouse and host key tests feed SDL events to the window's input translation, which only
 # the native build has.
 q7_web_test_folder(input EXCLUDE "/(mouse|host_keys)_test\\.cpp$" LIBS q7_input q7_host)

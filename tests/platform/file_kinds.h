@@ -34,7 +34,7 @@ inline constexpr Device kNull{"/dev/null", 1, 3}, kZero{"/dev/zero", 1, 5}, kFul
 inline std::string NotTheDevice(const Device& d) {
   struct stat st{};
   if (::stat(d.path, &st) != 0) return std::string(d.path) + " is missing here: " + std::strerror(errno);
-  if (!S_ISCHR(st.st_mode) || ::major(st.st_rdev) != d.major || ::minor(st.st_rdev) != d.minor)
+  if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != d.major || minor(st.st_rdev) != d.minor)
     return std::string(d.path) + " is not the character device " + std::to_string(d.major) + "," +
            std::to_string(d.minor) + " here";
   return "";
@@ -124,7 +124,7 @@ class Maker {
         fs::create_directory(p);
         break;
       case Kind::kDevice:
-        if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(kZero.major, kZero.minor)) != 0) {
+        if (::mknod(p.c_str(), S_IFCHR | 0666, makedev(kZero.major, kZero.minor)) != 0) {
           EXPECT_EQ(NotTheDevice(kZero), "") << "no right to make a device node, and no /dev/zero to use instead";
           return kZero.path;
         }
