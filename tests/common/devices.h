@@ -19,11 +19,12 @@ struct Device {
   unsigned major, minor;
 };
 inline constexpr Device kNull{"/dev/null", 1, 3};
+inline constexpr Device kZero{"/dev/zero", 1, 5};
 inline constexpr Device kFull{"/dev/full", 1, 7};
 
 // What a name that stat() reached is, for a message.
 inline std::string KindOf(const struct stat& st) {
-  const std::string numbers = std::to_string(::major(st.st_rdev)) + "," + std::to_string(::minor(st.st_rdev));
+  const std::string numbers = std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
   if (S_ISCHR(st.st_mode)) return "the character device " + numbers;
   if (S_ISBLK(st.st_mode)) return "the block device " + numbers;
   if (S_ISREG(st.st_mode)) return "a regular file";
@@ -40,7 +41,7 @@ inline std::string NotTheDevice(const std::string& path, unsigned major, unsigne
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0)
     return path + " is not " + wanted + " here: " + std::strerror(errno);
-  if (S_ISCHR(st.st_mode) && ::major(st.st_rdev) == major && ::minor(st.st_rdev) == minor) return "";
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == major && minor(st.st_rdev) == minor) return "";
   return path + " is not " + wanted + " here but " + KindOf(st);
 }
 inline std::string NotTheDevice(const Device& d) { return NotTheDevice(d.path, d.major, d.minor); }

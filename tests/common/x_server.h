@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "devices.h"
+
 class XServer {
  public:
   XServer() = default;
@@ -38,6 +40,8 @@ class XServer {
   // Starts the server (its default keymap from `xkbDir` where given); false when it did not come up.
   bool Start(const std::string& xkbDir = "") {
     Stop(SIGTERM);
+    // The server's chatter goes to /dev/null: a regular file there would fill with it.
+    if (!devices::Need(devices::kNull)) return false;
     int ready[2];
     if (pipe(ready) != 0) return false;
     pid_ = fork();

@@ -19,26 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "devices.h"
+
 namespace file_kinds {
 
 namespace fs = std::filesystem;
 
-// A character device by its numbers, as Linux gives them.
-struct Device {
-  const char* path;
-  unsigned major, minor;
-};
-inline constexpr Device kNull{"/dev/null", 1, 3}, kZero{"/dev/zero", 1, 5}, kFull{"/dev/full", 1, 7};
-
-// Empty when `d.path` is that device; otherwise what it is instead.
-inline std::string NotTheDevice(const Device& d) {
-  struct stat st{};
-  if (::stat(d.path, &st) != 0) return std::string(d.path) + " is missing here: " + std::strerror(errno);
-  if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != d.major || minor(st.st_rdev) != d.minor)
-    return std::string(d.path) + " is not the character device " + std::to_string(d.major) + "," +
-           std::to_string(d.minor) + " here";
-  return "";
-}
+using devices::Device;
+using devices::kFull;
+using devices::kNull;
+using devices::kZero;
+using devices::NotTheDevice;
 
 // Skips the test, saying why, when the device is not what its name says.
 #define REQUIRE_DEVICE(d)                                                         \
