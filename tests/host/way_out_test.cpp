@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "devices.h"
-#include "png_image.h"
-#include "run_program.h"
+#include "../app/png_image.h"
+#include "../app/run_program.h"
 #include "scratch_dir.h"
 
 namespace {
