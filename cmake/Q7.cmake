@@ -46,3 +46,19 @@ function(q7_test_folder dir)
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
   endif()
 endfunction()
+
+# The engine's and the driver's vector loops: each instruction set's file alone is built for it,
+# and the code picks at run time what the processor has. Source properties hold in the calling
+# folder only, so each folder that compiles these files calls it.
+function(q7_vector_sources)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86" OR EMSCRIPTEN)
+    return()
+  endif()
+  file(GLOB sse41 ${CMAKE_SOURCE_DIR}/engine/*_sse41.cpp ${CMAKE_SOURCE_DIR}/video/*_sse41.cpp)
+  file(GLOB avx2 ${CMAKE_SOURCE_DIR}/engine/*_avx2.cpp ${CMAKE_SOURCE_DIR}/video/*_avx2.cpp)
+  file(GLOB avx512 ${CMAKE_SOURCE_DIR}/engine/*_avx512.cpp ${CMAKE_SOURCE_DIR}/video/*_avx512.cpp)
+  set_source_files_properties(${sse41} PROPERTIES COMPILE_OPTIONS "-msse4.1;-mssse3")
+  set_source_files_properties(${avx2} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2")
+  set_source_files_properties(${avx512} PROPERTIES COMPILE_OPTIONS
+    "-mavx512f;-mavx512bw;-mavx512vl;-mavx512vbmi;-mbmi;-mbmi2")
+endfunction()
