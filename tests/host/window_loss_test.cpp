@@ -26,6 +26,7 @@
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 #include "quadrants.h"
+#include "x_commands.h"
 #include "x_server.h"
 
 namespace {
@@ -42,24 +43,6 @@ std::string ReadText(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Command(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-template <class Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  for (const auto end = Clock::now() + limit;;) {
-    if (done()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // The window's side, in the process the test below starts.
 TEST(WindowLoss, TheWindowsSide) {
