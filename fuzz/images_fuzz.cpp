@@ -65,9 +65,7 @@ void Start() {
   static bool started = false;
   if (started) return;
   started = true;
-  platform::ResetRuntime();
-  platform::PowerOn();
-  fsys::FilesInit();
+  fuzz::StartLayer();
   zfmem1::MemInit();
   fsys::SetSlotBuffer(0, fsys::kDefaultSlotBuffer);  // before the arena takes the rest of the heap
   fsys::SetSlotBuffer(1, fsys::kDefaultSlotBuffer);

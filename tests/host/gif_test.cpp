@@ -42,6 +42,35 @@ using namespace zfmx2;
 
 constexpr int kOutW = 640, kOutH = 480;
 
+// A file size limit on this process (0: none) until lifted, with SIGXFSZ ignored so that a
+// write past it fails as a full disk does; both put back as they were.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long limit) : handler_(signal(SIGXFSZ, SIG_IGN)) {
+    ok_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
+    if (ok_ && limit) {
+      rlimit lim = old_;
+      lim.rlim_cur = rlim_t(limit);
+      ok_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() { Lift(); }
+  bool Ok() const { return ok_; }
+  void Lift() {
+    if (lifted_) return;
+    lifted_ = true;
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t handler_;
+  bool ok_ = false, lifted_ = false;
+};
+
 class GifTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -601,14 +630,8 @@ TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
       SCOPED_TRACE(testing::Message() << c.path << ", limit " << c.fileSizeLimit << ", " << c.frames
                                       << " frames, queue depth " << depth);
       if (c.mode == host::WriteMode::CreateNew && std::string(c.path) != "existing.gif") fs::remove(c.path);
-      rlimit old{};
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-      const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-      if (c.fileSizeLimit) {
-        rlimit lim = old;
-        lim.rlim_cur = rlim_t(c.fileSizeLimit);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-      }
+      FileSizeLimit limit(c.fileSizeLimit);
+      ASSERT_TRUE(limit.Ok());
       host::GifCapture gif(depth);
       int call = 0;
       errno = 0;
@@ -626,8 +649,7 @@ TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
         ok = gif.Finish(c.frames < frames.size() ? frames[c.frames].micros : end);
         error = errno;
       }
-      setrlimit(RLIMIT_FSIZE, &old);
-      signal(SIGXFSZ, oldHandler);
+      limit.Lift();
       EXPECT_FALSE(ok);
       EXPECT_EQ(error, c.error);
       EXPECT_FALSE(gif.Active());
@@ -683,14 +705,8 @@ TEST_F(GifTest, TheEncodersFailedWriteShowsAtALaterAddFrame) {
     if (!deviceCases.Usable(c.path)) continue;
     for (int depth : {1, 2, host::GifCapture::kDefaultQueueDepth}) {
       SCOPED_TRACE(testing::Message() << c.path << ", queue depth " << depth);
-      rlimit old{};
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-      const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-      if (c.fileSizeLimit) {
-        rlimit lim = old;
-        lim.rlim_cur = rlim_t(c.fileSizeLimit);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-      }
+      FileSizeLimit limit(c.fileSizeLimit);
+      ASSERT_TRUE(limit.Ok());
       host::GifCapture gif(depth);
       bool ok = gif.Start(c.path, kOutW, kOutH);
       EXPECT_TRUE(ok);
@@ -708,8 +724,7 @@ TEST_F(GifTest, TheEncodersFailedWriteShowsAtALaterAddFrame) {
         ++calls;
         if (ok) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      setrlimit(RLIMIT_FSIZE, &old);
-      signal(SIGXFSZ, oldHandler);
+      limit.Lift();
       EXPECT_FALSE(ok) << "no AddFrame of " << calls << " told of the failed write";
       EXPECT_EQ(error, c.error);
       EXPECT_FALSE(gif.Active());

@@ -103,10 +103,6 @@ bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
