@@ -25,7 +25,7 @@ namespace modexkit {
 /// @param program the program's function: starts the units, sets a mode, runs its frame loop
 /// @param name the program's name in messages, the window title and screenshot file names
 /// @return the exit code for main: 0 for a normal end, 2 for bad options, 70 for an uncaught
-///         exception (see the README's exit codes)
+///         exception (see q7.1, the manual page, for the exit codes)
 int Run(int argc, char** argv, void (*program)(), const char* name);
 /// Counts a frame the program has shown; true when the host asks the program to end (frame
 /// limit, script over, Ctrl+C, SIGTERM, SIGHUP, window closed), which it should then do as

@@ -1,6 +1,6 @@
 // The edges a careless or hostile user reaches first, run on the real program: script files
 // that are no scripts, output that cannot be written, and signals. Each ends with one line on
-// standard error and the exit code the README names.
+// standard error and the exit code the manual page (docs/q7.1) names.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The files a run writes, on the real program: outputs that cannot be opened or written end in
-// bounded time with one line and the code the README names, a file size limit is a failed
+// bounded time with one line and the code the manual page names, a file size limit is a failed
 // write, closed standard descriptors never become output files, no output overwrites the
 // script or another output, a script's shots never write through a link, and names in
 // messages cannot split the line or reach the terminal as escape sequences.

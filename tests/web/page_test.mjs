@@ -224,7 +224,7 @@ async function closedPort() {
   return port;
 }
 
-// The page gives up on a script after the time README names (30 seconds); the test's page
+// The page gives up on a script after the time docs/web.md names (30 seconds); the test's page
 // counts that one timer thirty times faster, so that the test need not wait it out.
 const SCRIPT_TIMEOUT_MS = 30000;
 const fastScriptTimeout = (page) => page.evaluateOnNewDocument((ms) => {
