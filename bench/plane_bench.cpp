@@ -11,7 +11,6 @@
 #include <string>
 
 #include "demo_start.h"
-#include "engine/plane_reference.h"
 #include "engine/simd.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
@@ -21,7 +20,9 @@
 #include "modexkit/plane.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"
+#include "plane_reference.h"
 #include "platform/pc/machine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/vga/vga.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "engine/simd.h"
-#include "engine/sprite_reference.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
@@ -18,6 +17,7 @@
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
 #include "platform/pc/machine.h"
+#include "sprite_reference.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ constexpr Scene kBlock{160, 80, 77, 1024, kBlockSprite};
 
 using Draw = uint8_t (*)(int16_t, int16_t, uint16_t, uint16_t, uint8_t, uint8_t, uint16_t);
 uint8_t TwinNew(int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-  return ReferenceSpriteNew(a, b, c, d, e, f, g);
+  return reference::SpriteNew(a, b, c, d, e, f, g);
 }
 uint8_t TwinOld(int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-  return ReferenceSpriteOld(a, b, c, d, e, f, g);
+  return reference::SpriteOld(a, b, c, d, e, f, g);
 }
 
 // The angle of call n: a full turn, or (near the axes, as the demo draws its sprites while
@@ -82,11 +82,11 @@ uint8_t AngleOf(uint64_t n, bool nearAxis) { return nearAxis ? uint8_t(n % 8 - 4
 
 // Sprite pixels of 256 calls, counted by the twin.
 uint64_t PixelsPerTurn(const Scene& s, bool old, bool nearAxis) {
-  SpriteStats stats;
+  reference::SpriteStats stats;
   for (int a = 0; a < 256; ++a) {
     const uint8_t angle = AngleOf(uint64_t(a), nearAxis);
-    if (old) ReferenceSpriteOld(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
-    else ReferenceSpriteNew(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
+    if (old) reference::SpriteOld(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
+    else reference::SpriteNew(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
   }
   return stats.tested;
 }

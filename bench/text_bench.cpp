@@ -26,6 +26,7 @@
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
+#include "platform/runtime/runtime.h"
 #include "video/text_rows.h"
 
 namespace {

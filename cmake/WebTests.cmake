@@ -49,6 +49,8 @@ function(q7_web_test_folder dir)
   set(Q7_WEB_TEST_TARGETS ${Q7_WEB_TEST_TARGETS} PARENT_SCOPE)
 endfunction()
 
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
+
 set(Q7_WEB_TEST_TARGETS)
 # Openings against every kind of name need FIFOs, sockets and device nodes, which neither node's
 # file system nor a page's has.
@@ -60,8 +62,8 @@ q7_web_test_folder(memory LIBS q7_memory)
 # A signal sent to a program of the kit's while it opens a FIFO needs a process to start.
 q7_web_test_folder(files LIBS q7_files HOST_FILES EXCLUDE "/signal_while_opening_test\\.cpp$"
   FILTER "-FailedOpening.AFullDiskLeavesPackAndStoredFilesAsTheyWere:FileKinds.*")
-q7_web_test_folder(video LIBS q7_video q7_host)
-q7_web_test_folder(engine LIBS q7_engine FILTER "-ImageFile.EveryKindOfName")
+q7_web_test_folder(video LIBS q7_video q7_host q7_test_support)
+q7_web_test_folder(engine LIBS q7_engine q7_test_support FILTER "-ImageFile.EveryKindOfName")
 # The mouse and host key tests feed SDL events to the window's input translation, which only
 # the native build has.
 q7_web_test_folder(input EXCLUDE "/(mouse|host_keys)_test\\.cpp$" LIBS q7_input q7_host)

@@ -2,7 +2,7 @@
 // tests can force, and the choice among all versions.
 #include "engine/plane_kernels.h"
 
-#include "engine/plane_kernels_common.h"
+#include "engine/plane_kernels_impl.h"
 
 namespace torvel09::plane_kernels {
 

@@ -5,7 +5,7 @@
 #if defined(Q7_SIMD_SSE2)
 #include <emmintrin.h>
 
-#include "engine/plane_kernels_simd.h"
+#include "engine/plane_kernels_vec_impl.h"
 
 namespace torvel09::plane_kernels {
 namespace {

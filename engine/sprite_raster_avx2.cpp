@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/sprite_pass_common.h"
+#include "engine/sprite_pass_impl.h"
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {

@@ -17,7 +17,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/sprite_pass_common.h"
+#include "engine/sprite_pass_impl.h"
 #include "engine/sprite_raster.h"
 
 namespace torvel09::raster {

@@ -4,7 +4,7 @@
 // every pixel the box shows gets its glyph column as a byte once (bit gy its pixel in font row
 // gy), and each screen row tests its font row's bit across them, a word or a vector at a time,
 // every row of the box in one call of the path's row stores (video/text_rows*.cpp). Any other
-// write state goes through the card pixel by pixel (video/text_reference.cpp).
+// write state goes through the card pixel by pixel (video/text_general.cpp).
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
 #include "video/checks.h"
-#include "video/text_reference.h"
+#include "video/text_general.h"
 #include "video/text_rows.h"
 #include "video/zfmx2_internal.h"
 
@@ -267,7 +267,7 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
       chain4 ? platform::vga::SequencerPorts::Plain : platform::vga::SequencerPortsState();
   if (!platform::vga::SimpleWrite(card) || chain4 == (VideoState.PlanarLayout != 0) ||
       ports == platform::vga::SequencerPorts::Elsewhere) {
-    reference::DrawText(x, y, width, height, flags, font, colour, background, text);
+    detail::DrawTextGeneral(x, y, width, height, flags, font, colour, background, text);
     return;
   }
   detail::CheckDrawing("zfmx2::DrawText");

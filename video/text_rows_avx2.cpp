@@ -5,7 +5,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "video/text_rows_vec.h"
+#include "video/text_rows_vec_impl.h"
 
 namespace zfmx2::detail {
 namespace {

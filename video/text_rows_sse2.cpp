@@ -4,7 +4,7 @@
 #include "video/text_rows.h"
 
 #if defined(Q7_SIMD_SSE2)
-#include "video/text_rows_sse2.h"
+#include "video/text_rows_sse2_impl.h"
 
 namespace zfmx2::detail {
 

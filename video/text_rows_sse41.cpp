@@ -7,7 +7,7 @@
 #include <smmintrin.h>
 #include <tmmintrin.h>
 
-#include "video/text_rows_sse2.h"
+#include "video/text_rows_sse2_impl.h"
 
 namespace zfmx2::detail {
 namespace {

@@ -12,6 +12,7 @@
 #include "app/content.h"
 #include "app/q7.h"
 #include "block_designs.h"
+#include "demo_start.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
@@ -31,19 +32,8 @@ struct Mods {
 
 class Program : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ResetRuntime();
-    platform::PowerOn();
-    q7::ResetState();
-    q7::ResetFont();
-    q7::StartUnits();
-    q7::SetUpContentAndScreen();
-    q7::PrepareMainLoop();
-  }
-  void TearDown() override {
-    zfmem1::ReleaseArena();
-    platform::ResetRuntime();
-  }
+  void SetUp() override { StartDemo(); }
+  void TearDown() override { StopDemo(); }
   static void Key(uint8_t code, Mods m = {}) {
     zfbios::InputStateRec& in = zfbios::InputState;
     in.KeyCode = code;

@@ -6,6 +6,7 @@
 #include "app/content.h"
 #include "app/q7.h"
 #include "block_designs.h"
+#include "demo_start.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
@@ -22,10 +23,7 @@ using platform::FarPtr;
 class Content : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetRuntime();
-    platform::PowerOn();
-    q7::ResetState();
-    q7::ResetFont();
+    PowerOnDemo();
     q7::DescrambleFont();
     zfmem1::InitArena(0);
     q7::AllocLevelMemory();

@@ -8,6 +8,7 @@
 
 #include "app/content.h"
 #include "app/q7.h"
+#include "demo_start.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
 #include "platform/pc/machine.h"
@@ -25,17 +26,11 @@ struct Reference {
   uint8_t blocks[65536];
   uint8_t maps[32768];
   Reference() {
-    platform::ResetRuntime();
-    platform::PowerOn();
-    q7::ResetState();
-    q7::ResetFont();
-    q7::StartUnits();
-    q7::SetUpContentAndScreen();
+    StartDemoContent();
     std::memcpy(palette, q7::Palette(), sizeof palette);
     std::memcpy(blocks, platform::MemAt(platform::FarPtr(torvel09::BlockMemory, 0)), sizeof blocks);
     std::memcpy(maps, platform::MemAt(platform::FarPtr(torvel09::MapMemory, 0)), sizeof maps);
-    zfmem1::ReleaseArena();
-    platform::ResetRuntime();
+    StopDemo();
   }
   // What the scan-out shows for colour v: the palette goes to the DAC as 6-bit values.
   uint32_t Colour(uint8_t v) const {

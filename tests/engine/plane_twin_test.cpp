@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/plane_reference.h"
 #include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
+#include "plane_reference.h"
 #include "plane_fixture.h"
 #include "vector_path_skip.h"
 

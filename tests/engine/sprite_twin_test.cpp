@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/simd.h"
-#include "engine/sprite_reference.h"
 #include "engine/sprite_setup.h"
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "sprite_fixture.h"
+#include "sprite_reference.h"
 #include "vector_path_skip.h"
 
 namespace sprite_test {
@@ -67,10 +67,10 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
   // The slow twin of Fast(), without the statistics record that the twins also take.
   SpriteFn Twin() const {
     if (OldRoutine()) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-      return ReferenceSpriteOld(a, b, c, d, e, f, g);
+      return reference::SpriteOld(a, b, c, d, e, f, g);
     };
     return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-      return ReferenceSpriteNew(a, b, c, d, e, f, g);
+      return reference::SpriteNew(a, b, c, d, e, f, g);
     };
   }
 };
@@ -379,7 +379,7 @@ TEST_P(ClipPastTheScreen, RowsRunningRoundThePlaneKeepTheColumnOrder) {
   ASSERT_EQ(fast(0, 0, 0, 256, 0, 0, 0), 1);
   auto afterFast = std::make_unique<vga::VgaState>(vga::State());
   vga::State() = *before;
-  ASSERT_EQ(oldRoutine ? ReferenceSpriteOld(0, 0, 0, 256, 0, 0, 0) : ReferenceSpriteNew(0, 0, 0, 256, 0, 0, 0), 1);
+  ASSERT_EQ(oldRoutine ? reference::SpriteOld(0, 0, 0, 256, 0, 0, 0) : reference::SpriteNew(0, 0, 0, 256, 0, 0, 0), 1);
   EXPECT_EQ(FirstDifference(*afterFast, vga::State()), "");
 }
 

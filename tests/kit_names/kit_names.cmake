@@ -1,16 +1,24 @@
 # cmake -DNM=nm -DLIBS="a.a;b.a" -P kit_names.cmake: fails when a library of the kit defines a
 # C++ name outside the kit's own namespaces. A program links these libraries beside its own code,
 # so a name of ours at the top level (a `host::` or `q7::`, say) could meet one of the program's.
+# It fails too on a slow twin of a fast routine (a name in a `reference` namespace, or one with
+# `Reference` in it): those belong to the tests' support library, not to what a program links.
 cmake_minimum_required(VERSION 3.16)
 # __gnu_cxx: the standard library's own helpers (its iterators), which an unoptimised build
 # emits as weak copies where it did not inline them.
 set(allowed zfmx2 torvel09 zfbios zfmem1 fsys platform modexkit __gnu_cxx)
 set(bad "")
+set(twins "")
 foreach(lib IN LISTS LIBS)
   execute_process(COMMAND ${NM} -g --defined-only ${lib} OUTPUT_VARIABLE out RESULT_VARIABLE rc ERROR_QUIET)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${NM} could not read ${lib}")
   endif()
+  # The twins are looked for in the demangled names, whose scopes stand apart (a mangled
+  # `torvel09::reference` runs the digits of two lengths together).
+  execute_process(COMMAND ${NM} -g --defined-only -C ${lib} OUTPUT_VARIABLE demangled ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]*(reference::|Reference)[^\n]*" found "${demangled}")
+  list(APPEND twins ${found})
   string(REPLACE "\n" ";" lines "${out}")
   foreach(line IN LISTS lines)
     # Only mangled C++ names: "<address> <type> _Z...".
@@ -41,9 +49,14 @@ foreach(lib IN LISTS LIBS)
     list(APPEND bad "${symbol}")
   endforeach()
 endforeach()
+if(twins)
+  list(REMOVE_DUPLICATES twins)
+  list(JOIN twins "\n  " text)
+  message(FATAL_ERROR "slow twins in the kit's libraries (they belong to q7_test_support):\n  ${text}")
+endif()
 if(bad)
   list(REMOVE_DUPLICATES bad)
   list(JOIN bad "\n  " text)
   message(FATAL_ERROR "names outside the kit's namespaces (c++filt shows them):\n  ${text}")
 endif()
-message(STATUS "every C++ name of the kit's libraries is in ${allowed}")
+message(STATUS "every C++ name of the kit's libraries is in ${allowed}, and none is a slow twin")

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "modexkit/pc/ports.h"
-#include "video/text_reference.h"
+#include "text_reference.h"
 #include "video/text_rows.h"
 #include "video_fixture.h"
 

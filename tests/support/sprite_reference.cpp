@@ -1,4 +1,4 @@
-#include "engine/sprite_reference.h"
+#include "sprite_reference.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "modexkit/video_state.h"
 #include "platform/vga/vga.h"
 
-namespace torvel09 {
+namespace torvel09::reference {
 
 namespace {
 
@@ -47,8 +47,8 @@ int32_t StepsFromStart(const SpriteCall& c, const Edge& e, int32_t col) {
 uint8_t Fetch(uint32_t linear) { return platform::MemAt(linear)[0]; }
 
 // One pixel of the sprite at screen column col, video offset ofs, texture position (U, V).
-void ReferencePixel(const SpriteCall& c, const DrawSetup& d, int32_t col, uint16_t ofs, int32_t U,
-                    int32_t V, unsigned dither, SpriteStats* stats) {
+void Pixel(const SpriteCall& c, const DrawSetup& d, int32_t col, uint16_t ofs, int32_t U, int32_t V,
+           unsigned dither, SpriteStats* stats) {
   const uint8_t mode = d.mode;
   int32_t u = U >> 16, v = V >> 16;
   if (mode & kModeInterpolate) {
@@ -114,8 +114,8 @@ void Finish(int32_t lastPass) {
 
 }  // namespace
 
-uint8_t ReferenceSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                           uint8_t flags, uint16_t TableIndex, SpriteStats* stats) {
+uint8_t SpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                  uint16_t TableIndex, SpriteStats* stats) {
   SpriteCall c;
   if (!SetupSprite(SpriteRoutine::New, x, y, shape, size, angle, flags, TableIndex, c)) return 0;
   const DrawSetup d = PrepareDraw(c);
@@ -137,7 +137,7 @@ uint8_t ReferenceSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, 
         const int32_t U = WrapAdd(TextureOrigin.u, WrapAdd(WrapMul(dx, c.dudx), WrapMul(dy, c.dudy)));
         const int32_t V = WrapAdd(TextureOrigin.v, WrapAdd(WrapMul(dx, c.dvdx), WrapMul(dy, c.dvdy)));
         const uint16_t ofs = uint16_t(first + (row - ytop) * vs.LineOffsets[1]);
-        ReferencePixel(c, d, col, ofs, U, V, DitherAt(d, col, ytop, row), stats);
+        Pixel(c, d, col, ofs, U, V, DitherAt(d, col, ytop, row), stats);
       }
     }
   }
@@ -145,8 +145,8 @@ uint8_t ReferenceSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, 
   return 1;
 }
 
-uint8_t ReferenceSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                           uint8_t flags, uint16_t TableIndex, SpriteStats* stats) {
+uint8_t SpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                  uint16_t TableIndex, SpriteStats* stats) {
   SpriteCall c;
   if (!SetupSprite(SpriteRoutine::Old, x, y, shape, size, angle, flags, TableIndex, c)) return 0;
   const DrawSetup d = PrepareDraw(c);
@@ -176,7 +176,7 @@ uint8_t ReferenceSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, 
         const int32_t U = WrapAdd(u, WrapMul(row - edgeRow, c.dudy));
         const int32_t V = WrapAdd(v, WrapMul(row - edgeRow, c.dvdy));
         const uint16_t ofs = uint16_t(first + (row - ytop) * vs.LineOffsets[1]);
-        ReferencePixel(c, d, col, ofs, U, V, DitherAt(d, col, ytop, row), stats);
+        Pixel(c, d, col, ofs, U, V, DitherAt(d, col, ytop, row), stats);
       }
     }
   }
@@ -184,4 +184,4 @@ uint8_t ReferenceSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, 
   return 1;
 }
 
-}  // namespace torvel09
+}  // namespace torvel09::reference

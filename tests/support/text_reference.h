@@ -1,5 +1,5 @@
-// The slow twin of zfmx2::DrawText, for tests and benchmarks: the same plane bytes, port
-// writes and driver state, drawn the long way.
+// The slow twin of zfmx2::DrawText: the same plane bytes, port writes and driver state, every
+// pixel's glyph bit looked up in the font on its own and written through the card's CPU path.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,5 @@
-// DrawText the long way, the twin that tests and benchmarks hold the fast one against: the glyph
-// rows worked out once per box as bytes, then every pixel through the card's write path (planar
-// rows with a plain write as a masked byte copy).
+// DrawText for any write state: the glyph rows worked out once per box as bytes, then every
+// pixel through the card's write path (planar rows with a plain write as a masked byte copy).
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -11,10 +10,10 @@
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
 #include "video/checks.h"
-#include "video/text_reference.h"
+#include "video/text_general.h"
 #include "video/zfmx2_internal.h"
 
-namespace zfmx2::reference {
+namespace zfmx2::detail {
 
 namespace {
 
@@ -64,8 +63,8 @@ struct Sampler {
 
 }  // namespace
 
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
-              const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
+void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
+                     const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
   detail::CheckDrawing("zfmx2::DrawText");
   Sampler s{font, text.substr(0, 255), flags, uint8_t(colour), uint8_t(background), {}, {}};
   if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
@@ -176,4 +175,4 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   VideoState.WritePlane = uint16_t((cx1 + 3) & 3);
 }
 
-}  // namespace zfmx2::reference
+}  // namespace zfmx2::detail

@@ -1,20 +1,37 @@
-// The demo after its real start-up, in one of the F1..F10 modes, ready for RunFrame: retrace
-// wait off and no banner, so that every frame costs the same.
-#pragma once
+#include "demo_start.h"
+
 #include "app/content.h"
 #include "app/q7.h"
+#include "modexkit/zfmem1.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"
 
-inline void StartDemo(int preset) {
+void PowerOnDemo() {
   platform::ResetRuntime();
   platform::PowerOn();
   q7::ResetState();
   q7::ResetFont();
+}
+
+void StartDemoContent() {
+  PowerOnDemo();
   q7::StartUnits();
   q7::SetUpContentAndScreen();
+}
+
+void StartDemo() {
+  StartDemoContent();
   q7::PrepareMainLoop();
+}
+
+void StartDemo(int preset) {
+  StartDemo();
   q7::SelectPreset(preset);
   q7::RetraceWait = false;
   q7::Banner.clear();
+}
+
+void StopDemo() {
+  zfmem1::ReleaseArena();
+  platform::ResetRuntime();
 }

@@ -1,4 +1,4 @@
-#include "engine/plane_reference.h"
+#include "plane_reference.h"
 
 #include <vector>
 
