@@ -12,7 +12,7 @@
 
 #include "demo_start.h"
 #include "engine/plane_reference.h"
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 
 namespace torvel09::plane_kernels {
 

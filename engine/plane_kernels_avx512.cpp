@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "engine/plane_kernels_simd.h"
+#include "plane_kernels_simd.h"
 
 namespace torvel09::plane_kernels {
 namespace {

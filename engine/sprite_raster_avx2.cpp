@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/sprite_pass_common.h"
-#include "engine/sprite_raster.h"
+#include "sprite_pass_common.h"
+#include "sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/sprite_reference.h"
+#include "sprite_reference.h"
 
 #include <algorithm>
 
-#include "engine/sprite_setup.h"
+#include "sprite_setup.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "platform/vga/vga.h"
+#include "platform_internal.h"
 
 namespace torvel09 {
 

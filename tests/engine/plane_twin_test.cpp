@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/plane_reference.h"
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
 #include "mode_fixture.h"
