@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "messages_internal.h"
+
 namespace modexkit::host {
 
 // A key as the keyboard sends it: make code, E0 prefix, or the Pause key's own sequence.

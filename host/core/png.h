@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "messages_internal.h"
 #include "platform_internal.h"
 
 namespace modexkit::host {

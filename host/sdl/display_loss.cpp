@@ -1,5 +1,8 @@
 #include "display_loss.h"
 
+// Before X11's headers, whose None macro would meet the host's enumerators.
+#include "host_internal.h"
+
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
@@ -8,7 +11,6 @@
 #include <cstdio>
 
 #include "messages_internal.h"
-#include "host_internal.h"
 
 namespace modexkit::host {
 
