@@ -1,6 +1,6 @@
 // The PC speaker made audible: the emulated speaker's samples (platform/speaker_sound.h) go
 // into a WAV file (mono, 16-bit, 48000 Hz, sample n at emulated time n / 48000 s) and, in the
-// window or the page, to the sound device (host/outputs/sound_device.h). Both are fed at safe
+// window or the page, to the sound device (sound_device.h). Both are fed at safe
 // points as emulated time advances; no sound device is never a failure.
 #pragma once
 #include <cstdint>

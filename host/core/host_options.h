@@ -13,7 +13,7 @@ struct HostOptions {
   bool benchAll = false;  // --bench all: every mode of the table
   bool help = false;
   bool version = false;
-  bool stats = false;  // --stats: figures on the run's pacing at its end (host/run/stats.h)
+  bool stats = false;  // --stats: figures on the run's pacing at its end (stats.h)
   long frames = 0;  // 0: no limit
   std::string screenshot;
   std::string script;

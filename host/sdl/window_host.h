@@ -38,7 +38,7 @@ class WindowHost : public ScreenHost {
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
   bool IsOpen() const override { return window_ != nullptr; }
-  // The X server went away: the run ends through its normal exit path (host/backends/display_loss.h).
+  // The X server went away: the run ends through its normal exit path (display_loss.h).
   bool DisplayLost() const override;
   // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
