@@ -5,12 +5,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/q7.h"
-#include "host/run/quit.h"
+#include "q7.h"
+#include "host_internal.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/machine.h"
-#include "platform/runtime/runtime.h"
+#include "platform_internal.h"
 
 namespace q7 {
 

@@ -1,14 +1,13 @@
 // The key commands (one keystroke per frame) and the mouse's scroll moves and block editing.
 #include <string>
 
-#include "app/content.h"
-#include "app/q7.h"
+#include "content.h"
+#include "q7.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/bios_data.h"
-#include "platform/runtime/random.h"
+#include "platform_internal.h"
 
 namespace q7 {
 

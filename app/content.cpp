@@ -1,16 +1,16 @@
 // Everything the program shows is generated here at start-up: no file is read.
-#include "app/content.h"
+#include "content.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/q7.h"
+#include "q7.h"
 #include "modexkit/fsys.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
-#include "platform/runtime/runtime.h"
+#include "platform_internal.h"
 
 namespace q7 {
 

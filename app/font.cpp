@@ -1,6 +1,6 @@
 // The program's 8x8 font, code page 437, held scrambled as the program has always held it: the
 // kit's built-in font with byte i stored as glyph byte i + trunc(i * FontStep) mod 256.
-#include "app/content.h"
+#include "content.h"
 
 #include <array>
 #include <cstring>

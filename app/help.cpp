@@ -1,8 +1,8 @@
 // The full-screen keyboard help, shown in the linear 320x200 mode until a key is pressed.
 #include <string>
 
-#include "app/content.h"
-#include "app/q7.h"
+#include "content.h"
+#include "q7.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"
 

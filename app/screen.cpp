@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/content.h"
-#include "app/q7.h"
+#include "content.h"
+#include "q7.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"
-#include "platform/vga/vga.h"
+#include "platform_internal.h"
 
 namespace q7 {
 

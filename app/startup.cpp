@@ -1,14 +1,13 @@
-#include "app/q7.h"
+#include "q7.h"
 
-#include "app/content.h"
+#include "content.h"
 #include "modexkit/fsys.h"
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/runtime.h"
+#include "platform_internal.h"
 
 namespace q7 {
 

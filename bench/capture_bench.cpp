@@ -9,7 +9,7 @@
 
 #include "app/q7.h"
 #include "demo_start.h"
-#include "host/outputs/gif_capture.h"
+#include "host/sdl/gif_capture.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"

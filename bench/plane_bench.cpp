@@ -11,7 +11,7 @@
 #include <string>
 
 #include "demo_start.h"
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"

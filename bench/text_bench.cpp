@@ -21,7 +21,7 @@
 #include "app/content.h"
 #include "demo_start.h"
 #include "engine/plane_kernels.h"
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"

@@ -3,9 +3,16 @@
 # ModeXKit:: targets, a pkg-config file, the README and q7 itself.
 include(CMakePackageConfigHelpers)
 
-set(kit_modules platform memory files video engine input host)
-set(kit_targets q7_modexkit)
+# host: the host core with the build's display backend (sdl or web).
+if(Q7_WEB)
+  set(kit_backend host_web)
+else()
+  set(kit_backend host_sdl)
+endif()
+set(kit_modules platform memory files video engine input messages host_core ${kit_backend})
+set(kit_targets q7_modexkit q7_host)
 set_target_properties(q7_modexkit PROPERTIES EXPORT_NAME modexkit)
+set_target_properties(q7_host PROPERTIES EXPORT_NAME host)
 foreach(m IN LISTS kit_modules)
   set_target_properties(q7_${m} PROPERTIES EXPORT_NAME ${m} OUTPUT_NAME modexkit_${m})
   list(APPEND kit_targets q7_${m})
@@ -65,6 +72,7 @@ if(PKG_CONFIG_FOUND)
     list(JOIN kit_pc_host_STATIC_LDFLAGS " " kit_pc_libs_private)
   endif()
 endif()
+set(kit_pc_backend sdl)
 configure_file(cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -1,23 +1,30 @@
-# One static library per module folder; every .cpp in the folder and its subfolders belongs to
-# it (app/main.cpp is the executable's own). The kit's public headers live under include/.
+# q7_module(<target> <folder> [DEPENDS <targets>...] [USES <internal targets>...]): one static
+# library of every .cpp under the folder. The folder is on its own private include path only; a
+# folder's internal/ header becomes the INTERFACE target <target>_internal, the one way in for the
+# modules that USE it (docs/layout.md). The kit's public headers live under include/.
 function(q7_module name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
-  # Each build leaves out the sources of the other's platform (Q7_HOST_ONLY_OTHER, a regex).
-  if(Q7_HOST_ONLY_OTHER)
-    list(FILTER sources EXCLUDE REGEX "${Q7_HOST_ONLY_OTHER}")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS;USES")
+  set(root ${PROJECT_SOURCE_DIR}/${dir})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                                     PRIVATE ${root})
+  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  if(EXISTS ${root}/internal)
+    add_library(${name}_internal INTERFACE)
+    target_include_directories(${name}_internal INTERFACE ${root}/internal)
+    list(APPEND arg_USES ${name}_internal)
   endif()
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_link_libraries(${name} PUBLIC ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-                                                 $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_link_libraries(${name} INTERFACE ${ARGN})
-  endif()
+  # Build-only: the internal targets are never installed, and nothing of them reaches a program.
+  foreach(use IN LISTS arg_USES)
+    target_link_libraries(${name} PRIVATE $<BUILD_INTERFACE:${use}>)
+  endforeach()
+endfunction()
+
+# An internal header that includes another module's internal header passes that one on.
+function(q7_internal_uses name)
+  target_link_libraries(${name}_internal INTERFACE ${ARGN})
 endfunction()
 
 # One test program per folder under tests/.
@@ -30,8 +37,14 @@ function(q7_test_folder dir)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
+  # Tests see every module's headers by their path from the source root, and tests/M module M's
+  # private folder as the module itself does.
+  target_link_libraries(${exe} PRIVATE q7_test_includes)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/${dir})
+  endif()
   target_compile_definitions(${exe} PRIVATE Q7_EXE_PATH="$<TARGET_FILE:q7>"
-                                            Q7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                                            Q7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${exe} q7)
   add_test(NAME ${dir} COMMAND ${exe})
   if(q7_sanitize STREQUAL "thread")
@@ -40,10 +53,10 @@ function(q7_test_folder dir)
     # framebuffer: the GL drivers' threads are not instrumented.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tsan-reports)
     set_tests_properties(${dir} PROPERTIES ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   elseif(Q7_SANITIZE)
     set_tests_properties(${dir} PROPERTIES ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
   endif()
 endfunction()
 
@@ -54,9 +67,9 @@ function(q7_vector_sources)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86" OR EMSCRIPTEN)
     return()
   endif()
-  file(GLOB sse41 ${CMAKE_SOURCE_DIR}/engine/*_sse41.cpp ${CMAKE_SOURCE_DIR}/video/*_sse41.cpp)
-  file(GLOB avx2 ${CMAKE_SOURCE_DIR}/engine/*_avx2.cpp ${CMAKE_SOURCE_DIR}/video/*_avx2.cpp)
-  file(GLOB avx512 ${CMAKE_SOURCE_DIR}/engine/*_avx512.cpp ${CMAKE_SOURCE_DIR}/video/*_avx512.cpp)
+  file(GLOB sse41 ${PROJECT_SOURCE_DIR}/engine/*_sse41.cpp ${PROJECT_SOURCE_DIR}/video/*_sse41.cpp)
+  file(GLOB avx2 ${PROJECT_SOURCE_DIR}/engine/*_avx2.cpp ${PROJECT_SOURCE_DIR}/video/*_avx2.cpp)
+  file(GLOB avx512 ${PROJECT_SOURCE_DIR}/engine/*_avx512.cpp ${PROJECT_SOURCE_DIR}/video/*_avx512.cpp)
   set_source_files_properties(${sse41} PROPERTIES COMPILE_OPTIONS "-msse4.1;-mssse3")
   set_source_files_properties(${avx2} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2")
   set_source_files_properties(${avx512} PROPERTIES COMPILE_OPTIONS

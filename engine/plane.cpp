@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/plane_kernels.h"
-#include "engine/simd.h"
+#include "plane_kernels.h"
+#include "torvel09_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "platform/vga/vga.h"
+#include "platform_internal.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block
 // rows into scratch rows (a cell row's worth at a time), composites the four and splits the

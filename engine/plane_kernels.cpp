@@ -1,8 +1,8 @@
 // The plain C++ plane kernels, for processors without a vector path and as the path that
 // tests can force, and the choice among all versions.
-#include "engine/plane_kernels.h"
+#include "plane_kernels.h"
 
-#include "engine/plane_kernels_impl.h"
+#include "plane_kernels_impl.h"
 
 namespace torvel09::plane_kernels {
 

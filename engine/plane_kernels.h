@@ -1,10 +1,10 @@
 // The per-row work of the composited and single-plane renderers, in one version per vector
-// instruction set (engine/simd.h). Every version writes exactly the bytes it is asked for and
+// instruction set (torvel09_internal.h). Every version writes exactly the bytes it is asked for and
 // may read past the rows it is given, up to kRowReadAhead bytes.
 #pragma once
 #include <cstdint>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 
 namespace torvel09::plane_kernels {
 

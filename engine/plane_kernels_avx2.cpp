@@ -3,7 +3,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "engine/plane_kernels_vec_impl.h"
+#include "plane_kernels_vec_impl.h"
 
 namespace torvel09::plane_kernels {
 namespace {

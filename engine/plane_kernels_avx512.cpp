@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "engine/plane_kernels_vec_impl.h"
+#include "plane_kernels_vec_impl.h"
 
 namespace torvel09::plane_kernels {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/plane_kernels.h"
+#include "plane_kernels.h"
 
 namespace torvel09::plane_kernels {
 namespace {

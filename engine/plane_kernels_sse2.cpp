@@ -1,11 +1,11 @@
 // The plane kernels on 16 lanes of SSE2, which every x86-64 processor has and which WebAssembly
 // SIMD128 runs through emscripten's SSE2 headers.
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 
 #if defined(Q7_SIMD_SSE2)
 #include <emmintrin.h>
 
-#include "engine/plane_kernels_vec_impl.h"
+#include "plane_kernels_vec_impl.h"
 
 namespace torvel09::plane_kernels {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/plane_kernels_impl.h"
+#include "plane_kernels_impl.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 
 namespace torvel09 {
 

@@ -1,14 +1,14 @@
 // DrawSpriteNew: fills the transformed sprite plane by plane, column by column, each column a
 // span between the upper and the lower outline, each pixel's texel found by inverse mapping.
-#include "engine/sprite_raster.h"
-#include "engine/sprite_setup.h"
+#include "sprite_raster.h"
+#include "sprite_setup.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
-#include "platform/runtime/checks.h"
-#include "video/checks.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
 
 namespace torvel09 {
 

@@ -1,8 +1,8 @@
 // DrawSpriteOld: carries the texture coordinates along the sprite's upper outline, interpolated
 // between the corners' coordinates, and draws every column from there down to the bottom of
 // the clip rectangle; the texture test ends each column at the lower outline.
-#include "engine/sprite_raster.h"
-#include "engine/sprite_setup.h"
+#include "sprite_raster.h"
+#include "sprite_setup.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/sprite_raster.h"
+#include "sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/sprite_raster.h"
+#include "sprite_raster.h"
 
 #include <cstdlib>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
-#include "platform/vga/vga.h"
+#include "platform_internal.h"
 
 namespace torvel09::raster {
 

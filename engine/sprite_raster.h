@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/sprite_setup.h"
+#include "sprite_setup.h"
 
 namespace torvel09::raster {
 

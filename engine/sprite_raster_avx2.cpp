@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/sprite_pass_impl.h"
-#include "engine/sprite_raster.h"
+#include "sprite_pass_impl.h"
+#include "sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {

@@ -17,8 +17,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/sprite_pass_impl.h"
-#include "engine/sprite_raster.h"
+#include "sprite_pass_impl.h"
+#include "sprite_raster.h"
 
 namespace torvel09::raster {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/sprite_setup.h"
+#include "sprite_setup.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,6 @@
 #include "modexkit/torvel09.h"
 
-#include "platform/runtime/identify.h"
-#include "platform/runtime/runtime.h"
+#include "platform_internal.h"
 
 namespace torvel09 {
 

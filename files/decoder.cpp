@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/fsys_internal.h"
+#include "fsys_internal.h"
 #include "modexkit/fsys.h"
-#include "platform/runtime/random.h"
+#include "platform_internal.h"
 
 namespace fsys {
 

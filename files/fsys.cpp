@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/fsys_internal.h"
-#include "platform/runtime/heap.h"
-#include "platform/runtime/identify.h"
-#include "platform/runtime/runtime.h"
+#include "fsys_internal.h"
+#include "platform_internal.h"
 
 namespace fsys {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/fsys_internal.h"
+#include "fsys_internal.h"
 #include "modexkit/aids.h"
 #include "modexkit/fsys.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/backends/key_layout.h"
-#include "host/run/record.h"
-#include "host/run/script.h"
+#include "host/core/key_layout.h"
+#include "host/core/record.h"
+#include "host/core/script.h"
 #include "key_round_trip.h"
 
 namespace host = modexkit::host;

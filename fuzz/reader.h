@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/fsys_internal.h"
+#include "fsys_internal.h"
 #include "modexkit/fsys.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/run/script.h"
+#include "host/core/script.h"
 
 namespace host = modexkit::host;
 

@@ -1,7 +1,7 @@
 // Key presses kept between looks, and a tone on the speaker.
 #include "modexkit/aids.h"
 
-#include "input/zfbios_private.h"
+#include "zfbios_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 

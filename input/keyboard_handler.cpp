@@ -2,7 +2,7 @@
 // 16 raw bytes and the Pause key, with the BIOS handler still chained behind it.
 #include <cstring>
 
-#include "input/zfbios_private.h"
+#include "zfbios_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 

@@ -1,6 +1,6 @@
 // The mouse: an event handler in the driver that sums mickeys into a clamped position of the
 // caller's units, with buttons and the wheel.
-#include "input/zfbios_private.h"
+#include "zfbios_internal.h"
 #include "modexkit/zfbios.h"
 
 namespace zfbios {

@@ -1,9 +1,8 @@
 // ReadInput: the per-frame input record from the BIOS keyboard flags and buffer, with key
 // codes folded to the key caps of a German keyboard.
-#include "input/zfbios_private.h"
+#include "zfbios_internal.h"
 #include "modexkit/zfbios.h"
-#include "platform/pc/bios_data.h"
-#include "platform/pc/clock.h"
+#include "platform_internal.h"
 
 namespace zfbios {
 

@@ -1,6 +1,6 @@
 // The timer interrupt at a rate of the user's choice, with the BIOS clock kept at its own
 // rate, and the PC speaker switch.
-#include "input/zfbios_private.h"
+#include "zfbios_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 

@@ -1,8 +1,7 @@
 #include "modexkit/zfbios.h"
 
-#include "input/zfbios_private.h"
-#include "platform/runtime/identify.h"
-#include "platform/runtime/runtime.h"
+#include "zfbios_internal.h"
+#include "platform_internal.h"
 
 namespace zfbios {
 

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "modexkit/pc/interrupts.h"
-#include "platform/pc/bios_data.h"
-#include "platform/runtime/checks.h"
-#include "platform/runtime/heap.h"
-#include "platform/runtime/identify.h"
-#include "platform/runtime/runtime.h"
+#include "platform_internal.h"
 
 namespace zfmem1 {
 

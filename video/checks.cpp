@@ -1,9 +1,9 @@
-#include "video/checks.h"
+#include "zfmx2_internal.h"
 
 #include <string>
 
 #include "modexkit/video_state.h"
-#include "platform/runtime/checks.h"
+#include "platform_internal.h"
 
 namespace zfmx2::detail {
 

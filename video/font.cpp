@@ -2,7 +2,7 @@
 #include "modexkit/font.h"
 
 #include "modexkit/zfmx2.h"
-#include "platform/vga/font8x8.h"
+#include "platform_internal.h"
 
 namespace zfmx2 {
 

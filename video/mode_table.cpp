@@ -3,9 +3,8 @@
 
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/runtime/checks.h"
-#include "video/checks.h"
-#include "video/zfmx2_internal.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
 
 namespace zfmx2 {
 

@@ -3,11 +3,8 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/pc/clock.h"
-#include "platform/vga/scanout.h"
-#include "platform/vga/vga.h"
-#include "video/checks.h"
-#include "video/zfmx2_internal.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
 
 namespace zfmx2 {
 

@@ -3,8 +3,7 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "video/checks.h"
-#include "video/zfmx2_internal.h"
+#include "zfmx2_internal.h"
 
 namespace zfmx2 {
 

@@ -13,11 +13,10 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/vga/vga.h"
-#include "video/checks.h"
-#include "video/text_general.h"
-#include "video/text_rows.h"
-#include "video/zfmx2_internal.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
+#include "text_general.h"
+#include "text_rows.h"
 
 namespace zfmx2 {
 

@@ -8,10 +8,9 @@
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
-#include "platform/vga/vga.h"
-#include "video/checks.h"
-#include "video/text_general.h"
-#include "video/zfmx2_internal.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
+#include "text_general.h"
 
 namespace zfmx2::detail {
 

@@ -1,11 +1,11 @@
 // DrawText's row stores on 32 lanes of AVX2. This file alone is compiled for AVX2 and only run
 // where the processor has it.
-#include "video/text_rows.h"
+#include "text_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "video/text_rows_vec_impl.h"
+#include "text_rows_vec_impl.h"
 
 namespace zfmx2::detail {
 namespace {

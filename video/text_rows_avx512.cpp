@@ -2,7 +2,7 @@
 // bit test, which is the byte mask of the blend and, with the pixels left alone taken out, of
 // the masked store. This file alone is compiled for AVX-512 and only run where the processor
 // has it.
-#include "video/text_rows.h"
+#include "text_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

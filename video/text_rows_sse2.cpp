@@ -1,10 +1,10 @@
 // DrawText's row stores on 16 lanes of SSE2, which every x86-64 processor has and which
 // WebAssembly SIMD128 runs through emscripten's SSE2 headers.
-#include "engine/simd.h"
-#include "video/text_rows.h"
+#include "torvel09_internal.h"
+#include "text_rows.h"
 
 #if defined(Q7_SIMD_SSE2)
-#include "video/text_rows_sse2_impl.h"
+#include "text_rows_sse2_impl.h"
 
 namespace zfmx2::detail {
 

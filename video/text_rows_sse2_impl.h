@@ -8,7 +8,7 @@
 #include <wasm_simd128.h>
 #endif
 
-#include "video/text_rows_vec_impl.h"
+#include "text_rows_vec_impl.h"
 
 namespace zfmx2::detail {
 namespace {

@@ -1,13 +1,13 @@
 // DrawText's row stores on 16 lanes with SSE4.1's byte blend and SSSE3's byte shuffle, for the
 // processors that have those and not AVX2. This file alone is compiled for SSE4.1 and only run
 // where the processor has it.
-#include "video/text_rows.h"
+#include "text_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <smmintrin.h>
 #include <tmmintrin.h>
 
-#include "video/text_rows_sse2_impl.h"
+#include "text_rows_sse2_impl.h"
 
 namespace zfmx2::detail {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "video/text_rows.h"
+#include "text_rows.h"
 
 namespace zfmx2::detail {
 namespace {

@@ -1,10 +1,8 @@
 #include "modexkit/zfmx2.h"
 
 #include "modexkit/video_state.h"
-#include "platform/pc/bios_data.h"
-#include "platform/runtime/identify.h"
-#include "platform/runtime/runtime.h"
-#include "video/zfmx2_internal.h"
+#include "platform_internal.h"
+#include "zfmx2_internal.h"
 
 namespace zfmx2 {
 

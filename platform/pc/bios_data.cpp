@@ -1,4 +1,4 @@
-#include "platform/pc/bios_data.h"
+#include "pc/bios_data.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/pc/bios_keyboard.h"
+#include "pc/bios_keyboard.h"
 
 #include "modexkit/pc/ports.h"
-#include "platform/pc/bios_data.h"
-#include "platform/pc/keyboard.h"
+#include "pc/bios_data.h"
+#include "pc/keyboard.h"
 
 namespace platform::bios_keyboard {
 

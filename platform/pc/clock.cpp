@@ -1,4 +1,4 @@
-#include "platform/pc/clock.h"
+#include "pc/clock.h"
 
 #include <vector>
 

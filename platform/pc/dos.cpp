@@ -1,7 +1,7 @@
-#include "platform/pc/dos.h"
+#include "pc/dos.h"
 
 #include "modexkit/pc/interrupts.h"
-#include "platform/pc/clock.h"
+#include "pc/clock.h"
 
 namespace platform {
 

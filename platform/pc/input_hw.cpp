@@ -2,15 +2,15 @@
 // BIOS clock at vector 8.
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/ports.h"
-#include "platform/pc/bios_data.h"
-#include "platform/pc/bios_keyboard.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/keyboard.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/mouse.h"
-#include "platform/pc/pic.h"
-#include "platform/pc/pit.h"
-#include "platform/pc/speaker.h"
+#include "pc/bios_data.h"
+#include "pc/bios_keyboard.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/speaker.h"
 
 namespace platform {
 

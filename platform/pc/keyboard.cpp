@@ -1,11 +1,11 @@
-#include "platform/pc/keyboard.h"
+#include "pc/keyboard.h"
 
 #include <cstddef>
 #include <deque>
 
 #include "modexkit/pc/ports.h"
-#include "platform/pc/pic.h"
-#include "platform/pc/port_devices.h"
+#include "pc/pic.h"
+#include "pc/port_devices.h"
 
 namespace platform::keyboard {
 

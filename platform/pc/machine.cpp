@@ -1,10 +1,10 @@
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/bios_data.h"
-#include "platform/pc/dos.h"
-#include "platform/runtime/heap.h"
+#include "pc/bios_data.h"
+#include "pc/dos.h"
+#include "runtime/heap.h"
 
 namespace platform {
 

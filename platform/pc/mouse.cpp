@@ -1,4 +1,4 @@
-#include "platform/pc/mouse.h"
+#include "pc/mouse.h"
 
 #include <algorithm>
 #include <cstddef>

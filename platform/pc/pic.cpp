@@ -1,8 +1,8 @@
-#include "platform/pc/pic.h"
+#include "pc/pic.h"
 
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/ports.h"
-#include "platform/pc/port_devices.h"
+#include "pc/port_devices.h"
 
 namespace platform::pic {
 

@@ -1,10 +1,10 @@
-#include "platform/pc/pit.h"
+#include "pc/pit.h"
 
 #include "modexkit/pc/ports.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/pic.h"
-#include "platform/pc/port_devices.h"
-#include "platform/pc/speaker_sound.h"
+#include "pc/clock.h"
+#include "pc/pic.h"
+#include "pc/port_devices.h"
+#include "pc/speaker_sound.h"
 
 namespace platform::pit {
 

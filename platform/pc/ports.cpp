@@ -1,5 +1,5 @@
 #include "modexkit/pc/ports.h"
-#include "platform/pc/port_devices.h"
+#include "pc/port_devices.h"
 
 #include <array>
 

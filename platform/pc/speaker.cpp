@@ -1,10 +1,10 @@
-#include "platform/pc/speaker.h"
+#include "pc/speaker.h"
 
 #include "modexkit/pc/ports.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/port_devices.h"
-#include "platform/pc/pit.h"
-#include "platform/pc/speaker_sound.h"
+#include "pc/clock.h"
+#include "pc/port_devices.h"
+#include "pc/pit.h"
+#include "pc/speaker_sound.h"
 
 namespace platform::speaker {
 

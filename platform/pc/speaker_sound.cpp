@@ -1,8 +1,8 @@
-#include "platform/pc/speaker_sound.h"
+#include "pc/speaker_sound.h"
 
 #include <algorithm>
 
-#include "platform/pc/pit.h"
+#include "pc/pit.h"
 
 namespace platform::speaker {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/checks.h"
+#include "runtime/checks.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "platform/runtime/heap.h"
+#include "runtime/heap.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
 
-#include "platform/runtime/runtime.h"
+#include "runtime/runtime.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "platform/runtime/identify.h"
+#include "runtime/identify.h"
 
-#include "platform/runtime/runtime.h"
+#include "runtime/runtime.h"
 
 namespace platform {
 

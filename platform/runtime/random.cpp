@@ -1,4 +1,4 @@
-#include "platform/runtime/random.h"
+#include "runtime/random.h"
 
 #include "modexkit/pc/interrupts.h"
 

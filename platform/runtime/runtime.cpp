@@ -1,4 +1,4 @@
-#include "platform/runtime/runtime.h"
+#include "runtime/runtime.h"
 
 #include <unistd.h>
 

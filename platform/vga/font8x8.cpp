@@ -5,7 +5,7 @@
 // notes say the console fonts are public domain by nature), picked glyph by glyph through the
 // font's Unicode table; the seven code page 437 signs it lacks (16, 17, 158, 169, 236, 239, 240)
 // were drawn for this kit. That font draws the double-line box characters as single lines.
-#include "platform/vga/font8x8.h"
+#include "vga/font8x8.h"
 
 namespace platform::video_bios {
 

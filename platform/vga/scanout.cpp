@@ -1,8 +1,8 @@
-#include "platform/vga/scanout.h"
+#include "vga/scanout.h"
 
 #include <cstdio>
 
-#include "platform/vga/vga.h"
+#include "vga/vga.h"
 
 namespace platform::scanout {
 

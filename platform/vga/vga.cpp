@@ -1,12 +1,12 @@
-#include "platform/vga/vga.h"
+#include "vga/vga.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "modexkit/pc/ports.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/port_devices.h"
-#include "platform/vga/scanout.h"
+#include "pc/clock.h"
+#include "pc/port_devices.h"
+#include "vga/scanout.h"
 
 namespace platform::vga {
 

@@ -1,12 +1,12 @@
-#include "platform/vga/video_bios.h"
+#include "vga/video_bios.h"
 
 #include <cstring>
 
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
-#include "platform/pc/bios_data.h"
-#include "platform/vga/font8x8.h"
-#include "platform/vga/vga.h"
+#include "pc/bios_data.h"
+#include "vga/font8x8.h"
+#include "vga/vga.h"
 
 namespace platform::video_bios {
 

@@ -1,6 +1,6 @@
-#include "platform/pc/machine.h"
-#include "platform/vga/vga.h"
-#include "platform/vga/video_bios.h"
+#include "pc/machine.h"
+#include "vga/vga.h"
+#include "vga/video_bios.h"
 
 namespace platform {
 

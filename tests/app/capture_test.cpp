@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/q7.h"
-#include "host/backends/headless_host.h"
-#include "host/outputs/capture.h"
-#include "host/outputs/gif_capture.h"
+#include "host/core/headless_host.h"
+#include "host/core/capture.h"
+#include "host/sdl/gif_capture.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

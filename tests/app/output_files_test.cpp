@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/run/script.h"
+#include "host/core/script.h"
 #include "devices.h"
 #include "scripted_run.h"
 

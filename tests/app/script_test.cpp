@@ -1,8 +1,8 @@
 // The host options and the input script language.
 #include <gtest/gtest.h>
 
-#include "host/run/host_options.h"
-#include "host/run/script.h"
+#include "host/core/host_options.h"
+#include "host/core/script.h"
 
 namespace host = modexkit::host;
 

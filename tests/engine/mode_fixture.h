@@ -6,7 +6,7 @@
 
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "video/zfmx2_internal.h"
+#include "zfmx2_internal.h"
 
 namespace mode_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/plane_kernels.h"
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "vector_path_skip.h"
 
 namespace {

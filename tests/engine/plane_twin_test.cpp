@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
 #include "mode_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "vector_path_skip.h"
 
 namespace {

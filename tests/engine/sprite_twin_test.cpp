@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/simd.h"
+#include "torvel09_internal.h"
 #include "engine/sprite_setup.h"
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../platform/file_kinds.h"
-#include "files/fsys_internal.h"
+#include "fsys_internal.h"
 #include "modexkit/fsys.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/heap.h"

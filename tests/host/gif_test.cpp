@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "host/backends/headless_host.h"
-#include "host/outputs/gif_capture.h"
+#include "host/core/headless_host.h"
+#include "host/sdl/gif_capture.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/backends/headless_host.h"
-#include "host/backends/window_host.h"
-#include "host/outputs/png.h"
-#include "host/run/quit.h"
+#include "host/core/headless_host.h"
+#include "host/sdl/window_host.h"
+#include "host/core/png.h"
+#include "host/core/quit.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

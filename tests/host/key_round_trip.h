@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/backends/key_input.h"
-#include "host/backends/sdl_input.h"
-#include "host/run/script.h"
+#include "host/core/key_input.h"
+#include "host/sdl/sdl_input.h"
+#include "host/core/script.h"
 #include "modexkit/pc/interrupts.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/png.h"
-#include "host/outputs/png_codec.h"
+#include "host/core/png.h"
+#include "host/core/png_codec.h"
 
 namespace host = modexkit::host;
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "child_process.h"
-#include "host/outputs/png.h"
-#include "host/run/program_name.h"
-#include "host/run/record.h"
-#include "host/run/script.h"
+#include "host/core/png.h"
+#include "messages_internal.h"
+#include "host/core/record.h"
+#include "host/core/script.h"
 #include "scratch_dir.h"
 
 namespace host = modexkit::host;

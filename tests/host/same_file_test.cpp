@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/run/same_file.h"
+#include "messages_internal.h"
 #include "devices.h"
 #include "scratch_dir.h"
 

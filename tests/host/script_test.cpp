@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/record.h"
-#include "host/run/script.h"
+#include "host/core/record.h"
+#include "host/core/script.h"
 
 namespace host = modexkit::host;
 

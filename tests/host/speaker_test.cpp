@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/outputs/audio.h"
-#include "input/zfbios_private.h"
+#include "host/core/audio.h"
+#include "zfbios_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/backends/headless_host.h"
-#include "host/backends/window_host.h"
-#include "host/run/stats.h"
+#include "host/core/headless_host.h"
+#include "host/sdl/window_host.h"
+#include "host/core/stats.h"
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfmx2.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run/stats.h"
+#include "host/core/stats.h"
 
 namespace host = modexkit::host;
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "child_process.h"
-#include "host/outputs/audio.h"
-#include "host/outputs/png.h"
-#include "host/run/program_name.h"
+#include "host/core/audio.h"
+#include "host/core/png.h"
+#include "messages_internal.h"
 #include "modexkit/pc/ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "host/backends/window_host.h"
-#include "host/run/program_name.h"
-#include "host/run/quit.h"
+#include "host/sdl/window_host.h"
+#include "messages_internal.h"
+#include "host/core/quit.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/backends/dom_input.h"
+#include "host/core/dom_input.h"
 #include "input_fixture.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"

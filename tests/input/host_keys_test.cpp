@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "host/backends/key_input.h"
-#include "host/backends/sdl_input.h"
+#include "host/core/key_input.h"
+#include "host/sdl/sdl_input.h"
 #include "input_fixture.h"
 
 namespace host = modexkit::host;

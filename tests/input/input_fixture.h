@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/backends/key_input.h"
-#include "input/zfbios_private.h"
+#include "host/core/key_input.h"
+#include "zfbios_internal.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"

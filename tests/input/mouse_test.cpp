@@ -1,6 +1,6 @@
 // The unit's mouse position, buttons and wheel, fed by the emulated driver.
-#include "host/backends/input_mouse.h"
-#include "host/backends/sdl_input.h"
+#include "host/core/input_mouse.h"
+#include "host/sdl/sdl_input.h"
 #include "input_fixture.h"
 #include "modexkit/pc/interrupts.h"
 #include "platform/pc/mouse.h"

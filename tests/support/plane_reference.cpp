@@ -6,7 +6,7 @@
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
-#include "platform/vga/vga.h"
+#include "platform_internal.h"
 
 namespace torvel09::reference {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "modexkit/pc/ports.h"
-#include "video/zfmx2_internal.h"
+#include "zfmx2_internal.h"
 #include "video_fixture.h"
 
 namespace {

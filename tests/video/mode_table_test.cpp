@@ -1,5 +1,5 @@
 #include "video_fixture.h"
-#include "video/zfmx2_internal.h"
+#include "zfmx2_internal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run/program_name.h"
-#include "host/run/same_file.h"
+#include "messages_internal.h"
+#include "messages_internal.h"
 #include "import.h"
 #include "write.h"
 

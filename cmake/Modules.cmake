@@ -1,0 +1,61 @@
+# The kit's modules, their libraries and who may include whose internal header (docs/layout.md,
+# checked against docs/include-graph.txt by the includes test).
+q7_module(q7_platform platform)
+if(MODEXKIT_CHECKS)
+  target_compile_definitions(q7_platform PRIVATE MODEXKIT_CHECKS=1)
+endif()
+# A program's code needs C++20 or later for the public headers; its own later standard stands.
+target_compile_features(q7_platform PUBLIC cxx_std_20)
+q7_module(q7_memory memory DEPENDS q7_platform USES q7_platform_internal)
+q7_module(q7_files files DEPENDS q7_platform USES q7_platform_internal)
+# The vector files' build-time path macro is the engine's (torvel09_internal.h).
+q7_module(q7_video video DEPENDS q7_platform USES q7_platform_internal q7_engine_internal)
+# The engine's image loader puts imported images into memory blocks and reads image files.
+q7_module(q7_engine engine DEPENDS q7_video q7_memory q7_files q7_platform
+          USES q7_platform_internal q7_video_internal)
+# Each instruction set's vector loops built for it alone.
+q7_vector_sources()
+q7_module(q7_input input DEPENDS q7_platform USES q7_platform_internal)
+q7_module(q7_messages messages)
+q7_module(q7_host_core host/core DEPENDS q7_messages q7_platform USES q7_platform_internal q7_messages_internal)
+q7_internal_uses(q7_host_core q7_platform_internal q7_messages_internal)
+target_compile_definitions(q7_host_core PRIVATE MODEXKIT_VERSION="${PROJECT_VERSION}")
+# The build's display backend; it defines modexkit::Run. SDL, libpng and giflib are the SDL
+# backend's own business: a program on the kit links them (the kit's libraries are static) but
+# never sees their headers, so they are private. CMake exports them as link-only dependencies.
+if(Q7_WEB)
+  q7_module(q7_host_web host/web DEPENDS q7_host_core USES q7_host_core_internal q7_messages_internal)
+  set(q7_backend q7_host_web)
+else()
+  find_package(SDL2 REQUIRED)
+  find_package(PNG REQUIRED)
+  find_package(GIF REQUIRED)
+  q7_module(q7_host_sdl host/sdl DEPENDS q7_host_core USES q7_host_core_internal q7_messages_internal)
+  set(host_libs SDL2::SDL2 PNG::PNG GIF::GIF)
+  target_link_libraries(q7_host_sdl PRIVATE ${host_libs})
+  set(q7_backend q7_host_sdl)
+endif()
+# ModeXKit::host: the core with the build's backend.
+add_library(q7_host INTERFACE)
+target_link_libraries(q7_host INTERFACE ${q7_backend} q7_host_core)
+q7_module(q7_app app DEPENDS q7_engine q7_video q7_input q7_memory q7_files q7_platform q7_host
+          USES q7_host_core_internal q7_platform_internal)
+# The whole kit in one target, ModeXKit::modexkit, as programs of one's own link it.
+add_library(q7_modexkit INTERFACE)
+target_link_libraries(q7_modexkit INTERFACE q7_engine q7_video q7_input q7_memory q7_files q7_host q7_platform)
+add_library(ModeXKit::modexkit ALIAS q7_modexkit)
+
+# Tests, benchmarks and fuzz targets: every module's headers by their path from the source root
+# and every internal header by its name.
+add_library(q7_test_includes INTERFACE)
+target_include_directories(q7_test_includes INTERFACE ${PROJECT_SOURCE_DIR})
+foreach(m platform video engine input files messages host_core)
+  target_link_libraries(q7_test_includes INTERFACE q7_${m}_internal)
+endforeach()
+
+# q7 itself: its main (q7/) on the app, whose headers it includes.
+function(q7_program name)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/q7/main.cpp)
+  target_link_libraries(${name} PRIVATE q7_app $<BUILD_INTERFACE:q7_host_core_internal> $<BUILD_INTERFACE:q7_platform_internal>)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app)
+endfunction()
