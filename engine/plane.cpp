@@ -470,6 +470,9 @@ struct WindowDraw {
   // Each pass under its own map mask and read map, writing its gathered lines through the card
   // when the write path was not plain; both registers end at all planes and plane 0.
   void Flush() {
+    // Locals: the calls below could otherwise change them for all the compiler knows.
+    const uint32_t h = this->h, passPitch = this->passPitch;
+    const uint16_t bytesPerLine = this->bytesPerLine;
     for (uint32_t pass = 0; pass < 4; ++pass) {
       const uint32_t p = vgaPlane[pass];
       platform::OutW(0x3C4, uint16_t((0x100u << p) | 0x02));
