@@ -43,73 +43,96 @@ void SelectPreset(int index) {
   ModeChanged();
 }
 
-void RunCommand() {
-  zfbios::InputStateRec& in = zfbios::InputState;
-  uint8_t& key = in.KeyCode;
-  if (ReverseCursor && key >= 1 && key <= 4) key = uint8_t(((key - 1) ^ 1) + 1);
-  if (key >= 14 && key <= 23) {
-    const uint8_t m = in.AnyShift ? 0x08 : in.Ctrl ? 0x80 : in.Alt ? 0x01 : 0;
-    if (m != 0) {
-      if (key <= 19) {
-        const platform::FarPtr flags = torvel09::ShapeTable.Get() + (key - 14) * 7 + 6;
-        platform::Poke8(flags, uint8_t(platform::Peek8(flags) ^ m));
-      }
-      key = 0;
-    }
+namespace {
+
+namespace key = zfbios::keycode;
+
+// Reversed cursor keys trade Up with Down and Left with Right; a function key with a modifier
+// flips a shape flag of F1..F6's shape instead of changing the mode, and is used up.
+void AdjustKey(zfbios::InputStateRec& in) {
+  uint8_t& code = in.KeyCode;
+  if (ReverseCursor && code >= key::kUp && code <= key::kRight) code = uint8_t(((code - 1) ^ 1) + 1);
+  if (code < key::kF1 || code > key::kF10) return;
+  const uint8_t m = in.AnyShift ? torvel09::kNoShade
+                    : in.Ctrl   ? torvel09::kOwnPalette
+                    : in.Alt    ? torvel09::kNibblePixels
+                                : 0;
+  if (m == 0) return;
+  if (code <= key::kF6) {
+    const platform::FarPtr flags = torvel09::ShapeTable.Get() + (code - key::kF1) * 7 + 6;
+    platform::Poke8(flags, uint8_t(platform::Peek8(flags) ^ m));
   }
-  const bool shift = in.Shift != 0;
+  code = key::kNone;
+}
+
+// Scroll speed and the view's inset. False when the key is not one of these commands.
+bool ViewCommand(uint8_t code) {
   const uint16_t w = VideoState.ScreenWidth, h = VideoState.ScreenHeight;
-  switch (key) {
-    case 1: if (StepY > -32) --StepY; break;
-    case 2: if (StepY < 32) ++StepY; break;
-    case 3: if (StepX > -32) --StepX; break;
-    case 4: if (StepX < 32) ++StepX; break;
-    case 5: if (Inset > 0) --Inset; break;
-    case 6: {
+  switch (code) {
+    case key::kUp: if (StepY > -32) --StepY; break;
+    case key::kDown: if (StepY < 32) ++StepY; break;
+    case key::kLeft: if (StepX > -32) --StepX; break;
+    case key::kRight: if (StepX < 32) ++StepX; break;
+    case key::kPageUp: if (Inset > 0) --Inset; break;
+    case key::kPageDown: {
       int16_t m = int16_t(w < h - 40 ? w : h - 40);
       m = int16_t(m / 2 - 1);
       if (Inset <= m) ++Inset;
       break;
     }
-    case 7:
+    case key::kHome:
       StepX = StepY = 0;
       ScrollX = ScrollY = 0;
       LastTick = BiosTicks();
       break;
-    case 8:
+    case key::kEnd:
       StepX = StepY = 0;
       LastTick = BiosTicks();
       break;
-    case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23:
-      SelectPreset(key - 14);
+    default: return false;
+  }
+  return true;
+}
+
+// Display modes: the presets on F1..F10, the smallest and biggest, a random planar one.
+bool ModeCommand(uint8_t code) {
+  switch (code) {
+    case key::kF1: case key::kF2: case key::kF3: case key::kF4: case key::kF5:
+    case key::kF6: case key::kF7: case key::kF8: case key::kF9: case key::kF10:
+      SelectPreset(code - key::kF1);
+      return true;
+    case '0': zfmx2::SetMode(SmallestMode); break;
+    case '9': zfmx2::SetMode(BiggestMode); break;
+    case 'M': {
+      uint16_t m;
+      do {
+        m = uint16_t(1 + platform::Random(VideoState.ModeCount));
+      } while (zfmx2::ModePlanar(m) != 1 || zfmx2::ModePageCount(m) < 2);
+      zfmx2::SetMode(m);
       break;
-    case 26: Toggle(SpritesOn); break;
-    case 27: QuitRequested = true; break;
-    case 42: PlaneSelect = uint8_t((PlaneSelect + 1 + 5) % 5); break;
-    case 47: PlaneSelect = uint8_t((PlaneSelect - 1 + 5) % 5); break;
-    case 43:
+    }
+    default: return false;
+  }
+  ModeChanged();
+  return true;
+}
+
+// The level's blocks and maps: the actual block, pixel and map bit flips, the block designs.
+bool LevelCommand(uint8_t code, bool shift) {
+  switch (code) {
+    case '+':
       if (MousePresent) {
         ActualBlock = uint8_t(ActualBlock + (shift ? 16 : 1));
         ShowActualBlock(ActualBlock);
       }
       break;
-    case 45:
+    case '-':
       if (MousePresent) {
         ActualBlock = uint8_t(ActualBlock - (shift ? 16 : 1));
         ShowActualBlock(ActualBlock);
       }
       break;
-    case 44: SpinSpeed = int16_t(SpinSpeed - (shift ? 8 : 1)); break;
-    case 46: SpinSpeed = int16_t(SpinSpeed + (shift ? 8 : 1)); break;
-    case 48:
-      zfmx2::SetMode(SmallestMode);
-      ModeChanged();
-      break;
-    case 57:
-      zfmx2::SetMode(BiggestMode);
-      ModeChanged();
-      break;
-    case 49: {
+    case '1': {
       uint8_t* blocks = platform::MemAt(platform::FarPtr(torvel09::BlockMemory, 0));
       for (int i = 0; i < 255 * 256; ++i) {
         if (blocks[i] == 254)
@@ -120,60 +143,87 @@ void RunCommand() {
       ShowActualBlock(ActualBlock);  // the panel's copy of the block changed with the rest
       break;
     }
-    case 50: {
+    case '2': {
       uint8_t* maps = MapBytes();
       for (int i = 8192; i < 16384; ++i) maps[i] ^= 0x80;
       break;
     }
-    case 65: case 66: case 67: case 68:
-      MakeBlockDesign(uint8_t(key - 65));
+    case 'A': case 'B': case 'C': case 'D':
+      MakeBlockDesign(uint8_t(code - 'A'));
       if (shift) MakeDoubledLayout();
       ShowActualBlock(ActualBlock);
       break;
-    case 69: SpriteFlags ^= 0x80; break;
-    case 70: Toggle(FixSprite); break;
-    case 71: SpriteSize = shift ? uint16_t(SpriteSize - 8) : uint16_t((SpriteSize - 256) & 0xFF00); break;
-    case 72: SpriteSize = shift ? uint16_t(SpriteSize + 8) : uint16_t((SpriteSize + 256) & 0xFF00); break;
-    case 73: CentreShape = uint8_t((CentreShape + 1) % 6); break;
-    case 76: Toggle(PlaneRenderer); break;
-    case 77: {
-      uint16_t m;
-      do {
-        m = uint16_t(1 + platform::Random(VideoState.ModeCount));
-      } while (zfmx2::ModePlanar(m) != 1 || zfmx2::ModePageCount(m) < 2);
-      zfmx2::SetMode(m);
-      ModeChanged();
-      break;
-    }
-    case 78:
+    default: return false;
+  }
+  return true;
+}
+
+// The sprites: on or off, spin, size, shape, routine, engine and their flags.
+bool SpriteCommand(uint8_t code, bool shift) {
+  switch (code) {
+    case key::kBackspace: Toggle(SpritesOn); break;
+    case ',': SpinSpeed = int16_t(SpinSpeed - (shift ? 8 : 1)); break;
+    case '.': SpinSpeed = int16_t(SpinSpeed + (shift ? 8 : 1)); break;
+    case 'E': SpriteFlags ^= torvel09::kBlockSprite; break;
+    case 'F': Toggle(FixSprite); break;
+    case 'G': SpriteSize = shift ? uint16_t(SpriteSize - 8) : uint16_t((SpriteSize - 256) & 0xFF00); break;
+    case 'H': SpriteSize = shift ? uint16_t(SpriteSize + 8) : uint16_t((SpriteSize + 256) & 0xFF00); break;
+    case 'I': CentreShape = uint8_t((CentreShape + 1) % 6); break;
+    case 'N':
       SpriteRoutine = uint8_t((SpriteRoutine + 1) % 2);
       SetBanner(std::string(SpriteRoutine == 0 ? "old" : "new") + " sprite routine", 30);
       break;
-    case 79:
-      Toggle(StatusOn);
-      if (!StatusOn) SetupScreen();
-      break;
-    case 80: Toggle(torvel09::DitherByPage); break;
-    case 81: torvel09::ShadeThreshold ^= 5; break;
-    case 82: Toggle(ReverseCursor); break;
-    case 83:
+    case 'S':
       torvel09::SpriteOptions = uint8_t(torvel09::SpriteOptions + 1);
       if (torvel09::SpriteOptions > 1) torvel09::SpriteOptions = 0;
       SetBanner("Engine #" + std::to_string(torvel09::SpriteOptions + 1), 30);
       break;
-    case 86: Toggle(RetraceWait); break;
-    case 87: {
+    case 'W': {
       const platform::FarPtr flags = torvel09::ShapeTable.Get() + 6;
-      platform::Poke8(flags, uint8_t(platform::Peek8(flags) ^ 0x40));
+      platform::Poke8(flags, uint8_t(platform::Peek8(flags) ^ torvel09::kQuarterTurn));
       break;
     }
-    case 88: SpriteFlags ^= 0x20; break;
-    case 89: SpriteFlags ^= 0x10; break;
-    case 90: SpriteFlags ^= 0x40; break;
-    case 94: ShowHelp(); break;
-    case 225: zfbios::KeyCommands.Assign("F,,HHHHHHHHHH"); break;
-    default: break;
+    case 'X': SpriteFlags ^= torvel09::kMirrorX; break;
+    case 'Y': SpriteFlags ^= torvel09::kMirrorY; break;
+    case 'Z': SpriteFlags ^= torvel09::kUseTable; break;
+    default: return false;
   }
+  return true;
+}
+
+// The rest: plane choice, renderer and screen switches, help, the demonstration, quitting.
+bool OtherCommand(uint8_t code) {
+  switch (code) {
+    case key::kEscape: QuitRequested = true; break;
+    case '*': PlaneSelect = uint8_t((PlaneSelect + 1 + 5) % 5); break;
+    case '/': PlaneSelect = uint8_t((PlaneSelect - 1 + 5) % 5); break;
+    case 'L': Toggle(PlaneRenderer); break;
+    case 'O':
+      Toggle(StatusOn);
+      if (!StatusOn) SetupScreen();
+      break;
+    case 'P': Toggle(torvel09::DitherByPage); break;
+    case 'Q': torvel09::ShadeThreshold ^= 5; break;
+    case 'R': Toggle(ReverseCursor); break;
+    case 'V': Toggle(RetraceWait); break;
+    case '^': ShowHelp(); break;
+    case key::kSharpS: zfbios::KeyCommands.Assign("F,,HHHHHHHHHH"); break;
+    default: return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunCommand() {
+  zfbios::InputStateRec& in = zfbios::InputState;
+  AdjustKey(in);
+  const uint8_t code = in.KeyCode;
+  const bool shift = in.Shift != 0;
+  // The groups' keys are apart: at most one of them acts.
+  if (ViewCommand(code) || ModeCommand(code) || LevelCommand(code, shift) || SpriteCommand(code, shift))
+    return;
+  OtherCommand(code);
 }
 
 void MouseEdit() {

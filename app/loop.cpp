@@ -269,7 +269,7 @@ void RunFrame() {
 
   // 17. Repair what a changed inset leaves behind.
   const uint8_t key = zfbios::InputState.KeyCode;
-  if (key == 5 || key == 6) {
+  if (key == zfbios::keycode::kPageUp || key == zfbios::keycode::kPageDown) {
     RemovePointer();
     DrawViewFrame(Inset);
   }

@@ -114,36 +114,36 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool 
   ResetSimdPath();
 }
 
-void BM_MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }
-void BM_MiddleSpriteNewTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false); }
-void BM_MiddleSpriteOld(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true); }
-void BM_MiddleSpriteNewNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, true); }
-void BM_MiddleSpriteOldNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, true); }
-void BM_MiddleSpriteOldTwin(benchmark::State& s) { Run(s, kMiddle, TwinOld, true); }
-void BM_MiddleSpriteNewChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, false, true); }
-void BM_MiddleSpriteOldChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, false, true); }
-void BM_MiddleSpriteNewChainedTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false, false, true); }
-void BM_BlockSpriteNewChained(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false, false, true); }
-void BM_BlockSpriteNew(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false); }
-void BM_BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false); }
-void BM_BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
-void BM_BlockSpriteOldTwin(benchmark::State& s) { Run(s, kBlock, TwinOld, true); }
+void MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }
+void MiddleSpriteNewTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false); }
+void MiddleSpriteOld(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true); }
+void MiddleSpriteNewNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, true); }
+void MiddleSpriteOldNearAxis(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, true); }
+void MiddleSpriteOldTwin(benchmark::State& s) { Run(s, kMiddle, TwinOld, true); }
+void MiddleSpriteNewChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false, false, true); }
+void MiddleSpriteOldChained(benchmark::State& s) { Run(s, kMiddle, DrawSpriteOld, true, false, true); }
+void MiddleSpriteNewChainedTwin(benchmark::State& s) { Run(s, kMiddle, TwinNew, false, false, true); }
+void BlockSpriteNewChained(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false, false, true); }
+void BlockSpriteNew(benchmark::State& s) { Run(s, kBlock, DrawSpriteNew, false); }
+void BlockSpriteNewTwin(benchmark::State& s) { Run(s, kBlock, TwinNew, false); }
+void BlockSpriteOld(benchmark::State& s) { Run(s, kBlock, DrawSpriteOld, true); }
+void BlockSpriteOldTwin(benchmark::State& s) { Run(s, kBlock, TwinOld, true); }
 
 // Arguments: interpolation off (0) or on (1); the best vector path (0), the plain loops (1) or
 // the AVX2 rows (2).
-BENCHMARK(BM_MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_MiddleSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_MiddleSpriteNewNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_MiddleSpriteOldNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_MiddleSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_MiddleSpriteOldChained)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_MiddleSpriteNewChainedTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_BlockSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
-BENCHMARK(BM_BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
-BENCHMARK(BM_BlockSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(MiddleSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(MiddleSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(MiddleSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(MiddleSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(MiddleSpriteNewNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(MiddleSpriteOldNearAxis)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(MiddleSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(MiddleSpriteOldChained)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(MiddleSpriteNewChainedTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BlockSpriteNewChained)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BlockSpriteNew)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BlockSpriteNewTwin)->ArgsProduct({{0, 1}, {0}});
+BENCHMARK(BlockSpriteOld)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BlockSpriteOldTwin)->ArgsProduct({{0, 1}, {0}});
 
 }  // namespace

@@ -224,98 +224,129 @@ void DrawRowFromScratch(bool behind, const uint8_t* const pixels[4], const uint8
   }
 }
 
+// One draw of the window: the state that its set-up fixes and its row loop walks.
 template <uint32_t D>
-void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx, uint16_t sy,
-            uint16_t planeArg) {
-  const int single = planeArg & 0xFF;
-  // A plane beyond the four, or one without a map, has nothing to show.
-  if (!composite && (single > 3 || !PlaneDrawable(single))) return;
-  if (!ClampWindow(x1, y1, x2, y2)) return;
+struct WindowDraw {
+  // Bytes of one block row: 16 in the old design, 8 in the new.
+  static constexpr uint32_t kBlockRowBytes = D == 16 ? 16 : 8;
 
-  const uint32_t w = uint32_t(x2 - x1) + 1;
-  const uint32_t h = uint32_t(y2 - y1) + 1;
-  const RowSplit split = SplitFor(w);
-  const uint32_t rowPitch = w + kRowPad;
-  const uint32_t passPitch = (split.count[0] + 15) / 16 * 16;
+  bool composite;
+  uint32_t w, h;
+  RowSplit split;
+  uint32_t rowPitch, passPitch;
   Scratch& buf = Buffers();
-  if (buf.lines.size() < 4 * passPitch) buf.lines.resize(4 * passPitch);
-  if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
-  if (buf.codes.size() < 2 * rowPitch) buf.codes.resize(2 * rowPitch);
-  const plane_kernels::RowWork work{buf.codes.data(), buf.codes.data() + rowPitch, buf.marks.data()};
+  plane_kernels::RowWork work{};
   const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(ActiveSimdPath());
-
-  // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
-  // into the planes; otherwise they are gathered per pass and written through the card.
   platform::vga::VgaState& card = platform::vga::State();
-  uint32_t vgaPlane[4];
-  bool direct = true;
-  for (uint32_t i = 0; i < 4; ++i) {
-    vgaPlane[i] = (x1 + i) & 3;
-    if (i < w && !PlainWritePath(uint8_t(1u << vgaPlane[i]))) direct = false;
-  }
-  uint8_t* passes[4] = {};
-  if (!direct) {
-    if (buf.passes.size() < 4 * size_t(passPitch) * h) buf.passes.resize(4 * size_t(passPitch) * h);
-    for (int i = 0; i < 4; ++i) passes[i] = buf.passes.data() + size_t(i) * passPitch * h;
-  }
-  const uint16_t bytesPerLine = VideoState.BytesPerLine;
-  const uint16_t top = uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[y1]);
-  uint16_t start[4];
-  for (uint32_t i = 0; i < 4; ++i) start[i] = uint16_t(top + (x1 + i) / 4);
 
+  // Where the passes go.
+  uint32_t vgaPlane[4] = {};
+  bool direct = true;
+  uint8_t* passes[4] = {};
+  uint16_t bytesPerLine = 0;
+  uint16_t start[4] = {};
+
+  // What the passes read.
   PlaneCursor* cursor = buf.cursors;
   bool drawn[4] = {};
   uint32_t firstU[4] = {};  // in-cell column under the left edge; 0 for a plane without a map
-  if (composite) {
-    for (int k = 0; k < kLevelPlanes; ++k) {
-      drawn[k] = PlaneDrawable(k);
-      if (drawn[k]) {
-        PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k), w);
-        firstU[k] = cursor[k].firstU;
-      }
-    }
-  } else {
-    drawn[0] = true;
-    PlaceCursor<D>(cursor[0], single, uint16_t(sx + LevelOriginX), uint16_t(sy + LevelOriginY), w);
-    firstU[0] = cursor[0].firstU;
+  uint8_t t = ShadeThreshold;
+  plane_kernels::Shading shading{t, platform::MemAt(platform::FarPtr(ShadeTables, 0))};
+  uint32_t passFrom[4][4] = {};
+  SharedPasses shared{};
+  bool fromCells = false;
+  plane_kernels::CellRow cellRow[4] = {};
+  uint32_t frontFrom = 0, frontBytes = 0;
+
+  // The scratch rows: plane k holds the rows of window rows [from[k], end[k]), a pitch apart.
+  uint8_t* rows[4] = {};
+  uint32_t from[4] = {}, end[4] = {};
+  uint32_t gatherPitch = 0;
+  bool need[D] = {};     // the front rows gathered that let planes behind show
+  uint32_t needEnd = 0;  // and the window row after the last such
+
+  uint8_t* line[4] = {};  // the current row's four pass lines
+
+  WindowDraw(bool composite_, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2)
+      : composite(composite_),
+        w(uint32_t(x2 - x1) + 1),
+        h(uint32_t(y2 - y1) + 1),
+        split(SplitFor(w)),
+        rowPitch(w + kRowPad),
+        passPitch((split.count[0] + 15) / 16 * 16) {
+    if (buf.lines.size() < 4 * passPitch) buf.lines.resize(4 * passPitch);
+    if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
+    if (buf.codes.size() < 2 * rowPitch) buf.codes.resize(2 * rowPitch);
+    work = {buf.codes.data(), buf.codes.data() + rowPitch, buf.marks.data()};
+    ChooseWritePath(x1, y1);
   }
-  const uint8_t t = ShadeThreshold;
-  const plane_kernels::Shading shading{t, platform::MemAt(platform::FarPtr(ShadeTables, 0))};
+
+  // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
+  // into the planes; otherwise they are gathered per pass and written through the card.
+  void ChooseWritePath(uint16_t x1, uint16_t y1) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      vgaPlane[i] = (x1 + i) & 3;
+      if (i < w && !PlainWritePath(uint8_t(1u << vgaPlane[i]))) direct = false;
+    }
+    if (!direct) {
+      if (buf.passes.size() < 4 * size_t(passPitch) * h) buf.passes.resize(4 * size_t(passPitch) * h);
+      for (int i = 0; i < 4; ++i) passes[i] = buf.passes.data() + size_t(i) * passPitch * h;
+    }
+    bytesPerLine = VideoState.BytesPerLine;
+    const uint16_t top = uint16_t(VideoState.ActivePageOffset + VideoState.LineOffsets[y1]);
+    for (uint32_t i = 0; i < 4; ++i) start[i] = uint16_t(top + (x1 + i) / 4);
+  }
+
+  void PlaceCursors(uint16_t sx, uint16_t sy, int single) {
+    if (composite) {
+      for (int k = 0; k < kLevelPlanes; ++k) {
+        drawn[k] = PlaneDrawable(k);
+        if (drawn[k]) {
+          PlaceCursor<D>(cursor[k], k, PlanePositionX(sx, k), PlanePositionY(sy, k), w);
+          firstU[k] = cursor[k].firstU;
+        }
+      }
+    } else {
+      drawn[0] = true;
+      PlaceCursor<D>(cursor[0], single, uint16_t(sx + LevelOriginX), uint16_t(sy + LevelOriginY), w);
+      firstU[0] = cursor[0].firstU;
+    }
+  }
+
   // The new design's pass i reads each plane's row of block bytes from the byte under its first
   // pixel on (the old design's row of the window's pixels from the in-cell column on); the
   // front's bytes across the window decide whether planes behind are needed.
-  uint32_t passFrom[4][4];
-  for (int i = 0; i < 4; ++i) {
-    for (int k = 0; k < 4; ++k) passFrom[i][k] = D == 32 ? (firstU[k] + uint32_t(i)) / 4 : firstU[k];
+  void PlanPasses() {
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < 4; ++k) passFrom[i][k] = D == 32 ? (firstU[k] + uint32_t(i)) / 4 : firstU[k];
+    }
+    shared = FindSharedPasses(passFrom, split);
+    frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
+    frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
   }
-  const SharedPasses shared = FindSharedPasses(passFrom, split);
+
   // A vector path may read the cells itself, skipping the scratch rows: the old design's
   // renderers, and the new design's.
-  const bool fromCells =
-      D == 16 ? (composite ? kernels.compositeSplitCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
-                           : kernels.splitCells != nullptr)
-              : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
-                           : kernels.copyCells != nullptr);
-  plane_kernels::CellRow cellRow[4];
-  if (fromCells) {
-    buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
-    for (int k = 0; k < 4; ++k) cellRow[k] = {buf.clearCells.data(), 0, 0};
+  void ChooseSource() {
+    fromCells = D == 16 ? (composite ? kernels.compositeSplitCells != nullptr &&
+                                           255u - t <= plane_kernels::kCellShadeTables
+                                     : kernels.splitCells != nullptr)
+                        : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                                     : kernels.copyCells != nullptr);
+    if (fromCells) {
+      buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
+      for (int k = 0; k < 4; ++k) cellRow[k] = {buf.clearCells.data(), 0, 0};
+    } else {
+      PrepareScratch();
+    }
   }
-  const uint32_t frontFrom = D == 32 ? firstU[0] / 4 : firstU[0];
-  const uint32_t frontBytes = D == 32 ? (firstU[0] + w - 1) / 4 - frontFrom + 1 : w;
 
   // Otherwise each plane's block rows are gathered into scratch a cell row at a time (the
   // planes behind the front one only from a row that needs them, and no further than the last
   // front row gathered that does), so that a cell's block is looked up once per cell row.
-  // Plane k holds the rows of window rows [from[k], end[k]), a pitch apart.
-  uint8_t* rows[4] = {};
-  uint32_t from[4] = {}, end[4] = {};
-  uint32_t gatherPitch = 0;
-  bool need[D] = {};    // the front rows gathered that let planes behind show
-  uint32_t needEnd = 0;  // and the window row after the last such
-  if (!fromCells) {
+  void PrepareScratch() {
     for (int k = 0; k < 4; ++k) {
-      if (drawn[k]) gatherPitch = std::max(gatherPitch, cursor[k].cellCount * (D == 16 ? 16 : 8));
+      if (drawn[k]) gatherPitch = std::max(gatherPitch, cursor[k].cellCount * kBlockRowBytes);
     }
     gatherPitch = (gatherPitch + 63) / 64 * 64;
     const size_t planeBytes = size_t(D) * gatherPitch;
@@ -328,12 +359,9 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
     if (buf.clear.size() < rowPitch) buf.clear.assign(rowPitch, kTransparent);
   }
 
-  uint8_t* line[4];
-  for (uint32_t j = 0; j < h;) {
-    uint32_t n = 1;  // rows drawn in this step
-    // Where this row's passes go: the planes, or aside when the row wraps the video window or
-    // the write path is not plain.
-    const uint32_t offset = j * bytesPerLine;
+  // Where window row j's passes go: the planes, or aside when the row wraps the video window or
+  // the write path is not plain. True when aside in the lines buffer, to be copied after.
+  bool PointLines(uint32_t j, uint32_t offset) {
     bool aside = false;
     if (direct) {
       for (int i = 0; i < 4; ++i) {
@@ -347,68 +375,87 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
     } else {
       for (int i = 0; i < 4; ++i) line[i] = passes[i] + size_t(j) * passPitch;
     }
+    return aside;
+  }
 
-    if (fromCells) {
-      // One call draws the rows up to the first cell-row change of any plane, as long as they
-      // land one pitch apart: none wraps the video window. A plane without a map reads the clear
-      // block's rows from its first, so a call never takes more than a cell row's worth.
-      n = std::min(h - j, D);
-      for (int k = 0; k < kLevelPlanes; ++k) {
-        if (!drawn[k]) continue;
-        PlaneCursor& c = cursor[k];
-        if (!c.cellsValid) FindCells(c);
-        cellRow[k] = {c.cells.data(), c.v * (D == 16 ? 16 : 8), c.firstU};  // bytes of a block row
-        n = std::min(n, D - c.v);
+  // One call draws the rows up to the first cell-row change of any plane, as long as they land
+  // one pitch apart: none wraps the video window. A plane without a map reads the clear block's
+  // rows from its first, so a call never takes more than a cell row's worth. Returns the rows.
+  uint32_t DrawFromCells(uint32_t j, bool aside) {
+    uint32_t n = std::min(h - j, D);
+    for (int k = 0; k < kLevelPlanes; ++k) {
+      if (!drawn[k]) continue;
+      PlaneCursor& c = cursor[k];
+      if (!c.cellsValid) FindCells(c);
+      cellRow[k] = {c.cells.data(), c.v * kBlockRowBytes, c.firstU};
+      n = std::min(n, D - c.v);
+    }
+    uint32_t pitch = passPitch;
+    if (aside) {
+      n = 1;
+    } else if (direct) {
+      pitch = bytesPerLine;
+      for (int i = 0; i < 4 && pitch != 0; ++i) {
+        const uint32_t room = 0x10000u - (uint32_t(line[i] - card.planes[vgaPlane[i]]) + split.count[i]);
+        n = std::min(n, room / pitch + 1);
       }
-      uint32_t pitch = passPitch;
-      if (aside) {
-        n = 1;
-      } else if (direct) {
-        pitch = bytesPerLine;
-        for (int i = 0; i < 4 && pitch != 0; ++i) {
-          const uint32_t room = 0x10000u - (uint32_t(line[i] - card.planes[vgaPlane[i]]) + split.count[i]);
-          n = std::min(n, room / pitch + 1);
-        }
-      }
-      if (D == 32 && composite) {
-        kernels.compositeCells(cellRow, split, shared.sameAs, line, shading, n, pitch);
-      } else if (D == 32) {
-        kernels.copyCells(cellRow[0], split, line, n, pitch);
-      } else if (composite) {
-        kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);
-      } else {
-        kernels.splitCells(cellRow[0], w, split, line, n, pitch);
-      }
+    }
+    if (D == 32 && composite) {
+      kernels.compositeCells(cellRow, split, shared.sameAs, line, shading, n, pitch);
+    } else if (D == 32) {
+      kernels.copyCells(cellRow[0], split, line, n, pitch);
+    } else if (composite) {
+      kernels.compositeSplitCells(cellRow, w, split, line, shading, n, pitch);
     } else {
-      if (drawn[0] && j == end[0]) {
-        from[0] = j;
-        end[0] = j + GatherRows<D>(cursor[0], h - j, rows[0], gatherPitch, kernels);
-        if (composite) {
-          needEnd = j;
-          for (uint32_t r = j; r < end[0]; ++r) {
-            need[r - j] = kernels.anyNotOpaque(rows[0] + size_t(r - j) * gatherPitch + frontFrom, frontBytes, t);
-            if (need[r - j]) needEnd = r + 1;
-          }
+      kernels.splitCells(cellRow[0], w, split, line, n, pitch);
+    }
+    return n;
+  }
+
+  // At the front plane's next cell row: its rows, and which of them let the planes behind show.
+  void GatherFront(uint32_t j) {
+    from[0] = j;
+    end[0] = j + GatherRows<D>(cursor[0], h - j, rows[0], gatherPitch, kernels);
+    if (!composite) return;
+    needEnd = j;
+    for (uint32_t r = j; r < end[0]; ++r) {
+      need[r - j] = kernels.anyNotOpaque(rows[0] + size_t(r - j) * gatherPitch + frontFrom, frontBytes, t);
+      if (need[r - j]) needEnd = r + 1;
+    }
+  }
+
+  // Window row j from the scratch rows, gathering them where a plane's run ends.
+  void DrawFromScratch(uint32_t j) {
+    if (drawn[0] && j == end[0]) GatherFront(j);
+    const bool behind = composite && (drawn[0] ? need[j - from[0]] : true);
+    const uint8_t* passRow[4][4];
+    const uint8_t* pixels[4];
+    for (int k = 0; k < (behind ? 4 : 1); ++k) {
+      const uint8_t* row = buf.clear.data();  // a plane without a map is see-through
+      if (drawn[k]) {
+        if (j >= end[k]) {
+          from[k] = j;
+          end[k] = j + GatherRows<D>(cursor[k], needEnd - j, rows[k], gatherPitch, kernels);
         }
+        row = rows[k] + size_t(j - from[k]) * gatherPitch;
       }
-      const bool behind = composite && (drawn[0] ? need[j - from[0]] : true);
-      const uint8_t* passRow[4][4];
-      const uint8_t* pixels[4];
-      for (int k = 0; k < (behind ? 4 : 1); ++k) {
-        const uint8_t* row = buf.clear.data();  // a plane without a map is see-through
-        if (drawn[k]) {
-          if (j >= end[k]) {
-            from[k] = j;
-            end[k] = j + GatherRows<D>(cursor[k], needEnd - j, rows[k], gatherPitch, kernels);
-          }
-          row = rows[k] + size_t(j - from[k]) * gatherPitch;
-        }
-        // Each pointer is stored once, in place (rebuilt from stored ones, they were read back
-        // as vectors before the stores could forward: a stall per row).
-        for (int i = 0; i < 4; ++i) passRow[i][k] = row + passFrom[i][k];
-        pixels[k] = row + passFrom[0][k];
-      }
-      DrawRowFromScratch<D>(behind, pixels, passRow, shared, w, split, line, shading, work, kernels);
+      // Each pointer is stored once, in place (rebuilt from stored ones, they were read back
+      // as vectors before the stores could forward: a stall per row).
+      for (int i = 0; i < 4; ++i) passRow[i][k] = row + passFrom[i][k];
+      pixels[k] = row + passFrom[0][k];
+    }
+    DrawRowFromScratch<D>(behind, pixels, passRow, shared, w, split, line, shading, work, kernels);
+  }
+
+  // Draws from window row j on; returns the rows drawn.
+  uint32_t DrawStep(uint32_t j) {
+    const uint32_t offset = j * bytesPerLine;
+    const bool aside = PointLines(j, offset);
+    uint32_t n = 1;
+    if (fromCells) {
+      n = DrawFromCells(j, aside);
+    } else {
+      DrawFromScratch(j);
     }
     for (int k = 0; k < kLevelPlanes; ++k) {
       if (drawn[k]) NextRows<D>(cursor[k], n);
@@ -417,33 +464,56 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
       for (int i = 0; i < 4; ++i)
         CopyToPlane(card.planes[vgaPlane[i]], uint16_t(start[i] + offset), line[i], split.count[i]);
     }
-    j += n;
+    return n;
   }
 
-  for (uint32_t pass = 0; pass < 4; ++pass) {
-    const uint32_t p = vgaPlane[pass];
-    platform::OutW(0x3C4, uint16_t((0x100u << p) | 0x02));
-    platform::OutW(0x3CE, uint16_t((p << 8) | 0x04));
-    if (direct || pass >= w) continue;
-    const uint32_t count = split.count[pass];
-    const uint8_t* src = passes[pass];
-    const uint8_t mask = card.seq[2] & 0x0F;
-    if (PlainWritePath(mask)) {
-      for (int plane = 0; plane < 4; ++plane) {
-        if (!(mask & (1 << plane))) continue;
+  // Each pass under its own map mask and read map, writing its gathered lines through the card
+  // when the write path was not plain; both registers end at all planes and plane 0.
+  void Flush() {
+    // Locals: the calls below could otherwise change them for all the compiler knows.
+    const uint32_t h = this->h, passPitch = this->passPitch;
+    const uint16_t bytesPerLine = this->bytesPerLine;
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+      const uint32_t p = vgaPlane[pass];
+      platform::OutW(0x3C4, uint16_t((0x100u << p) | 0x02));
+      platform::OutW(0x3CE, uint16_t((p << 8) | 0x04));
+      if (direct || pass >= w) continue;
+      const uint32_t count = split.count[pass];
+      const uint8_t* src = passes[pass];
+      const uint8_t mask = card.seq[2] & 0x0F;
+      if (PlainWritePath(mask)) {
+        for (int plane = 0; plane < 4; ++plane) {
+          if (!(mask & (1 << plane))) continue;
+          uint16_t at = start[pass];
+          for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine))
+            CopyToPlane(card.planes[plane], at, src + size_t(j) * passPitch, count);
+        }
+      } else {
+        // Chained memory in the plain write state takes the run straight into its planes too.
         uint16_t at = start[pass];
         for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine))
-          CopyToPlane(card.planes[plane], at, src + size_t(j) * passPitch, count);
+          platform::vga::CopyToVideo(at, src + size_t(j) * passPitch, count);
       }
-    } else {
-      // Chained memory in the plain write state takes the run straight into its planes too.
-      uint16_t at = start[pass];
-      for (uint32_t j = 0; j < h; ++j, at = uint16_t(at + bytesPerLine))
-        platform::vga::CopyToVideo(at, src + size_t(j) * passPitch, count);
     }
+    platform::OutW(0x3C4, 0x0F02);
+    platform::OutW(0x3CE, 0x0004);
   }
-  platform::OutW(0x3C4, 0x0F02);
-  platform::OutW(0x3CE, 0x0004);
+};
+
+template <uint32_t D>
+void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx, uint16_t sy,
+            uint16_t planeArg) {
+  const int single = planeArg & 0xFF;
+  // A plane beyond the four, or one without a map, has nothing to show.
+  if (!composite && (single > 3 || !PlaneDrawable(single))) return;
+  if (!ClampWindow(x1, y1, x2, y2)) return;
+
+  WindowDraw<D> draw(composite, x1, y1, x2, y2);
+  draw.PlaceCursors(sx, sy, single);
+  draw.PlanPasses();
+  draw.ChooseSource();
+  for (uint32_t j = 0; j < draw.h;) j += draw.DrawStep(j);
+  draw.Flush();
 }
 
 }  // namespace

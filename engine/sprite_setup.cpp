@@ -123,43 +123,41 @@ int32_t ClipY1() { return SpriteClip.y1; }
 int32_t ClipX2() { return SpriteClip.x2; }
 int32_t ClipY2() { return SpriteClip.y2; }
 
-}  // namespace
-
-bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, uint16_t size,
-                 uint8_t angle, uint8_t flags, uint16_t tableIndex, SpriteCall& c) {
-  c.routine = routine;
-  c.x = x;
-  c.y = y;
-  c.size = size;
-  c.callFlags = flags;
-  c.tableIndex = tableIndex;
-  if (size == 0 || VerticalScale == 0) return false;
-
-  // Shape.
+// The image's size, hot spot and address: a level block, or the shape table's record. False
+// for a record of no size.
+bool ResolveShape(SpriteCall& c, uint16_t shape, uint8_t flags) {
   if (flags & kBlockSprite) {
     c.block = true;
     c.width = c.height = 16;
     c.shapeFlags = 0;
     c.hotX = c.hotY = 8;
     c.imageLinear = platform::FarPtr(BlockMemory, uint16_t(shape * kBlockBytes)).Linear();
-  } else {
-    const SpriteShape s = ReadShape(ShapeTable, shape);
-    if (s.Width == 0 || s.Height == 0) return false;
-    c.block = false;
-    c.width = s.Width;
-    c.height = s.Height;
-    c.shapeFlags = s.Flags;
-    c.hotX = SignedHotSpots ? int16_t(int8_t(s.HotX)) : int16_t(s.HotX);
-    c.hotY = SignedHotSpots ? int16_t(int8_t(s.HotY)) : int16_t(s.HotY);
-    // More than four bank bits would index past the sixteen banks: four is the most honoured.
-    const int bits = ImageBankBits > 4 ? 4 : ImageBankBits;
-    const int bank = bits ? s.Image >> (16 - bits) : 0;
-    const uint16_t para = bits ? uint16_t(s.Image & ((1u << (16 - bits)) - 1)) : s.Image;
-    c.imageLinear = uint32_t(uint16_t(ImageBanks[bank] + para)) << 4;
+    return true;
   }
+  const SpriteShape s = ReadShape(ShapeTable, shape);
+  if (s.Width == 0 || s.Height == 0) return false;
+  c.block = false;
+  c.width = s.Width;
+  c.height = s.Height;
+  c.shapeFlags = s.Flags;
+  c.hotX = SignedHotSpots ? int16_t(int8_t(s.HotX)) : int16_t(s.HotX);
+  c.hotY = SignedHotSpots ? int16_t(int8_t(s.HotY)) : int16_t(s.HotY);
+  // More than four bank bits would index past the sixteen banks: four is the most honoured.
+  const int bits = ImageBankBits > 4 ? 4 : ImageBankBits;
+  const int bank = bits ? s.Image >> (16 - bits) : 0;
+  const uint16_t para = bits ? uint16_t(s.Image & ((1u << (16 - bits)) - 1)) : s.Image;
+  c.imageLinear = uint32_t(uint16_t(ImageBanks[bank] + para)) << 4;
+  return true;
+}
 
-  // Which side of the hot spot the image lies on (the new routine keeps a mirrored or turned
-  // image's hot-spot pixel under the anchor).
+// The image's edges in texels from the hot spot.
+struct ImageEdges {
+  int32_t left, right, top, bottom;
+};
+
+// Which side of the hot spot the image lies on (the new routine keeps a mirrored or turned
+// image's hot-spot pixel under the anchor).
+ImageEdges PlaceImage(SpriteRoutine routine, const SpriteCall& c) {
   int32_t a = 0, b = 0;
   if (routine == SpriteRoutine::New) {
     a = ((c.shapeFlags & kShapeMirrorX) != 0) != ((c.shapeFlags & kQuarterTurn) != 0);
@@ -167,10 +165,12 @@ bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, ui
     TextureOrigin.u = WrapAdd(WrapMul(65536, c.hotX), 65535 * a);
     TextureOrigin.v = WrapAdd(WrapMul(65536, c.hotY), 65535 * b);
   }
-  const int32_t left = -(c.hotX + a), right = c.width - (c.hotX + a);
-  const int32_t top = -(c.hotY + b), bottom = c.height - (c.hotY + b);
+  return {-(c.hotX + a), c.width - (c.hotX + a), -(c.hotY + b), c.height - (c.hotY + b)};
+}
 
-  // Angle and mirrors.
+// The final angle and mirror from the call's and the shape's flags; the screen steps per texel;
+// which corner is the left, top, right and bottom one.
+void Orient(SpriteCall& c, uint8_t angle, uint8_t flags, uint16_t size) {
   uint8_t ang = angle;
   if (c.shapeFlags & kQuarterTurn) ang = uint8_t(ang - 64);
   uint8_t f = uint8_t(flags ^ (c.shapeFlags & 0x30));
@@ -194,7 +194,10 @@ bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, ui
   c.role[kRight] = q ^ 2;
   c.role[kBottom] = c.role[kTop] ^ 2;
   if (c.mirrored) std::swap(c.role[kLeft], c.role[kRight]);
+}
 
+// The four corners on screen around the anchor, with the vertical scale's steps.
+void PlaceCorners(SpriteCall& c, const ImageEdges& e, int16_t x, int16_t y) {
   int32_t X = WrapMul(65536, x), Y = WrapMul(65536, y);
   if (c.interpolate) {
     const int32_t half = WrapSub(c.hc, c.hs) / 2;
@@ -209,19 +212,17 @@ bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, ui
   }
   if (c.interpolate) Y = WrapAdd(Y, WrapAdd(c.vs, c.vc) / 2);
 
-  const int32_t lx[4] = {left, right, right, left};
-  const int32_t ly[4] = {top, top, bottom, bottom};
+  const int32_t lx[4] = {e.left, e.right, e.right, e.left};
+  const int32_t ly[4] = {e.top, e.top, e.bottom, e.bottom};
   for (int k = 0; k < 4; ++k) {
     const int32_t ox = WrapSub(WrapMul(lx[k], c.hc), WrapMul(ly[k], c.hs));
     c.cx[k] = c.mirrored ? WrapSub(X, ox) : WrapAdd(X, ox);
     c.cy[k] = WrapAdd(Y, WrapAdd(WrapMul(lx[k], c.vs), WrapMul(ly[k], c.vc)));
   }
+}
 
-  const int32_t leftX = IntPart(c.cx[c.role[kLeft]]), rightX = IntPart(c.cx[c.role[kRight]]);
-  const int32_t topY = IntPart(c.cy[c.role[kTop]]), bottomY = IntPart(c.cy[c.role[kBottom]]);
-  if (rightX < ClipX1() || leftX > ClipX2() || bottomY < ClipY1() || topY > ClipY2()) return false;
-
-  // Inverse texture steps.
+// Inverse texture steps; the old routine's corner texture coordinates.
+void TextureSteps(SpriteRoutine routine, SpriteCall& c, uint16_t size) {
   uint32_t vsize = (uint32_t(size) * VerticalScale) >> 8;
   if (vsize == 0) vsize = 1;
   c.dudy = Div(256 * c.sinA, int32_t(vsize));
@@ -241,12 +242,39 @@ bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, ui
     CornerTexCoords[2] = {w, h};
     CornerTexCoords[3] = {0, h};
   }
+}
 
-  // Column range.
+// The columns drawn, between the left- and right-most corners' and the clip rectangle's.
+void ColumnRange(SpriteRoutine routine, SpriteCall& c, int32_t leftX, int32_t rightX) {
   c.xL = std::max(leftX, ClipX1());
   c.xEnd = routine == SpriteRoutine::New ? std::min(rightX, ClipX2()) : std::min(rightX - 1, ClipX2());
   c.lastStart = std::min({c.xL + 3, rightX - 1, ClipX2()});
   for (SlopeSlot& s : c.cache) s = SlopeSlot{false, 0, 0, 0};
+}
+
+}  // namespace
+
+bool SetupSprite(SpriteRoutine routine, int16_t x, int16_t y, uint16_t shape, uint16_t size,
+                 uint8_t angle, uint8_t flags, uint16_t tableIndex, SpriteCall& c) {
+  c.routine = routine;
+  c.x = x;
+  c.y = y;
+  c.size = size;
+  c.callFlags = flags;
+  c.tableIndex = tableIndex;
+  if (size == 0 || VerticalScale == 0) return false;
+  if (!ResolveShape(c, shape, flags)) return false;
+
+  const ImageEdges edges = PlaceImage(routine, c);
+  Orient(c, angle, flags, size);
+  PlaceCorners(c, edges, x, y);
+
+  const int32_t leftX = IntPart(c.cx[c.role[kLeft]]), rightX = IntPart(c.cx[c.role[kRight]]);
+  const int32_t topY = IntPart(c.cy[c.role[kTop]]), bottomY = IntPart(c.cy[c.role[kBottom]]);
+  if (rightX < ClipX1() || leftX > ClipX2() || bottomY < ClipY1() || topY > ClipY2()) return false;
+
+  TextureSteps(routine, c, size);
+  ColumnRange(routine, c, leftX, rightX);
   return true;
 }
 

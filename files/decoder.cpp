@@ -72,130 +72,168 @@ uint8_t UnpackChar(uint8_t method, uint8_t code) {
   }
 }
 
+// What one step of the decoder came to: a byte, a run or packet set up (step again), or the
+// end of the stored data.
+enum class Step { kByte, kAgain, kEnd };
+
+// The next byte of a bit packet: the mask's bits from the common byte, the others stored.
+Step PackedByte(uint8_t Slot, Decoder& d, uint8_t& out) {
+  const uint8_t free = uint8_t(8 - BitCount[d.PackMask]);
+  uint8_t bits = 0;
+  if (free > 0 && !TakeBits(Slot, free, bits)) return Step::kEnd;
+  uint8_t v = 0;
+  int at = free;
+  for (int bit = 7; bit >= 0; --bit) {
+    if (d.PackMask & (1u << bit)) {
+      v = uint8_t(v | (d.PackCommon & (1u << bit)));
+    } else {
+      v = uint8_t(v | (((bits >> --at) & 1u) << bit));
+    }
+  }
+  if (--d.PackLeft == 0) d.BitsHeld = 0;  // the packet's last byte is padded
+  out = v;
+  return Step::kByte;
+}
+
+// The seed byte that precedes input bytes 0, 128, 256, ... gives the next sixteen keys.
+bool TakeSeed(uint8_t Slot, Decoder& d) {
+  uint8_t s;
+  if (!RawByte(Slot, s)) return false;
+  const uint32_t saved = platform::RandSeed;  // reading leaves the program's sequence alone
+  platform::RandSeed = uint8_t(s ^ kKeySalt);
+  for (uint8_t& key : d.Keys) key = uint8_t(platform::Random(256));
+  platform::RandSeed = saved;
+  return true;
+}
+
+// Methods 1..4: a marker byte starts a run (a count, and for most counts the byte).
+Step MarkerRun(uint8_t Slot, Decoder& d, uint8_t method, uint8_t b, uint8_t& out) {
+  const uint8_t e = kRunMarkers[method];
+  if (b != e) {
+    out = b;
+    return Step::kByte;
+  }
+  uint8_t c, k;
+  if (!RawByte(Slot, c)) return Step::kEnd;
+  if (method == 2) {
+    if (!RawByte(Slot, k)) return Step::kEnd;
+    d.Repeat = c;
+    d.RepeatValue = k;
+  } else if (c >= 2) {
+    if (!RawByte(Slot, k)) return Step::kEnd;
+    d.Repeat = uint16_t(c + 1);
+    d.RepeatValue = k;
+  } else {
+    d.Repeat = uint16_t(c + 1);
+    d.RepeatValue = e;
+  }
+  return Step::kAgain;
+}
+
+// Methods 5..8: a byte from the flag value up is a run's count, the byte after it its value.
+Step FlaggedRun(uint8_t Slot, Decoder& d, uint8_t method, uint8_t b, uint8_t& out) {
+  const uint8_t f = kRunFlags[method];
+  if (b < f) {
+    out = b;
+    return Step::kByte;
+  }
+  if (!RawByte(Slot, d.RepeatValue)) return Step::kEnd;
+  d.Repeat = uint16_t(b - f);
+  return Step::kAgain;
+}
+
+// Method 9: a count byte starts a run (128 up) or a stretch of literal bytes.
+Step CountedRun(uint8_t Slot, Decoder& d, uint8_t b) {
+  if (b >= 128) {
+    if (!RawByte(Slot, d.RepeatValue)) return Step::kEnd;
+    d.Repeat = uint16_t(b - 127);
+  } else {
+    d.Literals = uint16_t(b + 1);
+  }
+  return Step::kAgain;
+}
+
+// Methods 13..16: an escape byte starts a bit packet, or with count 0 stands for itself.
+Step MaskEscape(uint8_t Slot, Decoder& d, uint8_t method, uint8_t b, uint8_t& out) {
+  const uint8_t e = kMaskEscapes[method];
+  if (b != e) {
+    out = b;
+    return Step::kByte;
+  }
+  uint8_t c;
+  if (!RawByte(Slot, c)) return Step::kEnd;
+  if (c == 0) {
+    out = e;
+    return Step::kByte;
+  }
+  if (!RawByte(Slot, d.PackMask) || !RawByte(Slot, d.PackCommon)) return Step::kEnd;
+  d.PackLeft = c;
+  d.BitsHeld = 0;
+  return Step::kAgain;
+}
+
+// Methods 20..24: each stored byte gives one, through the previous one or its position.
+uint8_t Untransform(Decoder& d, uint8_t method, uint32_t i, uint8_t b) {
+  uint8_t out;
+  if (method == 20) {
+    out = i > 0 ? uint8_t(b - d.Prev) : b;
+  } else if (method == 21) {
+    out = i > 0 ? uint8_t(b + 2 * d.Prev) : b;
+  } else if (method == 22) {
+    out = i > 0 ? uint8_t(b ^ uint8_t(d.Prev * i)) : b;
+  } else if (method == 23) {
+    out = uint8_t((i > 0 ? uint8_t(b - d.Prev) : b) ^ d.Keys[i % 16]);
+  } else {  // 24
+    return uint8_t(uint8_t(b + uint8_t(i >> 8)) ^ uint8_t(i));
+  }
+  d.Prev = b;
+  return out;
+}
+
+// One step: a pending run, literal or packet byte first, else the method's next stored bytes.
+Step DecodeStep(uint8_t Slot, Decoder& d, uint8_t& out) {
+  const uint8_t method = SlotParams[Slot][0];
+  const uint32_t i = d.Index;
+  if (d.Repeat > 0) {
+    --d.Repeat;
+    out = d.RepeatValue;
+    return Step::kByte;
+  }
+  if (d.Literals > 0) {
+    if (!RawByte(Slot, out)) return Step::kEnd;
+    --d.Literals;
+    return Step::kByte;
+  }
+  if (d.PackLeft > 0) return PackedByte(Slot, d, out);
+  if (method >= 10 && method <= 12) {
+    uint8_t code;
+    if (!TakeBits(Slot, method == 10 ? 7 : 6, code)) return Step::kEnd;
+    out = UnpackChar(method, code);
+    return Step::kByte;
+  }
+  if (method == 23 && i % 128 == 0 && !TakeSeed(Slot, d)) return Step::kEnd;
+  uint8_t b;
+  if (!RawByte(Slot, b)) return Step::kEnd;
+  if (method == 0) {
+    out = b;
+    return Step::kByte;
+  }
+  if (method <= 4) return MarkerRun(Slot, d, method, b, out);
+  if (method <= 8) return FlaggedRun(Slot, d, method, b, out);
+  if (method == 9) return CountedRun(Slot, d, b);
+  if (method <= 16) return MaskEscape(Slot, d, method, b, out);
+  out = Untransform(d, method, i, b);
+  return Step::kByte;
+}
+
 // Produces the next decoded byte; false when the stored data has no more.
 bool Produce(uint8_t Slot, uint8_t& out) {
   Decoder& d = Decoders[Slot];
-  const uint8_t method = SlotParams[Slot][0];
   if (d.Index >= SlotLength[Slot]) return false;
-  const uint32_t i = d.Index;
-  for (;;) {
-    if (d.Repeat > 0) {
-      --d.Repeat;
-      out = d.RepeatValue;
-      break;
-    }
-    if (d.Literals > 0) {
-      if (!RawByte(Slot, out)) return false;
-      --d.Literals;
-      break;
-    }
-    if (d.PackLeft > 0) {
-      const uint8_t free = uint8_t(8 - BitCount[d.PackMask]);
-      uint8_t bits = 0;
-      if (free > 0 && !TakeBits(Slot, free, bits)) return false;
-      uint8_t v = 0;
-      int at = free;
-      for (int bit = 7; bit >= 0; --bit) {
-        if (d.PackMask & (1u << bit)) {
-          v = uint8_t(v | (d.PackCommon & (1u << bit)));
-        } else {
-          v = uint8_t(v | (((bits >> --at) & 1u) << bit));
-        }
-      }
-      if (--d.PackLeft == 0) d.BitsHeld = 0;  // the packet's last byte is padded
-      out = v;
-      break;
-    }
-    if (method >= 10 && method <= 12) {
-      uint8_t code;
-      if (!TakeBits(Slot, method == 10 ? 7 : 6, code)) return false;
-      out = UnpackChar(method, code);
-      break;
-    }
-    uint8_t b;
-    if (method == 23 && i % 128 == 0) {
-      // The seed byte that precedes input bytes 0, 128, 256, ...
-      uint8_t s;
-      if (!RawByte(Slot, s)) return false;
-      const uint32_t saved = platform::RandSeed;  // reading leaves the program's sequence alone
-      platform::RandSeed = uint8_t(s ^ kKeySalt);
-      for (uint8_t& key : d.Keys) key = uint8_t(platform::Random(256));
-      platform::RandSeed = saved;
-    }
-    if (!RawByte(Slot, b)) return false;
-    if (method == 0) {
-      out = b;
-    } else if (method <= 4) {
-      const uint8_t e = kRunMarkers[method];
-      if (b != e) {
-        out = b;
-        break;
-      }
-      uint8_t c, k;
-      if (!RawByte(Slot, c)) return false;
-      if (method == 2) {
-        if (!RawByte(Slot, k)) return false;
-        d.Repeat = c;
-        d.RepeatValue = k;
-      } else if (c >= 2) {
-        if (!RawByte(Slot, k)) return false;
-        d.Repeat = uint16_t(c + 1);
-        d.RepeatValue = k;
-      } else {
-        d.Repeat = uint16_t(c + 1);
-        d.RepeatValue = e;
-      }
-      continue;
-    } else if (method <= 8) {
-      const uint8_t f = kRunFlags[method];
-      if (b < f) {
-        out = b;
-        break;
-      }
-      if (!RawByte(Slot, d.RepeatValue)) return false;
-      d.Repeat = uint16_t(b - f);
-      continue;
-    } else if (method == 9) {
-      if (b >= 128) {
-        if (!RawByte(Slot, d.RepeatValue)) return false;
-        d.Repeat = uint16_t(b - 127);
-      } else {
-        d.Literals = uint16_t(b + 1);
-      }
-      continue;
-    } else if (method <= 16) {
-      const uint8_t e = kMaskEscapes[method];
-      if (b != e) {
-        out = b;
-        break;
-      }
-      uint8_t c;
-      if (!RawByte(Slot, c)) return false;
-      if (c == 0) {
-        out = e;
-        break;
-      }
-      if (!RawByte(Slot, d.PackMask) || !RawByte(Slot, d.PackCommon)) return false;
-      d.PackLeft = c;
-      d.BitsHeld = 0;
-      continue;
-    } else if (method == 20) {
-      out = i > 0 ? uint8_t(b - d.Prev) : b;
-      d.Prev = b;
-    } else if (method == 21) {
-      out = i > 0 ? uint8_t(b + 2 * d.Prev) : b;
-      d.Prev = b;
-    } else if (method == 22) {
-      out = i > 0 ? uint8_t(b ^ uint8_t(d.Prev * i)) : b;
-      d.Prev = b;
-    } else if (method == 23) {
-      out = uint8_t((i > 0 ? uint8_t(b - d.Prev) : b) ^ d.Keys[i % 16]);
-      d.Prev = b;
-    } else {  // 24
-      out = uint8_t(uint8_t(b + uint8_t(i >> 8)) ^ uint8_t(i));
-    }
-    break;
-  }
+  Step step;
+  do step = DecodeStep(Slot, d, out);
+  while (step == Step::kAgain);
+  if (step == Step::kEnd) return false;
   ++d.Index;
   return true;
 }

@@ -93,6 +93,42 @@ struct InputStateRec {
 /// The input record that ReadInput refreshes, once per frame.
 extern InputStateRec InputState;
 
+/// Names of the InputStateRec::KeyCode values that are not the key cap's own character. A key
+/// with a printed character gives that character: upper-case letters 'A'..'Z', digits '0'..'9'
+/// and punctuation as on a German key cap ('+', '-', ',', '.'; '*' and '/' from the keypad).
+namespace keycode {
+constexpr uint8_t kNone = 0;        ///< no keystroke, or one without a code
+constexpr uint8_t kUp = 1;          ///< cursor up
+constexpr uint8_t kDown = 2;        ///< cursor down
+constexpr uint8_t kLeft = 3;        ///< cursor left
+constexpr uint8_t kRight = 4;       ///< cursor right
+constexpr uint8_t kPageUp = 5;      ///< Page Up
+constexpr uint8_t kPageDown = 6;    ///< Page Down
+constexpr uint8_t kHome = 7;        ///< Home
+constexpr uint8_t kEnd = 8;         ///< End
+constexpr uint8_t kInsert = 9;      ///< Insert
+constexpr uint8_t kDelete = 10;     ///< Delete
+constexpr uint8_t kEnter = 13;      ///< Enter, on the main block or the keypad
+constexpr uint8_t kF1 = 14;         ///< F1; F2..F10 follow in order up to kF10
+constexpr uint8_t kF2 = 15;         ///< F2
+constexpr uint8_t kF3 = 16;         ///< F3
+constexpr uint8_t kF4 = 17;         ///< F4
+constexpr uint8_t kF5 = 18;         ///< F5
+constexpr uint8_t kF6 = 19;         ///< F6
+constexpr uint8_t kF7 = 20;         ///< F7
+constexpr uint8_t kF8 = 21;         ///< F8
+constexpr uint8_t kF9 = 22;         ///< F9
+constexpr uint8_t kF10 = 23;        ///< F10
+constexpr uint8_t kBackspace = 26;  ///< Backspace
+constexpr uint8_t kEscape = 27;     ///< Escape
+constexpr uint8_t kTab = 28;        ///< Tab
+constexpr uint8_t kSpace = 32;      ///< the space bar
+constexpr uint8_t kUmlautA = 142;   ///< the Ä key
+constexpr uint8_t kUmlautO = 153;   ///< the Ö key
+constexpr uint8_t kUmlautU = 154;   ///< the Ü key
+constexpr uint8_t kSharpS = 225;    ///< the ß key
+}  // namespace keycode
+
 // Settings.
 extern uint8_t StarShiftPlus;  ///< Shift + asterisk gives the plus key's code
 extern uint8_t KeyChain;       ///< the keyboard handler calls the previous vector-9 handler

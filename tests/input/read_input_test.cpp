@@ -77,6 +77,41 @@ TEST_F(ReadInputTest, BufferWordsBecomeKeyCodesNamesAndFlags) {
   }
 }
 
+// Each name is the vocabulary's number for its key, and the key's BIOS word gives that code.
+TEST_F(ReadInputTest, KeyCodeNamesAreTheCodesTheirKeysGive) {
+  namespace key = zfbios::keycode;
+  struct NameCase {
+    const char* what;
+    uint8_t name, code;
+    uint16_t word;
+  };
+  const NameCase cases[] = {
+      {"Up", key::kUp, 1, 0x4800},          {"Down", key::kDown, 2, 0x5000},
+      {"Left", key::kLeft, 3, 0x4B00},      {"Right", key::kRight, 4, 0x4D00},
+      {"Page Up", key::kPageUp, 5, 0x4900}, {"Page Down", key::kPageDown, 6, 0x5100},
+      {"Home", key::kHome, 7, 0x4700},      {"End", key::kEnd, 8, 0x4F00},
+      {"Insert", key::kInsert, 9, 0x5200},  {"Delete", key::kDelete, 10, 0x5300},
+      {"Enter", key::kEnter, 13, 0x1C0D},   {"F1", key::kF1, 14, 0x3B00},
+      {"F2", key::kF2, 15, 0x3C00},         {"F3", key::kF3, 16, 0x3D00},
+      {"F4", key::kF4, 17, 0x3E00},         {"F5", key::kF5, 18, 0x3F00},
+      {"F6", key::kF6, 19, 0x4000},         {"F7", key::kF7, 20, 0x4100},
+      {"F8", key::kF8, 21, 0x4200},         {"F9", key::kF9, 22, 0x4300},
+      {"F10", key::kF10, 23, 0x4400},       {"Backspace", key::kBackspace, 26, 0x0E08},
+      {"Escape", key::kEscape, 27, 0x011B}, {"Tab", key::kTab, 28, 0x0F09},
+      {"Space", key::kSpace, 32, 0x3920},   {"A umlaut", key::kUmlautA, 142, 0x288E},
+      {"O umlaut", key::kUmlautO, 153, 0x2799}, {"U umlaut", key::kUmlautU, 154, 0x1A9A},
+      {"sharp s", key::kSharpS, 225, 0x0CE1},
+  };
+  EXPECT_EQ(key::kNone, 0);
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.name, c.code);
+    Flags(0);
+    ASSERT_TRUE(platform::bios_keyboard::StoreKey(c.word));
+    EXPECT_EQ(zfbios::ReadInput(), c.name);
+  }
+}
+
 TEST_F(ReadInputTest, ModifierFlagsComeFromTheThreeFlagBytes) {
   Flags(0x40 | 0x02, 0, 0);
   zfbios::ReadInput();
