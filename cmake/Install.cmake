@@ -9,40 +9,50 @@ set_target_properties(q7_modexkit PROPERTIES EXPORT_NAME modexkit)
 foreach(m IN LISTS kit_modules)
   set_target_properties(q7_${m} PROPERTIES EXPORT_NAME ${m} OUTPUT_NAME modexkit_${m})
   list(APPEND kit_targets q7_${m})
+  # The same names a program gets from find_package, for add_subdirectory and FetchContent.
+  add_library(ModeXKit::${m} ALIAS q7_${m})
 endforeach()
+if(NOT Q7_WEB)
+  set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
+  add_executable(ModeXKit::import ALIAS modexkit-import)
+endif()
+# Inside another project's build the kit installs nothing of its own unless asked (Q7_INSTALL).
+if(NOT Q7_INSTALL)
+  return()
+endif()
 
 install(TARGETS ${kit_targets} EXPORT ModeXKitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The reference documentation, written at install time when doxygen is there; without it the
 # install goes on without the HTML.
-if(TARGET docs)
+if(DEFINED modexkit_docs_target)
   install(CODE "
-    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target docs RESULT_VARIABLE docs_result)
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\" --target ${modexkit_docs_target} RESULT_VARIABLE docs_result)
     if(NOT docs_result EQUAL 0)
       message(FATAL_ERROR \"the reference documentation could not be written\")
     endif()")
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/modexkit/html)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/modexkit/html)
 endif()
 # The web build installs the page's template and script and the function that makes a program a
 # page (cmake/ModeXKitWeb.cmake) in place of q7.
 set(kit_web_dir ${CMAKE_INSTALL_DATADIR}/modexkit/web)
 if(Q7_WEB)
-  install(FILES web/index.html web/page.js DESTINATION ${kit_web_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.js DESTINATION ${kit_web_dir})
 else()
   install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 set(kit_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ModeXKit)
 install(EXPORT ModeXKitTargets NAMESPACE ModeXKit:: DESTINATION ${kit_cmake_dir})
-configure_package_config_file(cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
                               INSTALL_DESTINATION ${kit_cmake_dir} PATH_VARS kit_web_dir)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
         DESTINATION ${kit_cmake_dir})
 if(Q7_WEB)
-  install(FILES cmake/ModeXKitWeb.cmake cmake/WebPage.cmake DESTINATION ${kit_cmake_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/ModeXKitWeb.cmake ${PROJECT_SOURCE_DIR}/cmake/WebPage.cmake DESTINATION ${kit_cmake_dir})
   return()  # pkg-config is for native compilers
 endif()
 
@@ -65,12 +75,11 @@ if(PKG_CONFIG_FOUND)
     list(JOIN kit_pc_host_STATIC_LDFLAGS " " kit_pc_libs_private)
   endif()
 endif()
-configure_file(cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # modexkit-import goes to bin/ beside q7 and is exported as the imported executable
 # ModeXKit::import, so that a game's build can run it on its PNG art.
 if(NOT Q7_WEB)
-  set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
   install(TARGETS modexkit-import EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -1,7 +1,7 @@
 # One static library per module folder; every .cpp in the folder and its subfolders belongs to
 # it (app/main.cpp is the executable's own). The kit's public headers live under include/.
 function(q7_module name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   # Each build leaves out the sources of the other's platform (Q7_HOST_ONLY_OTHER, a regex).
   if(Q7_HOST_ONLY_OTHER)
@@ -9,18 +9,19 @@ function(q7_module name dir)
   endif()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                                  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
 
 # One test program per folder under tests/.
+include(GoogleTest)
 function(q7_test_folder dir)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
@@ -31,19 +32,35 @@ function(q7_test_folder dir)
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/common)
   target_compile_definitions(${exe} PRIVATE Q7_EXE_PATH="$<TARGET_FILE:q7>"
-                                            Q7_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                                            Q7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${exe} q7)
-  add_test(NAME ${dir} COMMAND ${exe})
+  # The sanitizers' options go on the command line of every run, the listing's included.
+  set(launcher)
   if(q7_sanitize STREQUAL "thread")
     # Every process's reports, the q7 runs of a test included, go into one folder of the build
     # (tools/run-tests fails on any). Windows are drawn by SDL's software renderer without a GL
     # framebuffer: the GL drivers' threads are not instrumented.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tsan-reports)
-    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/tsan-reports)
+    set(launcher ${CMAKE_COMMAND} -E env
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:log_path=${PROJECT_BINARY_DIR}/tsan-reports/report"
+      SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
   elseif(Q7_SANITIZE)
-    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+    set(launcher ${CMAKE_COMMAND} -E env
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+  endif()
+  if(launcher)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
+  # Every test a ctest test of its own, "<dir>.<Suite>.<Test>", listed when ctest starts. The
+  # ones that keep real time in a window (Q7_TIMED_TESTS_<dir>, a GoogleTest filter) run one at a
+  # time across programs, with a processor for the program and one for its X server.
+  set(discover ${exe} TEST_PREFIX ${dir}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  if(Q7_TIMED_TESTS_${dir})
+    gtest_discover_tests(${discover} TEST_FILTER "${Q7_TIMED_TESTS_${dir}}"
+                         PROPERTIES RESOURCE_LOCK q7_timed_window PROCESSORS 2)
+    gtest_discover_tests(${discover} TEST_FILTER "-${Q7_TIMED_TESTS_${dir}}")
+  else()
+    gtest_discover_tests(${discover})
   endif()
 endfunction()
 
@@ -54,9 +71,9 @@ function(q7_vector_sources)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86" OR EMSCRIPTEN)
     return()
   endif()
-  file(GLOB sse41 ${CMAKE_SOURCE_DIR}/engine/*_sse41.cpp ${CMAKE_SOURCE_DIR}/video/*_sse41.cpp)
-  file(GLOB avx2 ${CMAKE_SOURCE_DIR}/engine/*_avx2.cpp ${CMAKE_SOURCE_DIR}/video/*_avx2.cpp)
-  file(GLOB avx512 ${CMAKE_SOURCE_DIR}/engine/*_avx512.cpp ${CMAKE_SOURCE_DIR}/video/*_avx512.cpp)
+  file(GLOB sse41 ${PROJECT_SOURCE_DIR}/engine/*_sse41.cpp ${PROJECT_SOURCE_DIR}/video/*_sse41.cpp)
+  file(GLOB avx2 ${PROJECT_SOURCE_DIR}/engine/*_avx2.cpp ${PROJECT_SOURCE_DIR}/video/*_avx2.cpp)
+  file(GLOB avx512 ${PROJECT_SOURCE_DIR}/engine/*_avx512.cpp ${PROJECT_SOURCE_DIR}/video/*_avx512.cpp)
   set_source_files_properties(${sse41} PROPERTIES COMPILE_OPTIONS "-msse4.1;-mssse3")
   set_source_files_properties(${avx2} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2")
   set_source_files_properties(${avx512} PROPERTIES COMPILE_OPTIONS

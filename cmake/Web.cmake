@@ -12,22 +12,24 @@ endif()
 target_compile_options(q7_platform PUBLIC -fexceptions)
 target_link_options(q7_platform PUBLIC -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
-set(MODEXKIT_WEB_FILES_DIR ${CMAKE_SOURCE_DIR}/web)
-set(MODEXKIT_WEB_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake)
-include(cmake/ModeXKitWeb.cmake)
+set(MODEXKIT_WEB_FILES_DIR ${PROJECT_SOURCE_DIR}/web)
+set(MODEXKIT_WEB_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/WebPage.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/ModeXKitWeb.cmake)
 
-add_executable(q7 app/main.cpp)
+add_executable(q7 ${PROJECT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(q7 PRIVATE q7_app)
+target_compile_definitions(q7 PRIVATE MODEXKIT_VERSION="${PROJECT_VERSION}")
 modexkit_web_page(q7 TITLE "q7, the engine kit's test program"
   ABOUT "q7 is the test program of a DOS-era arcade game engine kit (a Mode X VGA driver, a parallax tile-plane renderer, a rotating, zooming, shading sprite engine) on an emulated VGA PC, compiled to WebAssembly: the same code, frame for frame, as the native build.")
 
 # Headless runs under node, files through the machine's own file system.
-add_executable(q7_node app/main.cpp)
+add_executable(q7_node ${PROJECT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(q7_node PRIVATE q7_app)
+target_compile_definitions(q7_node PRIVATE MODEXKIT_VERSION="${PROJECT_VERSION}")
 set_target_properties(q7_node PROPERTIES OUTPUT_NAME q7-node SUFFIX .js)
 target_link_options(q7_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
 # The unit tests under node (cmake --build <dir> --target q7_web_tests, then ctest).
 if(Q7_TESTS)
-  include(cmake/WebTests.cmake)
+  include(${PROJECT_SOURCE_DIR}/cmake/WebTests.cmake)
 endif()
