@@ -53,11 +53,11 @@ function(q7_test_folder dir)
   endif()
   # Every test a ctest test of its own, "<dir>.<Suite>.<Test>", listed when ctest starts. The
   # ones that keep real time in a window (Q7_TIMED_TESTS_<dir>, a GoogleTest filter) run one at a
-  # time across programs, with a processor for the program and one for its X server.
+  # time across programs, as when each program ran whole.
   set(discover ${exe} TEST_PREFIX ${dir}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
   if(Q7_TIMED_TESTS_${dir})
     gtest_discover_tests(${discover} TEST_FILTER "${Q7_TIMED_TESTS_${dir}}"
-                         PROPERTIES RESOURCE_LOCK q7_timed_window PROCESSORS 2)
+                         PROPERTIES RESOURCE_LOCK q7_timed_window)
     gtest_discover_tests(${discover} TEST_FILTER "-${Q7_TIMED_TESTS_${dir}}")
   else()
     gtest_discover_tests(${discover})
