@@ -13,43 +13,58 @@ set(kit_modules platform memory files video engine input messages host_core ${ki
 set(kit_targets q7_modexkit q7_host)
 set_target_properties(q7_modexkit PROPERTIES EXPORT_NAME modexkit)
 set_target_properties(q7_host PROPERTIES EXPORT_NAME host)
+add_library(ModeXKit::host ALIAS q7_host)
 foreach(m IN LISTS kit_modules)
   set_target_properties(q7_${m} PROPERTIES EXPORT_NAME ${m} OUTPUT_NAME modexkit_${m})
   list(APPEND kit_targets q7_${m})
+  # The same names a program gets from find_package, for add_subdirectory and FetchContent.
+  add_library(ModeXKit::${m} ALIAS q7_${m})
 endforeach()
+if(NOT Q7_WEB)
+  set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
+  add_executable(ModeXKit::import ALIAS modexkit-import)
+endif()
+# Inside another project's build the kit installs nothing of its own unless asked (Q7_INSTALL).
+if(NOT Q7_INSTALL)
+  return()
+endif()
 
-install(TARGETS ${kit_targets} EXPORT ModeXKitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(TARGETS ${kit_targets} EXPORT ModeXKitTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/modexkit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
 # The reference documentation, written at install time when doxygen is there; without it the
 # install goes on without the HTML.
-if(TARGET docs)
+if(DEFINED modexkit_docs_target)
   install(CODE "
-    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target docs RESULT_VARIABLE docs_result)
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\" --target ${modexkit_docs_target} RESULT_VARIABLE docs_result)
     if(NOT docs_result EQUAL 0)
       message(FATAL_ERROR \"the reference documentation could not be written\")
-    endif()")
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/modexkit/html)
+    endif()" COMPONENT dev)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/modexkit/html COMPONENT dev)
 endif()
 # The web build installs the page's template and script and the function that makes a program a
 # page (cmake/ModeXKitWeb.cmake) in place of q7.
 set(kit_web_dir ${CMAKE_INSTALL_DATADIR}/modexkit/web)
 if(Q7_WEB)
-  install(FILES web/index.html web/page.js DESTINATION ${kit_web_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.js DESTINATION ${kit_web_dir} COMPONENT dev)
 else()
-  install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT q7)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/q7 COMPONENT q7)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/q7.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT q7)
 endif()
 
 set(kit_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ModeXKit)
-install(EXPORT ModeXKitTargets NAMESPACE ModeXKit:: DESTINATION ${kit_cmake_dir})
-configure_package_config_file(cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
+install(EXPORT ModeXKitTargets NAMESPACE ModeXKit:: DESTINATION ${kit_cmake_dir} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ModeXKitConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake
                               INSTALL_DESTINATION ${kit_cmake_dir} PATH_VARS kit_web_dir)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/ModeXKitConfigVersion.cmake
-        DESTINATION ${kit_cmake_dir})
+        DESTINATION ${kit_cmake_dir} COMPONENT dev)
 if(Q7_WEB)
-  install(FILES cmake/ModeXKitWeb.cmake cmake/WebPage.cmake DESTINATION ${kit_cmake_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/ModeXKitWeb.cmake ${PROJECT_SOURCE_DIR}/cmake/WebPage.cmake DESTINATION ${kit_cmake_dir}
+          COMPONENT dev)
   return()  # pkg-config is for native compilers
 endif()
 
@@ -73,12 +88,11 @@ if(PKG_CONFIG_FOUND)
   endif()
 endif()
 set(kit_pc_backend sdl)
-configure_file(cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # modexkit-import goes to bin/ beside q7 and is exported as the imported executable
 # ModeXKit::import, so that a game's build can run it on its PNG art.
 if(NOT Q7_WEB)
-  set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
-  install(TARGETS modexkit-import EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS modexkit-import EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 endif()

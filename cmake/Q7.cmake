@@ -28,6 +28,7 @@ function(q7_internal_uses name)
 endfunction()
 
 # One test program per folder under tests/.
+include(GoogleTest)
 function(q7_test_folder dir)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
@@ -46,17 +47,33 @@ function(q7_test_folder dir)
   target_compile_definitions(${exe} PRIVATE Q7_EXE_PATH="$<TARGET_FILE:q7>"
                                             Q7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${exe} q7)
-  add_test(NAME ${dir} COMMAND ${exe})
+  # The sanitizers' options go on the command line of every run, the listing's included.
+  set(launcher)
   if(q7_sanitize STREQUAL "thread")
     # Every process's reports, the q7 runs of a test included, go into one folder of the build
     # (tools/run-tests fails on any). Windows are drawn by SDL's software renderer without a GL
     # framebuffer: the GL drivers' threads are not instrumented.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tsan-reports)
-    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/tsan-reports)
+    set(launcher ${CMAKE_COMMAND} -E env
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan.supp:log_path=${PROJECT_BINARY_DIR}/tsan-reports/report"
+      SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
   elseif(Q7_SANITIZE)
-    set_tests_properties(${dir} PROPERTIES ENVIRONMENT
+    set(launcher ${CMAKE_COMMAND} -E env
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+  endif()
+  if(launcher)
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
+  # Every test a ctest test of its own, "<dir>.<Suite>.<Test>", listed when ctest starts. The
+  # ones that keep real time in a window (Q7_TIMED_TESTS_<dir>, a GoogleTest filter) run one at a
+  # time across programs, as when each program ran whole.
+  set(discover ${exe} TEST_PREFIX ${dir}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  if(Q7_TIMED_TESTS_${dir})
+    gtest_discover_tests(${discover} TEST_FILTER "${Q7_TIMED_TESTS_${dir}}"
+                         PROPERTIES RESOURCE_LOCK q7_timed_window)
+    gtest_discover_tests(${discover} TEST_FILTER "-${Q7_TIMED_TESTS_${dir}}")
+  else()
+    gtest_discover_tests(${discover})
   endif()
 endfunction()
 

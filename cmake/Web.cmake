@@ -12,9 +12,9 @@ endif()
 target_compile_options(q7_platform PUBLIC -fexceptions)
 target_link_options(q7_platform PUBLIC -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
-set(MODEXKIT_WEB_FILES_DIR ${CMAKE_SOURCE_DIR}/web)
-set(MODEXKIT_WEB_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/WebPage.cmake)
-include(cmake/ModeXKitWeb.cmake)
+set(MODEXKIT_WEB_FILES_DIR ${PROJECT_SOURCE_DIR}/web)
+set(MODEXKIT_WEB_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/WebPage.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/ModeXKitWeb.cmake)
 
 q7_program(q7)
 modexkit_web_page(q7 TITLE "q7, the engine kit's test program"
@@ -27,5 +27,5 @@ target_link_options(q7_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNT
 
 # The unit tests under node (cmake --build <dir> --target q7_web_tests, then ctest).
 if(Q7_TESTS)
-  include(cmake/WebTests.cmake)
+  include(${PROJECT_SOURCE_DIR}/cmake/WebTests.cmake)
 endif()

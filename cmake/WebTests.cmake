@@ -13,7 +13,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 # Single-threaded WebAssembly: no pthreads.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${Q7_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(${Q7_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # Its code, not ours: its warnings are not the kit's to fix.
 foreach(t gtest gtest_main)
   target_compile_options(${t} PRIVATE -Wno-error)
@@ -26,14 +26,14 @@ enable_testing()
 # file system rather than the program's in-memory one.
 function(q7_web_test_folder dir)
   cmake_parse_arguments(arg "HOST_FILES" "EXCLUDE;FILTER" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
   endif()
   set(exe q7_test_${dir})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${arg_LIBS} gtest gtest_main)
-  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common ${CMAKE_SOURCE_DIR}/${dir})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common ${PROJECT_SOURCE_DIR}/${dir})
   target_link_libraries(${exe} PRIVATE q7_test_includes)
   set_target_properties(${exe} PROPERTIES SUFFIX .js EXCLUDE_FROM_ALL ON)
   # The exit code out to ctest.
@@ -50,7 +50,7 @@ function(q7_web_test_folder dir)
   set(Q7_WEB_TEST_TARGETS ${Q7_WEB_TEST_TARGETS} PARENT_SCOPE)
 endfunction()
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests/support)
+add_subdirectory(${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_BINARY_DIR}/tests/support)
 
 set(Q7_WEB_TEST_TARGETS)
 # Openings against every kind of name need FIFOs, sockets and device nodes, which neither node's
@@ -81,4 +81,4 @@ add_custom_target(q7_web_tests)
 add_dependencies(q7_web_tests ${Q7_WEB_TEST_TARGETS})
 
 # The page script's parts that need no browser: web/page.js under node's test runner.
-add_test(NAME page COMMAND ${Q7_NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page_unit_test.mjs)
+add_test(NAME page COMMAND ${Q7_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/page_unit_test.mjs)

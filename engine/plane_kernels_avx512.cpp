@@ -3,8 +3,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12 takes the deliberately undefined source of some AVX-512 intrinsics for an
 // uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstring>

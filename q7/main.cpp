@@ -16,7 +16,7 @@ namespace host = modexkit::host;
 
 namespace {
 
-constexpr const char* kVersion = "q7 0.8 (engine kit test program)";
+constexpr const char* kVersion = "q7 " MODEXKIT_VERSION " (engine kit test program)";
 
 // Standard output that cannot be written (a full disk, a closed pipe) is said on standard
 // error, and the command fails.

@@ -41,7 +41,7 @@ Answer RunKeyEcho(const std::string& option, const std::string& redirect = "") {
 TEST(KitProgram, VersionNamesTheProgramAndTheKit) {
   const Answer a = RunKeyEcho("--version");
   EXPECT_EQ(a.exitCode, 0);
-  EXPECT_EQ(a.out, "key_echo (modexkit 0.8)\n");
+  EXPECT_EQ(a.out, "key_echo (modexkit 0.9.0)\n");
   EXPECT_EQ(a.err, "");
   devices::Cases deviceCases;
   if (deviceCases.Usable(devices::kFull)) {

@@ -301,7 +301,9 @@ class OutputKinds : public ImportTest, public ::testing::WithParamInterface<std:
 // with every old file as it was, no new file and no hidden one left; a FIFO, device or socket
 // stays what it was. The written bytes are those the same command writes into a new folder.
 TEST_P(OutputKinds, WrittenWholeOrNothingChanges) {
-  const auto& [kind, at] = GetParam();
+  // Plain names, not a structured binding: the lambda below captures them, which clang 14 refuses.
+  const OutputKind& kind = std::get<0>(GetParam());
+  const At at = std::get<1>(GetParam());
   const std::string name = std::string(kind.kind == std::string("missingFolder") ? "no/such/" : "") +
                            (at == At::Out ? "o.mxi" : "half.cpp");
   auto argsFor = [&](const std::string& n) {
