@@ -3,7 +3,7 @@
 # ModeXKit:: targets, a pkg-config file, the README and q7 itself.
 include(CMakePackageConfigHelpers)
 
-set(kit_modules platform memory files video engine input host)
+set(kit_modules platform cpu memory files video engine input host)
 set(kit_targets q7_modexkit)
 set_target_properties(q7_modexkit PROPERTIES EXPORT_NAME modexkit)
 foreach(m IN LISTS kit_modules)

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu/cpu_internal.h"
 #include "engine/plane_kernels.h"
-#include "engine/simd.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
@@ -242,7 +242,7 @@ void Render(bool composite, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   if (buf.marks.size() < w / 16 + 2) buf.marks.resize(w / 16 + 2);
   if (buf.codes.size() < 2 * rowPitch) buf.codes.resize(2 * rowPitch);
   const plane_kernels::RowWork work{buf.codes.data(), buf.codes.data() + rowPitch, buf.marks.data()};
-  const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(ActiveSimdPath());
+  const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(modexkit::cpu::ActiveVectorPath());
 
   // Pass i draws VGA plane (x1 + i) mod 4. When every pass's write is plain, rows go straight
   // into the planes; otherwise they are gathered per pass and written through the card.
