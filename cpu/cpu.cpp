@@ -13,13 +13,21 @@ VectorPath Best() {
   return VectorPath::Plain;
 }
 
-// Written by ForceVectorPath and ResetVectorPath only: a machine property, not program state.
-VectorPath& Active() {
-  static VectorPath path = Best();
-  return path;
+}  // namespace
+
+namespace detail {
+
+// Written by ForceVectorPath, ResetVectorPath and the first ask only: a machine property, not
+// program state.
+std::atomic<uint8_t> gActive{kUnchosen};
+
+VectorPath ChooseBest() {
+  const VectorPath best = Best();
+  gActive.store(uint8_t(best), std::memory_order_relaxed);
+  return best;
 }
 
-}  // namespace
+}  // namespace detail
 
 const char* VectorPathName(VectorPath path) {
   switch (path) {
@@ -55,15 +63,13 @@ bool VectorPathSupported(VectorPath path) {
 #endif
 }
 
-VectorPath ActiveVectorPath() { return Active(); }
-
 bool ForceVectorPath(VectorPath path) {
   if (!VectorPathSupported(path)) return false;
-  Active() = path;
+  detail::gActive.store(uint8_t(path), std::memory_order_relaxed);
   return true;
 }
 
-void ResetVectorPath() { Active() = Best(); }
+void ResetVectorPath() { detail::ChooseBest(); }
 
 bool GfniSupported() {
 #if defined(Q7_SIMD_X86)

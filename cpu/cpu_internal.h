@@ -3,6 +3,7 @@
 // benchmarks may force any supported one, the plain C++ loops included, to hold every path
 // against the slow twins. Each user maps a path to the kernels it has.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // The vector paths built into this program: on x86 all of them, picked by what the processor
@@ -27,8 +28,18 @@ constexpr VectorPath kVectorPaths[] = {VectorPath::Plain, VectorPath::Sse2, Vect
 const char* VectorPathName(VectorPath path);
 // Built into this program and offered by this processor (and its operating system).
 bool VectorPathSupported(VectorPath path);
+namespace detail {
+// The path in use, kUnchosen until the first ask: asked at every draw, so read inline.
+constexpr uint8_t kUnchosen = 0xFF;
+extern std::atomic<uint8_t> gActive;
+VectorPath ChooseBest();
+}  // namespace detail
+
 // The path in use; the best supported one unless forced.
-VectorPath ActiveVectorPath();
+inline VectorPath ActiveVectorPath() {
+  const uint8_t path = detail::gActive.load(std::memory_order_relaxed);
+  return path != detail::kUnchosen ? VectorPath(path) : detail::ChooseBest();
+}
 // Forces a supported path; false (and no change) for one this machine cannot run.
 bool ForceVectorPath(VectorPath path);
 // Back to the best supported path.

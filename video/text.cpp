@@ -166,6 +166,11 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
     Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
 }
 
+// The kernels of the path in use, chosen again at the first text after a test or benchmark
+// forces another one; none before the first text.
+modexkit::cpu::VectorPath gTextPath = modexkit::cpu::VectorPath(modexkit::cpu::detail::kUnchosen);
+detail::TextKernels gTextKernels;
+
 // Sized for the largest box, so that no call asks: 255 glyphs of eight columns, and a column
 // byte per pixel of a box at most 64 K pixels wide (the passes' and, for a planar box picked in
 // two steps, the row's), each with room for the vector reads past it.
@@ -191,15 +196,12 @@ TextKernels TextKernelsFor(modexkit::cpu::VectorPath path) {
   return k;
 }
 
-// The kernels of the path in use, chosen again when a test or benchmark forces another one.
 const TextKernels& ActiveTextKernels() {
-  static modexkit::cpu::VectorPath path = modexkit::cpu::ActiveVectorPath();
-  static TextKernels kernels = TextKernelsFor(path);
-  if (const modexkit::cpu::VectorPath now = modexkit::cpu::ActiveVectorPath(); now != path) {
-    kernels = TextKernelsFor(now);
-    path = now;
+  if (const modexkit::cpu::VectorPath now = modexkit::cpu::ActiveVectorPath(); now != gTextPath) [[unlikely]] {
+    gTextKernels = TextKernelsFor(now);
+    gTextPath = now;
   }
-  return kernels;
+  return gTextKernels;
 }
 
 void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
