@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
+#include "cpu_internal.h"
 #include "demo_start.h"
-#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
@@ -71,8 +71,8 @@ void SetUpLevel(uint16_t screenWidth, uint16_t screenHeight, bool chained = fals
   }
 }
 
-void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, torvel09::SimdPath path) {
-  if (!torvel09::ForceSimdPath(path)) {
+void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, modexkit::cpu::VectorPath path) {
+  if (!modexkit::cpu::ForceVectorPath(path)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -83,10 +83,10 @@ void Draw(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, torvel
     scroll = uint16_t(scroll + 3);
     benchmark::ClobberMemory();
   });
-  torvel09::ResetSimdPath();
+  modexkit::cpu::ResetVectorPath();
   state.counters["ns/pixel"] = t.workNs / (double(w) * h);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(torvel09::SimdPathName(path));
+  state.SetLabel(modexkit::cpu::VectorPathName(path));
 }
 
 // The same on a 320x200 chained screen; the floor stores the same number of bytes.
@@ -100,15 +100,15 @@ void DrawChained(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h)
   });
   state.counters["ns/pixel"] = t.workNs / (double(w) * h);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(std::string(torvel09::SimdPathName(torvel09::ActiveSimdPath())) + " chained");
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath())) + " chained");
 }
 
 // The demo's level, blocks and shade tables as its start-up makes them, in its 320x200 or
 // 400x300 mode, drawn at scroll positions that move as the demo's do; on the path the program
 // would take, or on one forced by name.
 void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, bool forced = false,
-              torvel09::SimdPath path = torvel09::SimdPath::Plain) {
-  if (forced && !torvel09::ForceSimdPath(path)) {
+              modexkit::cpu::VectorPath path = modexkit::cpu::VectorPath::Plain) {
+  if (forced && !modexkit::cpu::ForceVectorPath(path)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -121,10 +121,10 @@ void DrawDemo(benchmark::State& state, Renderer draw, uint16_t w, uint16_t h, bo
   });
   state.counters["ns/pixel"] = t.workNs / (double(w) * h);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(torvel09::SimdPathName(torvel09::ActiveSimdPath()));
+  state.SetLabel(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath()));
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
-  torvel09::ResetSimdPath();
+  modexkit::cpu::ResetVectorPath();
 }
 
 // The same video bytes, one memset per plane row: the cost of merely storing the window.
@@ -136,25 +136,25 @@ void Memset(benchmark::State& state, uint16_t w, uint16_t h) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-using torvel09::SimdPath;
+using modexkit::cpu::VectorPath;
 #define PLANE_BENCH_ON(name, fn, path, tag)                                                  \
   BENCHMARK_CAPTURE(Draw, name##_320x160##tag, fn, uint16_t(320), uint16_t(160), path); \
   BENCHMARK_CAPTURE(Draw, name##_400x260##tag, fn, uint16_t(400), uint16_t(260), path)
 // The path the program would take, then each path by name.
 #define PLANE_BENCH(name, fn)                                \
-  PLANE_BENCH_ON(name, fn, torvel09::ActiveSimdPath(), );    \
-  PLANE_BENCH_ON(name, fn, SimdPath::Plain, _plain);         \
-  PLANE_BENCH_ON(name, fn, SimdPath::Sse2, _sse2);           \
-  PLANE_BENCH_ON(name, fn, SimdPath::Avx2, _avx2)
+  PLANE_BENCH_ON(name, fn, modexkit::cpu::ActiveVectorPath(), );    \
+  PLANE_BENCH_ON(name, fn, VectorPath::Plain, _plain);         \
+  PLANE_BENCH_ON(name, fn, VectorPath::Sse2, _sse2);           \
+  PLANE_BENCH_ON(name, fn, VectorPath::Avx2, _avx2)
 
 PLANE_BENCH(DrawLevelOld, torvel09::DrawLevelOld);
 PLANE_BENCH(DrawLevelNew, torvel09::DrawLevelNew);
 PLANE_BENCH(DrawPlaneOld, torvel09::DrawPlaneOld);
 PLANE_BENCH(DrawPlaneNew, torvel09::DrawPlaneNew);
-PLANE_BENCH_ON(TwinLevelOld, torvel09::reference::DrawLevelOld, SimdPath::Plain, );
-PLANE_BENCH_ON(TwinLevelNew, torvel09::reference::DrawLevelNew, SimdPath::Plain, );
-PLANE_BENCH_ON(TwinPlaneOld, torvel09::reference::DrawPlaneOld, SimdPath::Plain, );
-PLANE_BENCH_ON(TwinPlaneNew, torvel09::reference::DrawPlaneNew, SimdPath::Plain, );
+PLANE_BENCH_ON(TwinLevelOld, torvel09::reference::DrawLevelOld, VectorPath::Plain, );
+PLANE_BENCH_ON(TwinLevelNew, torvel09::reference::DrawLevelNew, VectorPath::Plain, );
+PLANE_BENCH_ON(TwinPlaneOld, torvel09::reference::DrawPlaneOld, VectorPath::Plain, );
+PLANE_BENCH_ON(TwinPlaneNew, torvel09::reference::DrawPlaneNew, VectorPath::Plain, );
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
@@ -168,8 +168,8 @@ BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260, torvel09::DrawLevelNew, uint16
                     true, path);                                                                                 \
   BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260##tag, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260), \
                     true, path)
-DEMO_BENCH_ON(SimdPath::Sse2, _sse2);
-DEMO_BENCH_ON(SimdPath::Avx2, _avx2);
+DEMO_BENCH_ON(VectorPath::Sse2, _sse2);
+DEMO_BENCH_ON(VectorPath::Avx2, _avx2);
 BENCHMARK_CAPTURE(DrawChained, DrawLevelOld_chained_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawChained, DrawLevelNew_chained_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawChained, DrawPlaneOld_chained_320x160, torvel09::DrawPlaneOld, uint16_t(320), uint16_t(160));

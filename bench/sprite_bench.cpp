@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 #include "memset_floor.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace torvel09;
+using modexkit::cpu::VectorPath;
 
 constexpr uint16_t kSheetSeg = 0x2000, kBlockSeg = 0x3000, kShadeSeg = 0x4000, kShapeSeg = 0x4100;
 
@@ -93,7 +94,7 @@ uint64_t PixelsPerTurn(const Scene& s, bool old, bool nearAxis) {
 
 void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false, bool chained = false) {
   // Second argument: 1 forces the plain span loops, 2 the AVX2 rows, instead of the best path.
-  if (state.range(1) && !ForceSimdPath(state.range(1) == 1 ? SimdPath::Plain : SimdPath::Avx2)) {
+  if (state.range(1) && !modexkit::cpu::ForceVectorPath(state.range(1) == 1 ? VectorPath::Plain : VectorPath::Avx2)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -110,8 +111,8 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool 
   state.counters["ns/pixel"] = t.workNs / pixelsPerCall;
   state.counters["x_memset"] = (t.workNs / pixelsPerCall) / (t.memsetNs / (320.0 * 160.0));
   state.counters["pixels_per_call"] = pixelsPerCall;
-  state.SetLabel(std::string(SimdPathName(ActiveSimdPath())) + (chained ? " chained" : ""));
-  ResetSimdPath();
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath())) + (chained ? " chained" : ""));
+  modexkit::cpu::ResetVectorPath();
 }
 
 void MiddleSpriteNew(benchmark::State& s) { Run(s, kMiddle, DrawSpriteNew, false); }

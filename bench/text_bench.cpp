@@ -19,15 +19,14 @@
 #include <vector>
 
 #include "app/content.h"
+#include "cpu_internal.h"
 #include "demo_start.h"
 #include "engine/plane_kernels.h"
-#include "torvel09_internal.h"
 #include "memset_floor.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
 #include "platform/runtime/runtime.h"
-#include "video/text_rows.h"
 
 namespace {
 
@@ -37,8 +36,8 @@ struct TextCase {
 };
 
 // `path` empty: the one DrawText picks for itself.
-void Text(benchmark::State& state, TextCase c, std::optional<zfmx2::detail::TextPath> path) {
-  if (path && !zfmx2::detail::ForceTextPath(*path)) {
+void Text(benchmark::State& state, TextCase c, std::optional<modexkit::cpu::VectorPath> path) {
+  if (path && !modexkit::cpu::ForceVectorPath(*path)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -65,14 +64,14 @@ void Text(benchmark::State& state, TextCase c, std::optional<zfmx2::detail::Text
       kTextBatch, [&](uint8_t v) { bench_floor::MemsetBox(x, y, w, bh, v); });
   state.counters["ns/pixel"] = t.workNs / (double(w) * bh);
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(std::string(zfmx2::detail::TextPathName(zfmx2::detail::ActiveTextPath())) + ", " +
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath())) + ", " +
                  std::to_string(w) + "x" + std::to_string(bh) + (c.preset < 0 ? " linear" : " planar"));
-  zfmx2::detail::ResetTextPath();
+  modexkit::cpu::ResetVectorPath();
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }
 
-using zfmx2::detail::TextPath;
+using modexkit::cpu::VectorPath;
 
 #define TEXT_BENCH(path, tag)                                                   \
   BENCHMARK_CAPTURE(Text, Status_320x200##tag, TextCase{0, false}, path);     \
@@ -81,16 +80,15 @@ using zfmx2::detail::TextPath;
   BENCHMARK_CAPTURE(Text, Status_linear##tag, TextCase{-1, false}, path);     \
   BENCHMARK_CAPTURE(Text, Banner_linear##tag, TextCase{-1, true}, path)
 TEXT_BENCH(std::nullopt, );
-TEXT_BENCH(TextPath::Plain, _plain);
-TEXT_BENCH(TextPath::Sse2, _sse2);
-TEXT_BENCH(TextPath::Sse41, _sse41);
-TEXT_BENCH(TextPath::Avx2, _avx2);
-TEXT_BENCH(TextPath::Avx512, _avx512);
+TEXT_BENCH(VectorPath::Plain, _plain);
+TEXT_BENCH(VectorPath::Sse2, _sse2);
+TEXT_BENCH(VectorPath::Sse41, _sse41);
+TEXT_BENCH(VectorPath::Avx2, _avx2);
+TEXT_BENCH(VectorPath::Avx512, _avx512);
 
-using torvel09::SimdPath;
 
-void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
-  if (!torvel09::ForceSimdPath(path)) {
+void Gather(benchmark::State& state, VectorPath path, uint32_t bytes) {
+  if (!modexkit::cpu::ForceVectorPath(path)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -124,20 +122,20 @@ void Gather(benchmark::State& state, SimdPath path, uint32_t bytes) {
           benchmark::ClobberMemory();
         }
       });
-  torvel09::ResetSimdPath();
+  modexkit::cpu::ResetVectorPath();
   state.counters["ns/row"] = t.workNs / kRows;
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(std::string(torvel09::SimdPathName(path)) + ", " + std::to_string(count) + " cells of " +
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(path)) + ", " + std::to_string(count) + " cells of " +
                  std::to_string(bytes) + " bytes");
 }
 
 #define GATHER_BENCH(path, tag)                            \
   BENCHMARK_CAPTURE(Gather, Old_320##tag, path, 16u);      \
   BENCHMARK_CAPTURE(Gather, New_320##tag, path, 8u)
-GATHER_BENCH(torvel09::ActiveSimdPath(), );
-GATHER_BENCH(SimdPath::Plain, _plain);
-GATHER_BENCH(SimdPath::Sse2, _sse2);
-GATHER_BENCH(SimdPath::Avx2, _avx2);
-GATHER_BENCH(SimdPath::Avx512, _avx512);
+GATHER_BENCH(modexkit::cpu::ActiveVectorPath(), );
+GATHER_BENCH(VectorPath::Plain, _plain);
+GATHER_BENCH(VectorPath::Sse2, _sse2);
+GATHER_BENCH(VectorPath::Avx2, _avx2);
+GATHER_BENCH(VectorPath::Avx512, _avx512);
 
 }  // namespace

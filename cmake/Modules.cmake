@@ -6,13 +6,14 @@ if(MODEXKIT_CHECKS)
 endif()
 # A program's code needs C++20 or later for the public headers; its own later standard stands.
 target_compile_features(q7_platform PUBLIC cxx_std_20)
+# The processor's vector paths, below the engine and the driver: the standard library alone.
+q7_module(q7_cpu cpu)
 q7_module(q7_memory memory DEPENDS q7_platform USES q7_platform_internal)
 q7_module(q7_files files DEPENDS q7_platform USES q7_platform_internal)
-# The vector files' build-time path macro is the engine's (torvel09_internal.h).
-q7_module(q7_video video DEPENDS q7_platform USES q7_platform_internal q7_engine_internal)
+q7_module(q7_video video DEPENDS q7_cpu q7_platform USES q7_cpu_internal q7_platform_internal)
 # The engine's image loader puts imported images into memory blocks and reads image files.
-q7_module(q7_engine engine DEPENDS q7_video q7_memory q7_files q7_platform
-          USES q7_platform_internal q7_video_internal)
+q7_module(q7_engine engine DEPENDS q7_video q7_memory q7_files q7_cpu q7_platform
+          USES q7_cpu_internal q7_platform_internal q7_video_internal)
 # Each instruction set's vector loops built for it alone.
 q7_vector_sources()
 q7_module(q7_input input DEPENDS q7_platform USES q7_platform_internal)
@@ -42,14 +43,14 @@ q7_module(q7_app app DEPENDS q7_engine q7_video q7_input q7_memory q7_files q7_p
           USES q7_host_core_internal q7_platform_internal)
 # The whole kit in one target, ModeXKit::modexkit, as programs of one's own link it.
 add_library(q7_modexkit INTERFACE)
-target_link_libraries(q7_modexkit INTERFACE q7_engine q7_video q7_input q7_memory q7_files q7_host q7_platform)
+target_link_libraries(q7_modexkit INTERFACE q7_engine q7_video q7_input q7_memory q7_files q7_host q7_cpu q7_platform)
 add_library(ModeXKit::modexkit ALIAS q7_modexkit)
 
 # Tests, benchmarks and fuzz targets: every module's headers by their path from the source root
 # and every internal header by its name.
 add_library(q7_test_includes INTERFACE)
 target_include_directories(q7_test_includes INTERFACE ${PROJECT_SOURCE_DIR})
-foreach(m platform video engine input files messages host_core)
+foreach(m platform cpu video input files messages host_core)
   target_link_libraries(q7_test_includes INTERFACE q7_${m}_internal)
 endforeach()
 

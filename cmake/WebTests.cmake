@@ -56,6 +56,7 @@ set(Q7_WEB_TEST_TARGETS)
 # Openings against every kind of name need FIFOs, sockets and device nodes, which neither node's
 # file system nor a page's has.
 q7_web_test_folder(platform LIBS q7_platform FILTER "-TypedFile.EveryOpeningOnEveryKindOfNameOpensOrRefusesAtOnce")
+q7_web_test_folder(cpu LIBS q7_cpu)
 # gtest's CaptureStdout redirects descriptor 1 into a file, which node's own file system cannot.
 q7_web_test_folder(memory LIBS q7_memory)
 # Full disks are the machine's /dev/full, and one by a forked child under a file size limit,
@@ -69,11 +70,11 @@ q7_web_test_folder(engine LIBS q7_engine q7_test_support FILTER "-ImageFile.Ever
 # the native build has.
 q7_web_test_folder(input EXCLUDE "/(mouse|host_keys)_test\\.cpp$" LIBS q7_input q7_host)
 
-# Which path the engine must pick here: a wrong guard would otherwise only skip the vector twins.
+# Which path the kit must pick here: a wrong guard would otherwise only skip the vector twins.
 if(Q7_WEB_SIMD)
-  target_compile_definitions(q7_test_engine PRIVATE Q7_WEB_SIMD_PATH="sse2")
+  target_compile_definitions(q7_test_cpu PRIVATE Q7_WEB_SIMD_PATH="sse2")
 else()
-  target_compile_definitions(q7_test_engine PRIVATE Q7_WEB_SIMD_PATH="plain")
+  target_compile_definitions(q7_test_cpu PRIVATE Q7_WEB_SIMD_PATH="plain")
 endif()
 
 # `cmake --build <dir> --target q7_web_tests` builds the test programs alone, not the page.

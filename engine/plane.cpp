@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu_internal.h"
 #include "plane_kernels.h"
-#include "torvel09_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/ports.h"
@@ -236,7 +236,7 @@ struct WindowDraw {
   uint32_t rowPitch, passPitch;
   Scratch& buf = Buffers();
   plane_kernels::RowWork work{};
-  const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(ActiveSimdPath());
+  const plane_kernels::Kernels& kernels = plane_kernels::KernelsFor(modexkit::cpu::ActiveVectorPath());
   platform::vga::VgaState& card = platform::vga::State();
 
   // Where the passes go.

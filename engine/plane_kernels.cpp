@@ -45,14 +45,17 @@ constexpr Kernels kPlain{GatherRowsPlain, PlainAnyNotOpaque, PlainComposite, Pla
 
 }  // namespace
 
-const Kernels& KernelsFor(SimdPath path) {
+const Kernels& KernelsFor(modexkit::cpu::VectorPath path) {
+  using modexkit::cpu::VectorPath;
   switch (path) {
 #if defined(Q7_SIMD_SSE2)
-    case SimdPath::Sse2: return Sse2Kernels();
+    // No SSE4.1 kernels: a processor with SSE4.1 and without AVX2 draws with the SSE2 ones.
+    case VectorPath::Sse2:
+    case VectorPath::Sse41: return Sse2Kernels();
 #endif
 #if defined(Q7_SIMD_X86)
-    case SimdPath::Avx2: return Avx2Kernels();
-    case SimdPath::Avx512: return Avx512Kernels();
+    case VectorPath::Avx2: return Avx2Kernels();
+    case VectorPath::Avx512: return Avx512Kernels();
 #endif
     default: break;
   }

@@ -1,10 +1,10 @@
 // The per-row work of the composited and single-plane renderers, in one version per vector
-// instruction set (torvel09_internal.h). Every version writes exactly the bytes it is asked for and
+// instruction set (cpu_internal.h). Every version writes exactly the bytes it is asked for and
 // may read past the rows it is given, up to kRowReadAhead bytes.
 #pragma once
 #include <cstdint>
 
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 
 namespace torvel09::plane_kernels {
 
@@ -82,6 +82,8 @@ struct Kernels {
 };
 constexpr uint32_t kCellShadeTables = 8;
 
-const Kernels& KernelsFor(SimdPath path);
+// The kernels a vector path draws with; paths the engine has no kernels of draw with the
+// best ones below them.
+const Kernels& KernelsFor(modexkit::cpu::VectorPath path);
 
 }  // namespace torvel09::plane_kernels

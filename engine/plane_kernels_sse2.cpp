@@ -1,6 +1,6 @@
 // The plane kernels on 16 lanes of SSE2, which every x86-64 processor has and which WebAssembly
 // SIMD128 runs through emscripten's SSE2 headers.
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 
 #if defined(Q7_SIMD_SSE2)
 #include <emmintrin.h>

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 #include "modexkit/level.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/sprite.h"
@@ -269,8 +269,10 @@ SpanFn FindSpan(uint8_t mode, bool direct) { return direct ? Find<Direct>(mode) 
 PassFn FindPass(uint8_t mode, bool direct) {
   if (!direct) return nullptr;
 #if defined(Q7_SIMD_X86)
-  if (ActiveSimdPath() == SimdPath::Avx512) return FindPassAvx512(mode);
-  if (ActiveSimdPath() == SimdPath::Avx2) return FindPassAvx2(mode);
+  // Only AVX2 and AVX-512 have passes of their own; the other paths draw span by span.
+  const modexkit::cpu::VectorPath path = modexkit::cpu::ActiveVectorPath();
+  if (path == modexkit::cpu::VectorPath::Avx512) return FindPassAvx512(mode);
+  if (path == modexkit::cpu::VectorPath::Avx2) return FindPassAvx2(mode);
 #endif
   (void)mode;
   return nullptr;

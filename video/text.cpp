@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cpu_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
@@ -164,22 +165,10 @@ void GlyphColumns(const uint8_t* font, const char* text, uint32_t n, uint8_t* ou
     Store8(out, __builtin_bswap64(Transpose(Load8(font + uint32_t(uint8_t(text[i])) * 8))));
 }
 
-detail::TextPath BestTextPath() {
-  for (const detail::TextPath path :
-       {detail::TextPath::Avx512, detail::TextPath::Avx2, detail::TextPath::Sse41, detail::TextPath::Sse2})
-    if (detail::TextPathSupported(path)) return path;
-  return detail::TextPath::Plain;
-}
-
-// Written by ForceTextPath and ResetTextPath only: a machine property, not program state.
-detail::TextPath& ActivePath() {
-  static detail::TextPath path = BestTextPath();
-  return path;
-}
-detail::TextKernels& ActiveKernels() {
-  static detail::TextKernels kernels = detail::TextKernelsFor(ActivePath());
-  return kernels;
-}
+// The kernels of the path in use, chosen again at the first text after a test or benchmark
+// forces another one; none before the first text.
+modexkit::cpu::VectorPath gTextPath = modexkit::cpu::VectorPath(modexkit::cpu::detail::kUnchosen);
+detail::TextKernels gTextKernels;
 
 // Sized for the largest box, so that no call asks: 255 glyphs of eight columns, and a column
 // byte per pixel of a box at most 64 K pixels wide (the passes' and, for a planar box picked in
@@ -192,66 +181,31 @@ alignas(64) uint8_t gRowColumns[65536 + 1024];
 
 namespace detail {
 
-TextKernels TextKernelsFor(TextPath path) {
+TextKernels TextKernelsFor(modexkit::cpu::VectorPath path) {
+  using modexkit::cpu::VectorPath;
   TextKernels k{PlanarPlainAny, ChainedPlainAny, PickColumnsPlain, GlyphColumns, 0};
   switch (path) {
-    case TextPath::Plain: break;
-    case TextPath::Sse2: k = TextKernelsSse2(); break;
-    case TextPath::Sse41: k = TextKernelsSse41(); break;
-    case TextPath::Avx2: k = TextKernelsAvx2(); break;
-    case TextPath::Avx512: k = TextKernelsAvx512(); break;
+    case VectorPath::Plain: break;
+    case VectorPath::Sse2: k = TextKernelsSse2(); break;
+    case VectorPath::Sse41: k = TextKernelsSse41(); break;
+    case VectorPath::Avx2: k = TextKernelsAvx2(); break;
+    case VectorPath::Avx512: k = TextKernelsAvx512(); break;
   }
   if (!k.glyphColumns) k.glyphColumns = GlyphColumns;
   return k;
 }
 
-const char* TextPathName(TextPath path) {
-  switch (path) {
-    case TextPath::Plain: return "plain";
-    case TextPath::Sse2: return "sse2";
-    case TextPath::Sse41: return "sse4.1";
-    case TextPath::Avx2: return "avx2";
-    case TextPath::Avx512: return "avx512";
+const TextKernels& ActiveTextKernels() {
+  if (const modexkit::cpu::VectorPath now = modexkit::cpu::ActiveVectorPath(); now != gTextPath) [[unlikely]] {
+    gTextKernels = TextKernelsFor(now);
+    gTextPath = now;
   }
-  return "?";
+  return gTextKernels;
 }
 
 void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
   for (uint32_t m = 0; m < count; ++m, at += step) out[m] = glyphColumns[at >> 16];
 }
-
-bool TextPathSupported(TextPath path) {
-  if (path == TextPath::Plain) return true;
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  switch (path) {
-    case TextPath::Sse2: return __builtin_cpu_supports("sse2");
-    case TextPath::Sse41: return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-    case TextPath::Avx2: return __builtin_cpu_supports("avx2");
-    // Byte masks and blends (BW), the byte permute (VBMI) that picks a pass's columns.
-    case TextPath::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    default: return false;
-  }
-#elif defined(__wasm_simd128__) && defined(__SSE2__)
-  // A module built for SIMD128 does not load where it is missing: nothing to ask at run time.
-  return path == TextPath::Sse2;
-#else
-  return false;
-#endif
-}
-
-TextPath ActiveTextPath() { return ActivePath(); }
-
-bool ForceTextPath(TextPath path) {
-  if (!TextPathSupported(path)) return false;
-  ActivePath() = path;
-  ActiveKernels() = TextKernelsFor(path);
-  return true;
-}
-
-void ResetTextPath() { ForceTextPath(BestTextPath()); }
 
 }  // namespace detail
 
@@ -292,7 +246,7 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   const int32_t hstart = x < cx1 ? (cx1 - x) * hstep : 0;
   const int32_t vstart = y < cy1 ? (cy1 - y) * vstep : 0;
 
-  const detail::TextKernels& kernels = ActiveKernels();
+  const detail::TextKernels& kernels = detail::ActiveTextKernels();
   detail::TextBox box;
   box.lines = VideoState.LineOffsets + cy1;
   box.rows = uint32_t(cy2 - cy1 + 1);

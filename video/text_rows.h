@@ -1,23 +1,15 @@
 // DrawText's row stores, one version per instruction set: the plain loops in video/text.cpp,
 // 16 lanes of SSE2 (video/text_rows_sse2.cpp, WebAssembly SIMD128 too) and of SSE4.1 with SSSE3
 // (video/text_rows_sse41.cpp), 32 of AVX2 and 64 of AVX-512 with masked stores
-// (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). The best one is taken at the first
-// text drawn; tests and benchmarks may force any supported one.
+// (video/text_rows_avx2.cpp, video/text_rows_avx512.cpp). Text is drawn with the kit's vector
+// path in use (cpu/cpu_internal.h), which tests and benchmarks may force.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_internal.h"
+
 namespace zfmx2::detail {
-
-enum class TextPath : uint8_t { Plain, Sse2, Sse41, Avx2, Avx512 };
-constexpr TextPath kTextPaths[] = {TextPath::Plain, TextPath::Sse2, TextPath::Sse41, TextPath::Avx2, TextPath::Avx512};
-
-const char* TextPathName(TextPath path);
-bool TextPathSupported(TextPath path);
-TextPath ActiveTextPath();
-// Forces a supported path; false (and no change) for one this machine cannot run.
-bool ForceTextPath(TextPath path);
-void ResetTextPath();
 
 // Glyph pixels become `glyph` if `putGlyph`, the others `ground` if `putGround`; the rest stay.
 struct RowColours {
@@ -66,7 +58,9 @@ struct TextKernels {
 };
 
 // The path's kernels, the plain ones filled in where it has none of its own.
-TextKernels TextKernelsFor(TextPath path);
+TextKernels TextKernelsFor(modexkit::cpu::VectorPath path);
+// Those of the kit's vector path in use, forced or not.
+const TextKernels& ActiveTextKernels();
 
 TextKernels TextKernelsSse2();
 TextKernels TextKernelsSse41();

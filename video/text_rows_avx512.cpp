@@ -174,8 +174,7 @@ __attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const
 }
 
 TextKernels TextKernelsAvx512() {
-  __builtin_cpu_init();
-  return {PlanarAny, ChainedAny, PickColumnsAvx512, __builtin_cpu_supports("gfni") ? GlyphColumnsGfni : nullptr,
+  return {PlanarAny, ChainedAny, PickColumnsAvx512, modexkit::cpu::GfniSupported() ? GlyphColumnsGfni : nullptr,
           127 * 65536 / 15};
 }
 

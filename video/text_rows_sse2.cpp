@@ -1,6 +1,6 @@
 // DrawText's row stores on 16 lanes of SSE2, which every x86-64 processor has and which
 // WebAssembly SIMD128 runs through emscripten's SSE2 headers.
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 #include "text_rows.h"
 
 #if defined(Q7_SIMD_SSE2)
@@ -27,7 +27,7 @@ TextKernels TextKernelsSse2() {
 #else
 
 namespace zfmx2::detail {
-// Never asked for where SSE2 is missing: TextPathSupported says no first.
+// Never asked for where SSE2 is missing: the path is not supported there.
 TextKernels TextKernelsSse2() { return {}; }
 }  // namespace zfmx2::detail
 

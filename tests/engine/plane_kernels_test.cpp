@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "cpu_internal.h"
 #include "engine/plane_kernels.h"
-#include "torvel09_internal.h"
+#include "engine_paths.h"
 #include "vector_path_skip.h"
 
 namespace {
 
-using torvel09::SimdPath;
+using modexkit::cpu::VectorPath;
 
-class GatherRows : public ::testing::TestWithParam<SimdPath> {
+class GatherRows : public ::testing::TestWithParam<VectorPath> {
  protected:
   void SetUp() override {
     if (const std::string why =
-            vector_paths::WhyNotRun(torvel09::SimdPathName(GetParam()), torvel09::SimdPathSupported(GetParam()));
+            vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(GetParam()), modexkit::cpu::VectorPathSupported(GetParam()));
         !why.empty())
       GTEST_SKIP() << why;
   }
@@ -66,7 +67,13 @@ TEST_P(GatherRows, MatchesACellByCellCopy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, GatherRows, ::testing::ValuesIn(torvel09::kSimdPaths),
-                         [](const auto& info) { return std::string(torvel09::SimdPathName(info.param)); });
+// The engine has no SSE4.1 kernels: a processor with SSE4.1 and without AVX2 draws the planes
+// with the SSE2 ones, not with the plain loops.
+TEST(EnginePaths, Sse41DrawsWithTheSse2Kernels) {
+  EXPECT_EQ(&torvel09::plane_kernels::KernelsFor(VectorPath::Sse41), &torvel09::plane_kernels::KernelsFor(VectorPath::Sse2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GatherRows, ::testing::ValuesIn(engine_paths::kEnginePaths),
+                         [](const auto& info) { return std::string(modexkit::cpu::VectorPathName(info.param)); });
 
 }  // namespace

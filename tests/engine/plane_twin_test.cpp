@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
+#include "engine_paths.h"
 #include "modexkit/level.h"
 #include "modexkit/plane.h"
 #include "mode_fixture.h"
@@ -35,17 +36,17 @@ const RendererPair kRenderers[] = {
     {"DrawPlaneNew", torvel09::DrawPlaneNew, torvel09::reference::DrawPlaneNew},
 };
 
-class Twins : public ::testing::TestWithParam<torvel09::SimdPath> {
+class Twins : public ::testing::TestWithParam<modexkit::cpu::VectorPath> {
  protected:
   void SetUp() override {
-    const torvel09::SimdPath path = GetParam();
-    if (const std::string why = vector_paths::WhyNotRun(torvel09::SimdPathName(path), torvel09::SimdPathSupported(path));
+    const modexkit::cpu::VectorPath path = GetParam();
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path));
         !why.empty())
       GTEST_SKIP() << why;
-    ASSERT_TRUE(torvel09::ForceSimdPath(path));
-    ASSERT_EQ(torvel09::ActiveSimdPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
   }
-  void TearDown() override { torvel09::ResetSimdPath(); }
+  void TearDown() override { modexkit::cpu::ResetVectorPath(); }
 
   std::mt19937 rng{20240611};
   uint32_t Rand(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
@@ -522,7 +523,7 @@ TEST_P(Twins, MapsAtTheLimitsOfTheirGeometry) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(torvel09::kSimdPaths),
-                         [](const auto& info) { return std::string(torvel09::SimdPathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(engine_paths::kEnginePaths),
+                         [](const auto& info) { return std::string(modexkit::cpu::VectorPathName(info.param)); });
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "torvel09_internal.h"
+#include "cpu_internal.h"
 #include "engine/sprite_setup.h"
+#include "engine_paths.h"
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "sprite_fixture.h"
@@ -20,25 +21,27 @@
 namespace sprite_test {
 namespace {
 
+using modexkit::cpu::VectorPath;
+
 struct Screen {
   uint16_t w, h;
 };
 constexpr Screen kScreens[] = {{320, 200}, {128, 150}, {400, 300}, {360, 480}, {176, 208}};
 
-class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
+class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, VectorPath>> {
  protected:
   void SetUp() override {
-    const SimdPath path = std::get<1>(GetParam());
-    if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
+    const VectorPath path = std::get<1>(GetParam());
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path)); !why.empty())
       GTEST_SKIP() << why;
-    ASSERT_TRUE(ForceSimdPath(path));
-    ASSERT_EQ(ActiveSimdPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
     ResetEngine();
     // Random image memory, blocks, tables: every colour code occurs.
     std::mt19937 fill(1234);
     for (uint32_t a = 0x20000; a < 0x70000; ++a) *platform::MemAt(a) = uint8_t(fill());
   }
-  void TearDown() override { ResetSimdPath(); }
+  void TearDown() override { modexkit::cpu::ResetVectorPath(); }
   bool OldRoutine() const { return std::get<0>(GetParam()); }
   SpriteFn Fast() const { return OldRoutine() ? DrawSpriteOld : DrawSpriteNew; }
   // One call drawn by Fast() and then, from the same state, by Twin(): both results, the state
@@ -331,17 +334,17 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
 // A clip that reaches past the screen's right edge: a plane's columns then outnumber its bytes
 // per line, so one byte is written by two columns on different rows. The columns are drawn
 // left to right, each top to bottom: the later column's write is the one that stays.
-class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, SimdPath>> {
+class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, VectorPath>> {
  protected:
   void SetUp() override {
-    const SimdPath path = std::get<1>(GetParam());
-    if (const std::string why = vector_paths::WhyNotRun(SimdPathName(path), SimdPathSupported(path)); !why.empty())
+    const VectorPath path = std::get<1>(GetParam());
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path)); !why.empty())
       GTEST_SKIP() << why;
-    ASSERT_TRUE(ForceSimdPath(path));
-    ASSERT_EQ(ActiveSimdPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
     ResetEngine();
   }
-  void TearDown() override { ResetSimdPath(); }
+  void TearDown() override { modexkit::cpu::ResetVectorPath(); }
 };
 
 TEST_P(ClipPastTheScreen, LaterColumnsWriteLast) {
@@ -384,10 +387,10 @@ TEST_P(ClipPastTheScreen, RowsRunningRoundThePlaneKeepTheColumnOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, ClipPastTheScreen,
-                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(kSimdPaths)),
+                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(engine_paths::kEnginePaths)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
-                                  SimdPathName(std::get<1>(info.param));
+                                  modexkit::cpu::VectorPathName(std::get<1>(info.param));
                          });
 
 // The VGA's CPU write path in any state: chain-4, the write modes, rotation and logic, set/reset,
@@ -533,10 +536,10 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
                          ::testing::Combine(::testing::Values(false, true),
-                                            ::testing::Values(SimdPath::Plain, SimdPath::Avx2, SimdPath::Avx512)),
+                                            ::testing::Values(VectorPath::Plain, VectorPath::Avx2, VectorPath::Avx512)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
-                                  SimdPathName(std::get<1>(info.param));
+                                  modexkit::cpu::VectorPathName(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "cpu_internal.h"
 #include "modexkit/pc/ports.h"
 #include "text_reference.h"
 #include "video/text_rows.h"
@@ -224,9 +225,9 @@ TEST_F(TextTest, RowsEqualPixelByPixelTwin) {
 TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
   static_assert(std::is_trivially_copyable_v<VideoStateRec>);
   // Every row store this machine can run, each against the same slow twin.
-  for (const detail::TextPath path : detail::kTextPaths) {
-    if (!detail::ForceTextPath(path)) continue;
-    SCOPED_TRACE(detail::TextPathName(path));
+  for (const modexkit::cpu::VectorPath path : modexkit::cpu::kVectorPaths) {
+    if (!modexkit::cpu::ForceVectorPath(path)) continue;
+    SCOPED_TRACE(modexkit::cpu::VectorPathName(path));
     std::mt19937 rng(17);
     const std::vector<uint8_t> font = RandomFont(13);
     std::vector<uint8_t> noise(8 * vga::kPlaneSize);
@@ -312,7 +313,7 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
     }
     EXPECT_GT(drawn, int(VideoState.ModeCount) * 8);  // most cases draw something
   }
-  detail::ResetTextPath();
+  modexkit::cpu::ResetVectorPath();
 }
 
 TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
