@@ -21,15 +21,18 @@ endforeach()
 
 enable_testing()
 
-# One test program per folder, as natively, linked to LIBS. EXCLUDE: a regex of source files left
-# out; FILTER: GoogleTest's filter of the tests run; HOST_FILES: files through the machine's own
+# One test program per folder, as natively, linked to LIBS. EXCLUDE: the folder's source files
+# left out, by name; FILTER: GoogleTest's filter of the tests run; HOST_FILES: files through the machine's own
 # file system rather than the program's in-memory one.
 function(q7_web_test_folder dir)
-  cmake_parse_arguments(arg "HOST_FILES" "EXCLUDE;FILTER" "LIBS" ${ARGN})
+  cmake_parse_arguments(arg "HOST_FILES" "FILTER" "EXCLUDE;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
-  if(arg_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
-  endif()
+  foreach(name IN LISTS arg_EXCLUDE)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/${dir}/${name})
+      message(FATAL_ERROR "tests/${dir}/${name}, left out of the web build's tests, does not exist")
+    endif()
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/tests/${dir}/${name})
+  endforeach()
   set(exe q7_test_${dir})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${arg_LIBS} gtest gtest_main)
@@ -62,13 +65,13 @@ q7_web_test_folder(memory LIBS q7_memory)
 # Full disks are the machine's /dev/full, and one by a forked child under a file size limit,
 # which WebAssembly cannot fork.
 # A signal sent to a program of the kit's while it opens a FIFO needs a process to start.
-q7_web_test_folder(files LIBS q7_files HOST_FILES EXCLUDE "/signal_while_opening_test\\.cpp$"
+q7_web_test_folder(files LIBS q7_files HOST_FILES EXCLUDE signal_while_opening_test.cpp
   FILTER "-FailedOpening.AFullDiskLeavesPackAndStoredFilesAsTheyWere:FileKinds.*")
 q7_web_test_folder(video LIBS q7_video q7_host q7_test_support)
 q7_web_test_folder(engine LIBS q7_engine q7_test_support FILTER "-ImageFile.EveryKindOfName")
 # The mouse and host key tests feed SDL events to the window's input translation, which only
 # the native build has.
-q7_web_test_folder(input EXCLUDE "/(mouse|host_keys)_test\\.cpp$" LIBS q7_input q7_host)
+q7_web_test_folder(input EXCLUDE mouse_test.cpp host_keys_test.cpp LIBS q7_input q7_host)
 
 # Which path the kit must pick here: a wrong guard would otherwise only skip the vector twins.
 if(Q7_WEB_SIMD)
