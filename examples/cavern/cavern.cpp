@@ -206,7 +206,7 @@ void Game() {
     DrawFrame();
     if (modexkit::FrameDone()) break;
     zfbios::ReadInput();  // one keystroke a frame from the BIOS buffer: only Escape matters
-    if (zfbios::InputState.KeyCode == zfbios::keycode::kEscape) break;
+    if (zfbios::InputState.KeyCode == 27) break;
     Update();
     spin = uint8_t(spin + 2);
   }

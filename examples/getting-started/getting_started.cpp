@@ -102,7 +102,7 @@ void Game() {
   for (uint32_t frame = 0;; ++frame) {
     DrawFrame(frame);
     if (modexkit::FrameDone()) break;  // the host asks to end: --frames, Ctrl+C, window closed
-    if (zfbios::ReadInput() == zfbios::keycode::kEscape) break;  // one keystroke a frame
+    if (zfbios::ReadInput() == 27) break;  // one keystroke a frame; 27 is Escape
   }
 
   modexkit::EndOfRun();  // the last frame is the final screenshot

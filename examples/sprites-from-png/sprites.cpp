@@ -82,7 +82,7 @@ void Game() {
     if (modexkit::FrameDone()) break;
 
     zfbios::ReadInput();
-    if (zfbios::InputState.KeyCode == zfbios::keycode::kEscape) break;
+    if (zfbios::InputState.KeyCode == 27) break;
     const uint8_t* down = zfbios::KeyboardState.KeyDown;
     x += kSpeed * (down[kKeyRight] - down[kKeyLeft]);
     y += kSpeed * (down[kKeyDown] - down[kKeyUp]);
