@@ -25,7 +25,8 @@ void BenchFrame() {
   const int frames = benchAll ? kBenchAllFrames : kBenchFrames;
   if (benchMode >= 0 && ++benchCount < frames) return;
   if (benchMode >= 0) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - benchStart).count();
     const unsigned w = zfmx2::VideoState.ScreenWidth, h = zfmx2::VideoState.ScreenHeight;
     if (benchAll) {
       const uint16_t mode = zfmx2::VideoState.CurrentMode;

@@ -69,11 +69,21 @@ void AdjustKey(zfbios::InputStateRec& in) {
 bool ViewCommand(uint8_t code) {
   const uint16_t w = VideoState.ScreenWidth, h = VideoState.ScreenHeight;
   switch (code) {
-    case key::kUp: if (StepY > -32) --StepY; break;
-    case key::kDown: if (StepY < 32) ++StepY; break;
-    case key::kLeft: if (StepX > -32) --StepX; break;
-    case key::kRight: if (StepX < 32) ++StepX; break;
-    case key::kPageUp: if (Inset > 0) --Inset; break;
+    case key::kUp:
+      if (StepY > -32) --StepY;
+      break;
+    case key::kDown:
+      if (StepY < 32) ++StepY;
+      break;
+    case key::kLeft:
+      if (StepX > -32) --StepX;
+      break;
+    case key::kRight:
+      if (StepX < 32) ++StepX;
+      break;
+    case key::kPageUp:
+      if (Inset > 0) --Inset;
+      break;
     case key::kPageDown: {
       int16_t m = int16_t(w < h - 40 ? w : h - 40);
       m = int16_t(m / 2 - 1);
@@ -89,7 +99,8 @@ bool ViewCommand(uint8_t code) {
       StepX = StepY = 0;
       LastTick = BiosTicks();
       break;
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }
@@ -97,12 +108,24 @@ bool ViewCommand(uint8_t code) {
 // Display modes: the presets on F1..F10, the smallest and biggest, a random planar one.
 bool ModeCommand(uint8_t code) {
   switch (code) {
-    case key::kF1: case key::kF2: case key::kF3: case key::kF4: case key::kF5:
-    case key::kF6: case key::kF7: case key::kF8: case key::kF9: case key::kF10:
+    case key::kF1:
+    case key::kF2:
+    case key::kF3:
+    case key::kF4:
+    case key::kF5:
+    case key::kF6:
+    case key::kF7:
+    case key::kF8:
+    case key::kF9:
+    case key::kF10:
       SelectPreset(code - key::kF1);
       return true;
-    case '0': zfmx2::SetMode(SmallestMode); break;
-    case '9': zfmx2::SetMode(BiggestMode); break;
+    case '0':
+      zfmx2::SetMode(SmallestMode);
+      break;
+    case '9':
+      zfmx2::SetMode(BiggestMode);
+      break;
     case 'M': {
       uint16_t m;
       do {
@@ -111,7 +134,8 @@ bool ModeCommand(uint8_t code) {
       zfmx2::SetMode(m);
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   ModeChanged();
   return true;
@@ -148,12 +172,16 @@ bool LevelCommand(uint8_t code, bool shift) {
       for (int i = 8192; i < 16384; ++i) maps[i] ^= 0x80;
       break;
     }
-    case 'A': case 'B': case 'C': case 'D':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
       MakeBlockDesign(uint8_t(code - 'A'));
       if (shift) MakeDoubledLayout();
       ShowActualBlock(ActualBlock);
       break;
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }
@@ -161,14 +189,30 @@ bool LevelCommand(uint8_t code, bool shift) {
 // The sprites: on or off, spin, size, shape, routine, engine and their flags.
 bool SpriteCommand(uint8_t code, bool shift) {
   switch (code) {
-    case key::kBackspace: Toggle(SpritesOn); break;
-    case ',': SpinSpeed = int16_t(SpinSpeed - (shift ? 8 : 1)); break;
-    case '.': SpinSpeed = int16_t(SpinSpeed + (shift ? 8 : 1)); break;
-    case 'E': SpriteFlags ^= torvel09::kBlockSprite; break;
-    case 'F': Toggle(FixSprite); break;
-    case 'G': SpriteSize = shift ? uint16_t(SpriteSize - 8) : uint16_t((SpriteSize - 256) & 0xFF00); break;
-    case 'H': SpriteSize = shift ? uint16_t(SpriteSize + 8) : uint16_t((SpriteSize + 256) & 0xFF00); break;
-    case 'I': CentreShape = uint8_t((CentreShape + 1) % 6); break;
+    case key::kBackspace:
+      Toggle(SpritesOn);
+      break;
+    case ',':
+      SpinSpeed = int16_t(SpinSpeed - (shift ? 8 : 1));
+      break;
+    case '.':
+      SpinSpeed = int16_t(SpinSpeed + (shift ? 8 : 1));
+      break;
+    case 'E':
+      SpriteFlags ^= torvel09::kBlockSprite;
+      break;
+    case 'F':
+      Toggle(FixSprite);
+      break;
+    case 'G':
+      SpriteSize = shift ? uint16_t(SpriteSize - 8) : uint16_t((SpriteSize - 256) & 0xFF00);
+      break;
+    case 'H':
+      SpriteSize = shift ? uint16_t(SpriteSize + 8) : uint16_t((SpriteSize + 256) & 0xFF00);
+      break;
+    case 'I':
+      CentreShape = uint8_t((CentreShape + 1) % 6);
+      break;
     case 'N':
       SpriteRoutine = uint8_t((SpriteRoutine + 1) % 2);
       SetBanner(std::string(SpriteRoutine == 0 ? "old" : "new") + " sprite routine", 30);
@@ -183,10 +227,17 @@ bool SpriteCommand(uint8_t code, bool shift) {
       platform::Poke8(flags, uint8_t(platform::Peek8(flags) ^ torvel09::kQuarterTurn));
       break;
     }
-    case 'X': SpriteFlags ^= torvel09::kMirrorX; break;
-    case 'Y': SpriteFlags ^= torvel09::kMirrorY; break;
-    case 'Z': SpriteFlags ^= torvel09::kUseTable; break;
-    default: return false;
+    case 'X':
+      SpriteFlags ^= torvel09::kMirrorX;
+      break;
+    case 'Y':
+      SpriteFlags ^= torvel09::kMirrorY;
+      break;
+    case 'Z':
+      SpriteFlags ^= torvel09::kUseTable;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -194,21 +245,42 @@ bool SpriteCommand(uint8_t code, bool shift) {
 // The rest: plane choice, renderer and screen switches, help, the demonstration, quitting.
 bool OtherCommand(uint8_t code) {
   switch (code) {
-    case key::kEscape: QuitRequested = true; break;
-    case '*': PlaneSelect = uint8_t((PlaneSelect + 1 + 5) % 5); break;
-    case '/': PlaneSelect = uint8_t((PlaneSelect - 1 + 5) % 5); break;
-    case 'L': Toggle(PlaneRenderer); break;
+    case key::kEscape:
+      QuitRequested = true;
+      break;
+    case '*':
+      PlaneSelect = uint8_t((PlaneSelect + 1 + 5) % 5);
+      break;
+    case '/':
+      PlaneSelect = uint8_t((PlaneSelect - 1 + 5) % 5);
+      break;
+    case 'L':
+      Toggle(PlaneRenderer);
+      break;
     case 'O':
       Toggle(StatusOn);
       if (!StatusOn) SetupScreen();
       break;
-    case 'P': Toggle(torvel09::DitherByPage); break;
-    case 'Q': torvel09::ShadeThreshold ^= 5; break;
-    case 'R': Toggle(ReverseCursor); break;
-    case 'V': Toggle(RetraceWait); break;
-    case '^': ShowHelp(); break;
-    case key::kSharpS: zfbios::KeyCommands.Assign("F,,HHHHHHHHHH"); break;
-    default: return false;
+    case 'P':
+      Toggle(torvel09::DitherByPage);
+      break;
+    case 'Q':
+      torvel09::ShadeThreshold ^= 5;
+      break;
+    case 'R':
+      Toggle(ReverseCursor);
+      break;
+    case 'V':
+      Toggle(RetraceWait);
+      break;
+    case '^':
+      ShowHelp();
+      break;
+    case key::kSharpS:
+      zfbios::KeyCommands.Assign("F,,HHHHHHHHHH");
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -252,10 +324,18 @@ void MouseEdit() {
     } else {
       const int16_t s = (ClickCode == 1 || ClickCode == 2) ? 16 : 64;
       switch (cx) {
-        case 0: ScrollY = int16_t(ScrollY - s); break;
-        case 1: ScrollY = int16_t(ScrollY + s); break;
-        case 2: ScrollX = int16_t(ScrollX - s); break;
-        default: ScrollX = int16_t(ScrollX + s); break;
+        case 0:
+          ScrollY = int16_t(ScrollY - s);
+          break;
+        case 1:
+          ScrollY = int16_t(ScrollY + s);
+          break;
+        case 2:
+          ScrollX = int16_t(ScrollX - s);
+          break;
+        default:
+          ScrollX = int16_t(ScrollX + s);
+          break;
       }
     }
     ClickCode = 0;

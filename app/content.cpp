@@ -67,17 +67,15 @@ uint8_t* Seg(uint16_t seg) { return platform::MemAt(FarPtr(seg, 0)); }
 void Require(FarPtr owner, int32_t size, uint8_t kind, const char* what) {
   int32_t got = zfmem1::AllocBlock(owner, size, kind, false);
   if (got >= size) return;
-  platform::WriteStdout(std::string("Q7: not enough memory for the ") + what + " (" +
-                        std::to_string(size) + " bytes asked, " + std::to_string(got) +
+  platform::WriteStdout(std::string("Q7: not enough memory for the ") + what + " (" + std::to_string(size) +
+                        " bytes asked, " + std::to_string(got) +
                         " given); about 145 KB of free memory are needed.\r\n");
   zfmem1::ReleaseArena();
   fsys::ShutdownFiles();
   platform::Halt(1);
 }
 
-uint8_t GlyphBit(uint8_t ch, int row, int col) {
-  return FontData()[ch * 8 + row] & (0x80 >> col);
-}
+uint8_t GlyphBit(uint8_t ch, int row, int col) { return FontData()[ch * 8 + row] & (0x80 >> col); }
 
 }  // namespace
 
@@ -163,14 +161,20 @@ void MakeBlockDesign(uint8_t design) {
           case 0:
             p = (b != 0 && ((x > 7 && y > 7) || x == y || (x ^ y) == 7)) ? uint8_t(b) : e;
             if (b != 0 && x >= 9 && x <= 14 && y >= 9 && y <= 14) p = uint8_t(b - 1);
-            if (b == 0 && y >= 8 && x < 8 && p == 255) p = uint8_t(251 + (y >= 12 ? 2 : 0) + (x >= 4 ? 1 : 0));
+            if (b == 0 && y >= 8 && x < 8 && p == 255)
+              p = uint8_t(251 + (y >= 12 ? 2 : 0) + (x >= 4 ? 1 : 0));
             break;
           case 1:
             if (b == 0) break;
             switch (kBlockTemplate[y][x]) {
-              case 0: p = e; break;
-              case 9: p = 254; break;
-              default: p = uint8_t(b + 2 - kBlockTemplate[y][x]);
+              case 0:
+                p = e;
+                break;
+              case 9:
+                p = 254;
+                break;
+              default:
+                p = uint8_t(b + 2 - kBlockTemplate[y][x]);
             }
             break;
           case 2: {
@@ -229,7 +233,8 @@ void MakePlanes() {
     for (int x = 0; x < 1024; ++x) {
       const uint8_t ch = uint8_t(t[(x / 8) % len]);
       for (int y = 0; y < 8; ++y) {
-        const uint8_t v = GlyphBit(ch, y, x % 8) ? uint8_t(planes[k].first + x / (8 * len)) : planes[k].background;
+        const uint8_t v =
+            GlyphBit(ch, y, x % 8) ? uint8_t(planes[k].first + x / (8 * len)) : planes[k].background;
         maps[k * 8192 + x * 8 + y] = v;
       }
     }

@@ -20,7 +20,8 @@ const uint8_t* ScrambledFont() {
   static const std::array<uint8_t, 2048> bytes = [] {
     std::array<uint8_t, 2048> out{};
     const uint8_t* plain = zfmx2::Font8x8();
-    for (int i = 0; i < 2048; ++i) out[size_t(i)] = uint8_t(plain[i] + i * 3 / 4);  // i * 3 / 4 = trunc(i * 0.75)
+    for (int i = 0; i < 2048; ++i)
+      out[size_t(i)] = uint8_t(plain[i] + i * 3 / 4);  // i * 3 / 4 = trunc(i * 0.75)
     return out;
   }();
   return bytes.data();
@@ -50,9 +51,7 @@ platform::Real6& FontStep() {
   return step;
 }
 
-void ResetFont() {
-  std::memcpy(FontData(), ScrambledFont(), 2048);
-}
+void ResetFont() { std::memcpy(FontData(), ScrambledFont(), 2048); }
 
 void DescrambleFont() {
   uint8_t* font = FontData();

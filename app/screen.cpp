@@ -56,10 +56,14 @@ void SizePointerBackgrounds() {
 
 std::string PanelLine(int line, int page) {
   switch (line) {
-    case 0: return std::string("\x18\x19\x1B\x1A to control speed,  R = \"reverse\"");
-    case 1: return std::string("\xC4\xC4\xBF") + "1,2 = toggle 1/2 planes or full 4";
-    case 2: return std::string("  \xB3") + "page\x18/page\x19 = change screen size";
-    default: return std::string("  \xB3") + "ESC = quit,  HOME = home       page#" + char(48 + page);
+    case 0:
+      return std::string("\x18\x19\x1B\x1A to control speed,  R = \"reverse\"");
+    case 1:
+      return std::string("\xC4\xC4\xBF") + "1,2 = toggle 1/2 planes or full 4";
+    case 2:
+      return std::string("  \xB3") + "page\x18/page\x19 = change screen size";
+    default:
+      return std::string("  \xB3") + "ESC = quit,  HOME = home       page#" + char(48 + page);
   }
 }
 

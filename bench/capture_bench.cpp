@@ -116,6 +116,10 @@ void AddDemoFrame(benchmark::State& state, bool paced) {
 BENCHMARK(ScanOut)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AddFrame)->Arg(2)->Arg(53)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AddDemoFrame, flat_out, false)->Arg(0)->Arg(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(AddDemoFrame, at_70Hz, true)->Arg(0)->Arg(9)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(AddDemoFrame, at_70Hz, true)
+    ->Arg(0)
+    ->Arg(9)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 namespace bench_floor {
 
-constexpr int kBatch = 8;          // calls per timed batch ...
-constexpr int kMemsetBatch = 64;   // ... and memsets: the clock's own cost stays negligible
+constexpr int kBatch = 8;         // calls per timed batch ...
+constexpr int kMemsetBatch = 64;  // ... and memsets: the clock's own cost stays negligible
 
 // Processor time of this thread: on a machine shared with other work, wall time would count
 // the moments when the benchmark is not running at all.
@@ -44,8 +44,9 @@ inline void MemsetBox(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t colo
     uint8_t* plane = platform::vga::State().planes[(uint32_t(x) + p) & 3];
     const uint32_t count = (w - p + 3) / 4;
     for (uint32_t r = 0; r < h; ++r)
-      std::memset(plane + uint16_t(vs.ActivePageOffset + vs.LineOffsets[uint32_t(y) + r] + (uint32_t(x) + p) / 4),
-                  colour, count);
+      std::memset(
+          plane + uint16_t(vs.ActivePageOffset + vs.LineOffsets[uint32_t(y) + r] + (uint32_t(x) + p) / 4),
+          colour, count);
   }
   benchmark::ClobberMemory();
 }

@@ -52,7 +52,10 @@ void SetUpLevel(uint16_t screenWidth, uint16_t screenHeight, bool chained = fals
     // Block 0 is empty; blocks 1..63 are letter-like (half clear), the rest solid with a few shades.
     for (uint32_t i = 0; i < 256; ++i) {
       const uint32_t r = rng() % 100;
-      blocks[b * 256 + i] = b == 0 ? 255 : b < 64 ? (r < 50 ? 255 : uint8_t(r)) : r < 2 ? uint8_t(250 + r) : uint8_t(r);
+      blocks[b * 256 + i] = b == 0   ? 255
+                            : b < 64 ? (r < 50 ? 255 : uint8_t(r))
+                            : r < 2  ? uint8_t(250 + r)
+                                     : uint8_t(r);
     }
   }
   uint8_t* shades = platform::MemAt(platform::FarPtr(0x4000, 0));
@@ -137,14 +140,14 @@ void Memset(benchmark::State& state, uint16_t w, uint16_t h) {
 }
 
 using modexkit::cpu::VectorPath;
-#define PLANE_BENCH_ON(name, fn, path, tag)                                                  \
+#define PLANE_BENCH_ON(name, fn, path, tag)                                             \
   BENCHMARK_CAPTURE(Draw, name##_320x160##tag, fn, uint16_t(320), uint16_t(160), path); \
   BENCHMARK_CAPTURE(Draw, name##_400x260##tag, fn, uint16_t(400), uint16_t(260), path)
 // The path the program would take, then each path by name.
-#define PLANE_BENCH(name, fn)                                \
-  PLANE_BENCH_ON(name, fn, modexkit::cpu::ActiveVectorPath(), );    \
-  PLANE_BENCH_ON(name, fn, VectorPath::Plain, _plain);         \
-  PLANE_BENCH_ON(name, fn, VectorPath::Sse2, _sse2);           \
+#define PLANE_BENCH(name, fn)                                    \
+  PLANE_BENCH_ON(name, fn, modexkit::cpu::ActiveVectorPath(), ); \
+  PLANE_BENCH_ON(name, fn, VectorPath::Plain, _plain);           \
+  PLANE_BENCH_ON(name, fn, VectorPath::Sse2, _sse2);             \
   PLANE_BENCH_ON(name, fn, VectorPath::Avx2, _avx2)
 
 PLANE_BENCH(DrawLevelOld, torvel09::DrawLevelOld);
@@ -159,21 +162,25 @@ BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160, torvel09::DrawLevelOld, uint16
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
 BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260));
-#define DEMO_BENCH_ON(path, tag)                                                                                 \
-  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160##tag, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160), \
-                    true, path);                                                                                 \
-  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260##tag, torvel09::DrawLevelOld, uint16_t(400), uint16_t(260), \
-                    true, path);                                                                                 \
-  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160##tag, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160), \
-                    true, path);                                                                                 \
-  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260##tag, torvel09::DrawLevelNew, uint16_t(400), uint16_t(260), \
-                    true, path)
+#define DEMO_BENCH_ON(path, tag)                                                                \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_320x160##tag, torvel09::DrawLevelOld, uint16_t(320), \
+                    uint16_t(160), true, path);                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelOld_400x260##tag, torvel09::DrawLevelOld, uint16_t(400), \
+                    uint16_t(260), true, path);                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_320x160##tag, torvel09::DrawLevelNew, uint16_t(320), \
+                    uint16_t(160), true, path);                                                 \
+  BENCHMARK_CAPTURE(DrawDemo, DemoLevelNew_400x260##tag, torvel09::DrawLevelNew, uint16_t(400), \
+                    uint16_t(260), true, path)
 DEMO_BENCH_ON(VectorPath::Sse2, _sse2);
 DEMO_BENCH_ON(VectorPath::Avx2, _avx2);
-BENCHMARK_CAPTURE(DrawChained, DrawLevelOld_chained_320x160, torvel09::DrawLevelOld, uint16_t(320), uint16_t(160));
-BENCHMARK_CAPTURE(DrawChained, DrawLevelNew_chained_320x160, torvel09::DrawLevelNew, uint16_t(320), uint16_t(160));
-BENCHMARK_CAPTURE(DrawChained, DrawPlaneOld_chained_320x160, torvel09::DrawPlaneOld, uint16_t(320), uint16_t(160));
-BENCHMARK_CAPTURE(DrawChained, DrawPlaneNew_chained_320x160, torvel09::DrawPlaneNew, uint16_t(320), uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawLevelOld_chained_320x160, torvel09::DrawLevelOld, uint16_t(320),
+                  uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawLevelNew_chained_320x160, torvel09::DrawLevelNew, uint16_t(320),
+                  uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawPlaneOld_chained_320x160, torvel09::DrawPlaneOld, uint16_t(320),
+                  uint16_t(160));
+BENCHMARK_CAPTURE(DrawChained, DrawPlaneNew_chained_320x160, torvel09::DrawPlaneNew, uint16_t(320),
+                  uint16_t(160));
 BENCHMARK_CAPTURE(DrawChained, TwinLevelNew_chained_320x160, torvel09::reference::DrawLevelNew, uint16_t(320),
                   uint16_t(160));
 BENCHMARK_CAPTURE(Memset, window_320x160, uint16_t(320), uint16_t(160));

@@ -19,7 +19,8 @@ void Frame(benchmark::State& state) {
   const double pixels = double(zfmx2::VideoState.ScreenWidth) * zfmx2::VideoState.ScreenHeight;
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::to_string(zfmx2::VideoState.ScreenWidth) + "x" +
-                 std::to_string(zfmx2::VideoState.ScreenHeight) + ", " + std::to_string(int(pixels)) + " pixels");
+                 std::to_string(zfmx2::VideoState.ScreenHeight) + ", " + std::to_string(int(pixels)) +
+                 " pixels");
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }
@@ -34,7 +35,8 @@ void FrameInMode(benchmark::State& state) {
   for (auto _ : state) q7::RunFrame();
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::string(zfmx2::VideoState.PlanarLayout ? "planar " : "linear ") +
-                 std::to_string(zfmx2::VideoState.ScreenWidth) + "x" + std::to_string(zfmx2::VideoState.ScreenHeight));
+                 std::to_string(zfmx2::VideoState.ScreenWidth) + "x" +
+                 std::to_string(zfmx2::VideoState.ScreenHeight));
   zfmem1::ReleaseArena();
   platform::ResetRuntime();
 }

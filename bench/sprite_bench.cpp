@@ -1,6 +1,6 @@
 // Sprite routines against their slow twins: the demo's middle sprite (64 x 24 at size 512,
-// spinning, or turned only a little off the axes) and a 16 x 16 block sprite at size 1024, with and without interpolation. The
-// counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
+// spinning, or turned only a little off the axes) and a 16 x 16 block sprite at size 1024, with and without
+// interpolation. The counter "ns/pixel" is the time per sprite pixel (a pixel whose texel lies on the image),
 // "x_memset" that time over a memset's per pixel of the demo's 320x160 view, timed in turn.
 // "Chained": the same on a 320x200 linear screen in chain-4 memory.
 #include <benchmark/benchmark.h>
@@ -56,7 +56,8 @@ void SetUpWorld(bool chained) {
     for (int u = 0; u < 64; ++u)
       platform::MemAt(platform::FarPtr(kSheetSeg, 0))[256 * v + u] = (rng() % 3 == 0) ? 14 : 255;
   BlockMemory = kBlockSeg;
-  for (uint32_t i = 0; i < 65536; ++i) platform::MemAt(platform::FarPtr(kBlockSeg, 0))[i] = uint8_t(rng() % 250);
+  for (uint32_t i = 0; i < 65536; ++i)
+    platform::MemAt(platform::FarPtr(kBlockSeg, 0))[i] = uint8_t(rng() % 250);
   VerticalScale = 256;
   SpriteClip = {0, 0, 319, 159};  // the demo's view at 320 x 200
 }
@@ -86,15 +87,19 @@ uint64_t PixelsPerTurn(const Scene& s, bool old, bool nearAxis) {
   reference::SpriteStats stats;
   for (int a = 0; a < 256; ++a) {
     const uint8_t angle = AngleOf(uint64_t(a), nearAxis);
-    if (old) reference::SpriteOld(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
-    else reference::SpriteNew(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
+    if (old)
+      reference::SpriteOld(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
+    else
+      reference::SpriteNew(s.x, s.y, s.shape, s.size, angle, s.flags, 0, &stats);
   }
   return stats.tested;
 }
 
-void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false, bool chained = false) {
+void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool nearAxis = false,
+         bool chained = false) {
   // Second argument: 1 forces the plain span loops, 2 the AVX2 rows, instead of the best path.
-  if (state.range(1) && !modexkit::cpu::ForceVectorPath(state.range(1) == 1 ? VectorPath::Plain : VectorPath::Avx2)) {
+  if (state.range(1) &&
+      !modexkit::cpu::ForceVectorPath(state.range(1) == 1 ? VectorPath::Plain : VectorPath::Avx2)) {
     state.SkipWithError("this processor lacks the path");
     return;
   }
@@ -111,7 +116,8 @@ void Run(benchmark::State& state, const Scene& scene, Draw draw, bool old, bool 
   state.counters["ns/pixel"] = t.workNs / pixelsPerCall;
   state.counters["x_memset"] = (t.workNs / pixelsPerCall) / (t.memsetNs / (320.0 * 160.0));
   state.counters["pixels_per_call"] = pixelsPerCall;
-  state.SetLabel(std::string(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath())) + (chained ? " chained" : ""));
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(modexkit::cpu::ActiveVectorPath())) +
+                 (chained ? " chained" : ""));
   modexkit::cpu::ResetVectorPath();
 }
 

@@ -31,8 +31,8 @@
 namespace {
 
 struct TextCase {
-  int preset;    // F1..F10 as 0..9, or -1: linear 320 x 200
-  bool banner;   // the stretched banner, else the status line
+  int preset;   // F1..F10 as 0..9, or -1: linear 320 x 200
+  bool banner;  // the stretched banner, else the status line
 };
 
 // `path` empty: the one DrawText picks for itself.
@@ -73,11 +73,11 @@ void Text(benchmark::State& state, TextCase c, std::optional<modexkit::cpu::Vect
 
 using modexkit::cpu::VectorPath;
 
-#define TEXT_BENCH(path, tag)                                                   \
-  BENCHMARK_CAPTURE(Text, Status_320x200##tag, TextCase{0, false}, path);     \
-  BENCHMARK_CAPTURE(Text, Status_400x300##tag, TextCase{9, false}, path);     \
-  BENCHMARK_CAPTURE(Text, Banner_400x300##tag, TextCase{9, true}, path);      \
-  BENCHMARK_CAPTURE(Text, Status_linear##tag, TextCase{-1, false}, path);     \
+#define TEXT_BENCH(path, tag)                                             \
+  BENCHMARK_CAPTURE(Text, Status_320x200##tag, TextCase{0, false}, path); \
+  BENCHMARK_CAPTURE(Text, Status_400x300##tag, TextCase{9, false}, path); \
+  BENCHMARK_CAPTURE(Text, Banner_400x300##tag, TextCase{9, true}, path);  \
+  BENCHMARK_CAPTURE(Text, Status_linear##tag, TextCase{-1, false}, path); \
   BENCHMARK_CAPTURE(Text, Banner_linear##tag, TextCase{-1, true}, path)
 TEXT_BENCH(std::nullopt, );
 TEXT_BENCH(VectorPath::Plain, _plain);
@@ -85,7 +85,6 @@ TEXT_BENCH(VectorPath::Sse2, _sse2);
 TEXT_BENCH(VectorPath::Sse41, _sse41);
 TEXT_BENCH(VectorPath::Avx2, _avx2);
 TEXT_BENCH(VectorPath::Avx512, _avx512);
-
 
 void Gather(benchmark::State& state, VectorPath path, uint32_t bytes) {
   if (!modexkit::cpu::ForceVectorPath(path)) {
@@ -110,7 +109,8 @@ void Gather(benchmark::State& state, VectorPath path, uint32_t bytes) {
       state, kWindows,
       [&] {
         for (uint32_t r = 0; r < kRows; r += rowsPerCell) {
-          kernels.gatherRows(cells.data() + (r / rowsPerCell) * count, count, 0, bytes, rowsPerCell, out.data(), pitch);
+          kernels.gatherRows(cells.data() + (r / rowsPerCell) * count, count, 0, bytes, rowsPerCell,
+                             out.data(), pitch);
           benchmark::ClobberMemory();
         }
       },
@@ -125,12 +125,12 @@ void Gather(benchmark::State& state, VectorPath path, uint32_t bytes) {
   modexkit::cpu::ResetVectorPath();
   state.counters["ns/row"] = t.workNs / kRows;
   state.counters["x_memset"] = t.workNs / t.memsetNs;
-  state.SetLabel(std::string(modexkit::cpu::VectorPathName(path)) + ", " + std::to_string(count) + " cells of " +
-                 std::to_string(bytes) + " bytes");
+  state.SetLabel(std::string(modexkit::cpu::VectorPathName(path)) + ", " + std::to_string(count) +
+                 " cells of " + std::to_string(bytes) + " bytes");
 }
 
-#define GATHER_BENCH(path, tag)                            \
-  BENCHMARK_CAPTURE(Gather, Old_320##tag, path, 16u);      \
+#define GATHER_BENCH(path, tag)                       \
+  BENCHMARK_CAPTURE(Gather, Old_320##tag, path, 16u); \
   BENCHMARK_CAPTURE(Gather, New_320##tag, path, 8u)
 GATHER_BENCH(modexkit::cpu::ActiveVectorPath(), );
 GATHER_BENCH(VectorPath::Plain, _plain);

@@ -31,11 +31,16 @@ VectorPath ChooseBest() {
 
 const char* VectorPathName(VectorPath path) {
   switch (path) {
-    case VectorPath::Plain: return "plain";
-    case VectorPath::Sse2: return "sse2";
-    case VectorPath::Sse41: return "sse4.1";
-    case VectorPath::Avx2: return "avx2";
-    case VectorPath::Avx512: return "avx512";
+    case VectorPath::Plain:
+      return "plain";
+    case VectorPath::Sse2:
+      return "sse2";
+    case VectorPath::Sse41:
+      return "sse4.1";
+    case VectorPath::Avx2:
+      return "avx2";
+    case VectorPath::Avx512:
+      return "avx512";
   }
   return "?";
 }
@@ -46,14 +51,18 @@ bool VectorPathSupported(VectorPath path) {
   // The compiler's checks include the operating system's saving of the wider registers.
   __builtin_cpu_init();
   switch (path) {
-    case VectorPath::Sse2: return __builtin_cpu_supports("sse2");
-    case VectorPath::Sse41: return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
-    case VectorPath::Avx2: return __builtin_cpu_supports("avx2");
+    case VectorPath::Sse2:
+      return __builtin_cpu_supports("sse2");
+    case VectorPath::Sse41:
+      return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
+    case VectorPath::Avx2:
+      return __builtin_cpu_supports("avx2");
     // Byte-wise compares, masks and blends (BW) and the byte permute (VBMI) are what the loops use.
     case VectorPath::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    default: return false;
+    default:
+      return false;
   }
 #elif defined(Q7_SIMD_SSE2)
   // A module built for SIMD128 does not load where it is missing: nothing to ask at run time.

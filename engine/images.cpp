@@ -75,7 +75,8 @@ uint8_t InstallImages(const ImageSet& images) {
     std::memset(blocks, torvel09::kTransparent, size_t(blockBytes));
     std::memcpy(blocks, images.Blocks, size_t(images.BlockCount) * torvel09::kBlockBytes);
   }
-  if (images.ShapeCount) std::memcpy(platform::MemAt(torvel09::ShapeTable.Get()), images.Shapes, size_t(shapeBytes));
+  if (images.ShapeCount)
+    std::memcpy(platform::MemAt(torvel09::ShapeTable.Get()), images.Shapes, size_t(shapeBytes));
   if (images.SheetRows) std::memcpy(At(torvel09::ImageBanks[0]), images.Sheet, size_t(sheetBytes));
 
   if (images.Colours) {
@@ -113,9 +114,11 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
       s.ShapeCount = Word(d + 10);
       s.SheetRows = Word(d + 12);
       const uint64_t need = kFileHeaderBytes + uint64_t(s.Colours) * 3 + uint64_t(s.BlockCount) * 256 +
-                            uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes + uint64_t(s.SheetRows) * 256;
+                            uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes +
+                            uint64_t(s.SheetRows) * 256;
       // Reserved bytes are 0 and the stored data ends the file: anything else is not ours to guess.
-      if (VersionRead(d[4]) && d[5] == 0 && Word(d + 14) == 0 && need == length && fsys::StoredDataTaken(slot)) {
+      if (VersionRead(d[4]) && d[5] == 0 && Word(d + 14) == 0 && need == length &&
+          fsys::StoredDataTaken(slot)) {
         const uint8_t* p = d + kFileHeaderBytes;
         s.Palette = p;
         s.Blocks = (p += s.Colours * 3);

@@ -168,7 +168,7 @@ bool ClampWindow(uint16_t x1, uint16_t y1, uint16_t& x2, uint16_t& y2) {
   const uint16_t width = VideoState.ScreenWidth;
   uint16_t height = VideoState.ScreenHeight;
   if (height > zfmx2::kMaxLines) height = zfmx2::kMaxLines;  // no line offsets beyond the table
-  if (width == 0 || height == 0) return false;                // no mode set: nothing to draw into
+  if (width == 0 || height == 0) return false;               // no mode set: nothing to draw into
   if (x2 >= width) x2 = uint16_t(width - 1);
   if (y2 >= height) y2 = uint16_t(height - 1);
   return x1 <= x2 && y1 <= y2;
@@ -328,11 +328,13 @@ struct WindowDraw {
   // A vector path may read the cells itself, skipping the scratch rows: the old design's
   // renderers, and the new design's.
   void ChooseSource() {
-    fromCells = D == 16 ? (composite ? kernels.compositeSplitCells != nullptr &&
-                                           255u - t <= plane_kernels::kCellShadeTables
-                                     : kernels.splitCells != nullptr)
-                        : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
-                                     : kernels.copyCells != nullptr);
+    fromCells =
+        D == 16
+            ? (composite
+                   ? kernels.compositeSplitCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                   : kernels.splitCells != nullptr)
+            : (composite ? kernels.compositeCells != nullptr && 255u - t <= plane_kernels::kCellShadeTables
+                         : kernels.copyCells != nullptr);
     if (fromCells) {
       buf.clearCells.assign(w / 16 + 2 + plane_kernels::kCellPad, kClearBlock);
       for (int k = 0; k < 4; ++k) cellRow[k] = {buf.clearCells.data(), 0, 0};

@@ -23,11 +23,12 @@ bool PlainAnyNotOpaque(const uint8_t* row, uint32_t n, uint8_t t) {
   return false;
 }
 
-void PlainComposite(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split, const Shading& s,
-                    const RowWork&) {
+void PlainComposite(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split,
+                    const Shading& s, const RowWork&) {
   for (int i = 0; i < 4; ++i) {
     const uint8_t* const* p = r[i];
-    for (uint32_t x = 0; x < split.count[i]; ++x) out[i][x] = CompositePixel(p[0][x], p[1][x], p[2][x], p[3][x], s);
+    for (uint32_t x = 0; x < split.count[i]; ++x)
+      out[i][x] = CompositePixel(p[0][x], p[1][x], p[2][x], p[3][x], s);
   }
 }
 
@@ -40,8 +41,9 @@ void PlainSplit(const uint8_t* row, uint32_t w, const RowSplit&, uint8_t* const 
   for (uint32_t x = 0; x < w; ++x) dst[x & 3][x >> 2] = row[x];
 }
 
-constexpr Kernels kPlain{GatherRowsPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit, PlainSplit,
-                         nullptr, nullptr, nullptr, nullptr};
+constexpr Kernels kPlain{GatherRowsPlain, PlainAnyNotOpaque, PlainComposite, PlainCompositeSplit,
+                         PlainSplit,      nullptr,           nullptr,        nullptr,
+                         nullptr};
 
 }  // namespace
 
@@ -51,13 +53,17 @@ const Kernels& KernelsFor(modexkit::cpu::VectorPath path) {
 #if defined(Q7_SIMD_SSE2)
     // No SSE4.1 kernels: a processor with SSE4.1 and without AVX2 draws with the SSE2 ones.
     case VectorPath::Sse2:
-    case VectorPath::Sse41: return Sse2Kernels();
+    case VectorPath::Sse41:
+      return Sse2Kernels();
 #endif
 #if defined(Q7_SIMD_X86)
-    case VectorPath::Avx2: return Avx2Kernels();
-    case VectorPath::Avx512: return Avx512Kernels();
+    case VectorPath::Avx2:
+      return Avx2Kernels();
+    case VectorPath::Avx512:
+      return Avx512Kernels();
 #endif
-    default: break;
+    default:
+      break;
   }
   return kPlain;
 }

@@ -31,8 +31,8 @@ struct RowWork {
 };
 
 struct Shading {
-  uint8_t t;               // ShadeThreshold
-  const uint8_t* tables;   // shade table 0
+  uint8_t t;              // ShadeThreshold
+  const uint8_t* tables;  // shade table 0
 };
 
 // A plane's view of one level row for the kernels that read block memory themselves: the block
@@ -57,8 +57,8 @@ struct Kernels {
   bool (*anyNotOpaque)(const uint8_t* row, uint32_t n, uint8_t t);
   // A row's four passes in one call: pass i composites the four plane rows r[i][k] (0 in
   // front) into out[i][0..split.count[i]).
-  void (*composite)(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split, const Shading& s,
-                    const RowWork& work);
+  void (*composite)(const uint8_t* const r[4][4], uint8_t* const out[4], const RowSplit& split,
+                    const Shading& s, const RowWork& work);
   // The composite of a row of w pixels, split into its four passes dst[i][0..count[i]).
   void (*compositeSplit)(const uint8_t* const r[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
                          const Shading& s, const RowWork& work);
@@ -73,7 +73,8 @@ struct Kernels {
                      uint32_t pitch);
   // New design, straight from the cells (null where absent): one plane's passes, pass i the
   // block bytes from the one under its first pixel on.
-  void (*copyCells)(const CellRow& row, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch);
+  void (*copyCells)(const CellRow& row, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
+                    uint32_t pitch);
   // New design, straight from the cells (null where absent): composite of the four planes'
   // passes, for shading with at most kCellShadeTables tables. Pass i with sameAs[i] = j < i reads
   // the same block bytes as pass j and takes its bytes.

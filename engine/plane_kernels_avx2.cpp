@@ -23,12 +23,12 @@ struct Avx2 {
   static R KeepOr0(R m, R a) { return _mm256_and_si256(m, a); }
   static uint64_t Bits(R m) { return uint32_t(_mm256_movemask_epi8(m)); }
 
-  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                          uint32_t pitch) {
+  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                          uint8_t* out, uint32_t pitch) {
     GatherRows8Avx2(cells, count, offset, n, out, pitch);
   }
-  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                           uint32_t pitch) {
+  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                           uint8_t* out, uint32_t pitch) {
     GatherRows16Avx2(cells, count, offset, n, out, pitch);
   }
 

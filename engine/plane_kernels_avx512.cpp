@@ -54,7 +54,8 @@ struct Avx512 {
     alignas(64) static constexpr uint8_t kBit[64] = {1, 2, 4, 8, 16, 32, 64, 128};
     const R bit = _mm512_load_si512(kBit);
     R used = _mm512_maskz_permutexvar_epi8(apply[0], code[0], bit);
-    for (int k = 1; k < 4; ++k) used = _mm512_or_si512(used, _mm512_maskz_permutexvar_epi8(apply[k], code[k], bit));
+    for (int k = 1; k < 4; ++k)
+      used = _mm512_or_si512(used, _mm512_maskz_permutexvar_epi8(apply[k], code[k], bit));
     const __m256i u256 = _mm256_or_si256(_mm512_castsi512_si256(used), _mm512_extracti64x4_epi64(used, 1));
     const __m128i u128 = _mm_or_si128(_mm256_castsi256_si128(u256), _mm256_extracti128_si256(u256, 1));
     uint64_t folded = uint64_t(_mm_cvtsi128_si64(u128)) | uint64_t(_mm_extract_epi64(u128, 1));
@@ -134,13 +135,13 @@ struct Avx512 {
 
   static void MaskedStore(uint8_t* p, R v, uint32_t n) { _mm512_mask_storeu_epi8(p, LowLanes(n), v); }
 
-  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                          uint32_t pitch) {
+  static void GatherRows8(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                          uint8_t* out, uint32_t pitch) {
     GatherRows8Avx2(cells, count, offset, n, out, pitch);
   }
   // Four cells' 16-byte rows per store.
-  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                           uint32_t pitch) {
+  static void GatherRows16(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                           uint8_t* out, uint32_t pitch) {
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
       const uint8_t* const* p = cells + i;
@@ -148,8 +149,10 @@ struct Avx512 {
       const uint8_t *a = p[0] + offset, *b = p[1] + offset, *c = p[2] + offset, *d = p[3] + offset;
       for (uint32_t r = 0; r < n; ++r, o += pitch) {
         const uint32_t at = 16 * r;
-        const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(a + at)), Load128(b + at), 1);
-        const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(c + at)), Load128(d + at), 1);
+        const __m256i ab =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(a + at)), Load128(b + at), 1);
+        const __m256i cd =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(c + at)), Load128(d + at), 1);
         Store(o, _mm512_inserti64x4(_mm512_castsi256_si512(ab), cd, 1));
       }
     }
@@ -192,8 +195,8 @@ struct Avx512 {
 
   // The composite straight from the cells, row by row. A group whose front pixels are all
   // opaque colours needs nothing from the planes behind (their walks still step on).
-  static void CompositeSplitCells(const CellRow rows[4], uint32_t w, const RowSplit& split, uint8_t* const dst[4],
-                                  const Shading& s, uint32_t n, uint32_t pitch) {
+  static void CompositeSplitCells(const CellRow rows[4], uint32_t w, const RowSplit& split,
+                                  uint8_t* const dst[4], const Shading& s, uint32_t n, uint32_t pitch) {
     const R iota = Iota(), t = Set1(s.t);
     const Shading sh = s;
     uint32_t last = 255u - s.t - 1;
@@ -217,8 +220,8 @@ struct Avx512 {
   }
 
   // One plane's rows split into passes: the shift and the sort by pass in one permute.
-  static void SplitCells(const CellRow& c, uint32_t w, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
-                         uint32_t pitch) {
+  static void SplitCells(const CellRow& c, uint32_t w, const RowSplit& split, uint8_t* const dst[4],
+                         uint32_t n, uint32_t pitch) {
     const R order = Order();
     const uint32_t count[4] = {split.count[0], split.count[1], split.count[2], split.count[3]};
     for (uint32_t r = 0; r < n; ++r) {
@@ -249,7 +252,8 @@ struct Avx512 {
 
   // The new design's plane, row by row: pass i is the run of block bytes from the one under
   // its first pixel on, shifted out of eight cells and the next eight.
-  static void CopyCells(const CellRow& c, const RowSplit& split, uint8_t* const dst[4], uint32_t n, uint32_t pitch) {
+  static void CopyCells(const CellRow& c, const RowSplit& split, uint8_t* const dst[4], uint32_t n,
+                        uint32_t pitch) {
     const R iota = Iota();
     R idx[4];
     for (uint32_t i = 0; i < 4; ++i) idx[i] = _mm512_add_epi8(iota, Set1(uint8_t((c.u + i) / 4)));
@@ -326,9 +330,9 @@ struct Avx512 {
 
   static R Order() {
     alignas(64) static constexpr uint8_t kOrder[64] = {
-        0, 4, 8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 1, 5, 9,  13, 17, 21,
-        25, 29, 33, 37, 41, 45, 49, 53, 57, 61, 2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46,
-        50, 54, 58, 62, 3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
+        0,  4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 1,  5,  9,  13, 17, 21,
+        25, 29, 33, 37, 41, 45, 49, 53, 57, 61, 2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46,
+        50, 54, 58, 62, 3,  7,  11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
     return _mm512_load_si512(kOrder);
   }
   static R ByPass(R g) { return _mm512_permutexvar_epi8(Order(), g); }

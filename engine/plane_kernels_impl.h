@@ -68,8 +68,8 @@ inline void GatherRowsPlainOf(const uint8_t* const* cells, uint32_t count, uint3
   }
 }
 
-inline void GatherRowsPlain(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes, uint32_t n,
-                            uint8_t* out, uint32_t pitch) {
+inline void GatherRowsPlain(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t bytes,
+                            uint32_t n, uint8_t* out, uint32_t pitch) {
   if (bytes == 16) {
     GatherRowsPlainOf<16>(cells, count, offset, n, out, pitch);
   } else {

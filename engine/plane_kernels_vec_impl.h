@@ -124,8 +124,8 @@ inline void GatherPair8(const uint8_t* a, const uint8_t* b, uint32_t n, uint8_t*
   if (r < n) Store128(o, _mm_unpacklo_epi64(Load64(a), Load64(b)));
 }
 
-inline void GatherRows8Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                            uint32_t pitch) {
+inline void GatherRows8Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                            uint8_t* out, uint32_t pitch) {
   uint32_t i = 0;
   for (; i + 2 <= count; i += 2) GatherPair8(cells[i] + offset, cells[i + 1] + offset, n, out + 8 * i, pitch);
   if (i < count) GatherColumn8(cells[i] + offset, n, out + 8 * i, pitch);
@@ -136,8 +136,8 @@ inline void GatherColumn16(const uint8_t* a, uint32_t n, uint8_t* o, uint32_t pi
 }
 
 // Four cells' 16-byte rows at a time, so that a row's stores run along it.
-inline void GatherRows16Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                             uint32_t pitch) {
+inline void GatherRows16Sse2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                             uint8_t* out, uint32_t pitch) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
@@ -157,8 +157,8 @@ inline void GatherRows16Sse2(const uint8_t* const* cells, uint32_t count, uint32
 #if defined(__AVX2__)
 // Four cells' 8-byte rows side by side: cells a and c, then b and d, fill the two halves of a
 // vector with two rows each, and one interleave of 64-bit lanes makes each row.
-inline void GatherRows8Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                            uint32_t pitch) {
+inline void GatherRows8Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                            uint8_t* out, uint32_t pitch) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
@@ -182,8 +182,8 @@ inline void GatherRows8Avx2(const uint8_t* const* cells, uint32_t count, uint32_
 }
 
 // Four cells' 16-byte rows in two stores per row.
-inline void GatherRows16Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n, uint8_t* out,
-                             uint32_t pitch) {
+inline void GatherRows16Avx2(const uint8_t* const* cells, uint32_t count, uint32_t offset, uint32_t n,
+                             uint8_t* out, uint32_t pitch) {
   uint32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const uint8_t *a = cells[i] + offset, *b = cells[i + 1] + offset, *c = cells[i + 2] + offset,
@@ -310,8 +310,8 @@ void Split(const uint8_t* row, uint32_t w, const RowSplit& split, uint8_t* const
 
 template <class V>
 constexpr Kernels MakeKernels() {
-  return Kernels{GatherRows<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>, nullptr, nullptr,
-                 nullptr, nullptr};
+  return Kernels{GatherRows<V>, AnyNotOpaque<V>, Composite<V>, CompositeSplit<V>, Split<V>, nullptr,
+                 nullptr,       nullptr,         nullptr};
 }
 
 }  // namespace

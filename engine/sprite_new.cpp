@@ -40,14 +40,16 @@ Outline FirstOutline(SpriteCall& c, int32_t col, int corner, int slotBefore, int
 
 }  // namespace
 
-uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                      uint8_t flags, uint16_t TableIndex) {
+uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                      uint16_t TableIndex) {
   if (platform::checks::On()) {
     zfmx2::detail::CheckDrawing("torvel09::DrawSpriteNew");
     if (SpriteClip.x1 == 0 && SpriteClip.y1 == 0 && SpriteClip.x2 == 0 && SpriteClip.y2 == 0)
-      platform::checks::Note(platform::checks::Mistake::kNoSpriteClip,
-                             "torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0))",
-                             "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}");
+      platform::checks::Note(
+          platform::checks::Mistake::kNoSpriteClip,
+          "torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0))",
+          "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - "
+          "1}");
   }
   SpriteCall c;
   if (!SetupSprite(SpriteRoutine::New, x, y, shape, size, angle, flags, TableIndex, c)) return 0;

@@ -19,10 +19,9 @@ struct TexturedOutline {
   int32_t switchAt;
 };
 
-TexturedOutline StartTextured(SpriteCall& c, int32_t col, int from, int to, int slot,
-                              uint8_t adjust) {
+TexturedOutline StartTextured(SpriteCall& c, int32_t col, int from, int to, int slot, uint8_t adjust) {
   const EdgeSetup e = SetupTexturedEdge(c, from, to, slot, true, adjust);
-  TexturedOutline o{e.startY, e.u, e.v, WrapMul(e.slope, 4), WrapMul(e.dudx, 4),
+  TexturedOutline o{e.startY,           e.u,      e.v, WrapMul(e.slope, 4), WrapMul(e.dudx, 4),
                     WrapMul(e.dvdx, 4), kNoSwitch};
   if (e.startX < col) {
     const int32_t n = col - e.startX;
@@ -35,8 +34,8 @@ TexturedOutline StartTextured(SpriteCall& c, int32_t col, int from, int to, int 
 
 }  // namespace
 
-uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                      uint8_t flags, uint16_t TableIndex) {
+uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                      uint16_t TableIndex) {
   SpriteCall c;
   if (!SetupSprite(SpriteRoutine::Old, x, y, shape, size, angle, flags, TableIndex, c)) return 0;
   const DrawSetup d = PrepareDraw(c);

@@ -19,24 +19,40 @@ enum class Out { Shade, Opaque, Raw };  // shade rule, 255 only transparent, non
 template <template <Tex, bool, Col, Out> class Loop>
 PassFn PassFor(uint8_t mode) {
   switch (mode) {
-    case 0x00: return Loop<Tex::Sheet, false, Col::Plain, Out::Shade>::Run;
-    case 0x01: case 0x09: return Loop<Tex::Sheet, true, Col::Plain, Out::Shade>::Run;
-    case 0x02: case 0x0A: return Loop<Tex::Sheet, false, Col::Remap, Out::Shade>::Run;
-    case 0x03: case 0x0B: return Loop<Tex::Sheet, true, Col::Remap, Out::Shade>::Run;
-    case 0x08: return Loop<Tex::Sheet, false, Col::Plain, Out::Opaque>::Run;
-    case 0x10: return Loop<Tex::Block, false, Col::Plain, Out::Shade>::Run;
-    case 0x11: return Loop<Tex::Block, true, Col::Plain, Out::Shade>::Run;
-    case 0x12: return Loop<Tex::Block, false, Col::Remap, Out::Shade>::Run;
-    case 0x13: return Loop<Tex::Block, true, Col::Remap, Out::Shade>::Run;
-    case 0x80: return Loop<Tex::Sheet, false, Col::Plain, Out::Raw>::Run;
-    case 0x90: return Loop<Tex::Block, false, Col::Plain, Out::Raw>::Run;
-    default: return nullptr;
+    case 0x00:
+      return Loop<Tex::Sheet, false, Col::Plain, Out::Shade>::Run;
+    case 0x01:
+    case 0x09:
+      return Loop<Tex::Sheet, true, Col::Plain, Out::Shade>::Run;
+    case 0x02:
+    case 0x0A:
+      return Loop<Tex::Sheet, false, Col::Remap, Out::Shade>::Run;
+    case 0x03:
+    case 0x0B:
+      return Loop<Tex::Sheet, true, Col::Remap, Out::Shade>::Run;
+    case 0x08:
+      return Loop<Tex::Sheet, false, Col::Plain, Out::Opaque>::Run;
+    case 0x10:
+      return Loop<Tex::Block, false, Col::Plain, Out::Shade>::Run;
+    case 0x11:
+      return Loop<Tex::Block, true, Col::Plain, Out::Shade>::Run;
+    case 0x12:
+      return Loop<Tex::Block, false, Col::Remap, Out::Shade>::Run;
+    case 0x13:
+      return Loop<Tex::Block, true, Col::Remap, Out::Shade>::Run;
+    case 0x80:
+      return Loop<Tex::Sheet, false, Col::Plain, Out::Raw>::Run;
+    case 0x90:
+      return Loop<Tex::Block, false, Col::Plain, Out::Raw>::Run;
+    default:
+      return nullptr;
   }
 }
 
 // Texel positions must fit the lanes' index arithmetic, and a texel's dword the memory.
 inline bool TexelsFit(const SpanContext& s) {
-  return s.limitU > 0 && s.limitV > 0 && s.limitU <= 256 && s.limitV <= 256 && s.image + 0x10000 + 4 <= s.memoryEnd;
+  return s.limitU > 0 && s.limitV > 0 && s.limitU <= 256 && s.limitV <= 256 &&
+         s.image + 0x10000 + 4 <= s.memoryEnd;
 }
 
 // The passes draw a row of columns with one store, so every column's bytes must lie on the same

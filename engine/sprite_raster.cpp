@@ -162,7 +162,8 @@ bool ImageMayShade(const SpanContext& s) {
       return false;
     } else {
       constexpr uint32_t pitch = M::kTexels == Texels::Block ? 16 : 256;
-      if (lastU >= int32_t(pitch) || s.image + uint32_t(lastV) * pitch + uint32_t(lastU) >= s.memoryEnd) return true;
+      if (lastU >= int32_t(pitch) || s.image + uint32_t(lastV) * pitch + uint32_t(lastU) >= s.memoryEnd)
+        return true;
       bool codes[256];
       for (unsigned c = 0; c < 256; ++c) codes[c] = shade(M::kColour == Colour::Remap ? s.table[c] : c);
       for (int32_t v = 0; v <= lastV; ++v) {
@@ -183,27 +184,52 @@ typename Pick::Fn Lookup(uint8_t mode) {
   using C = Colour;
   using P = Put;
   switch (mode) {
-    case 0x00: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Shade>>();
-    case 0x01: case 0x09: return Pick::template Get<Mode<T::Sheet, true, C::Plain, P::Shade>>();
-    case 0x02: case 0x0A: return Pick::template Get<Mode<T::Sheet, false, C::Remap, P::Shade>>();
-    case 0x03: case 0x0B: return Pick::template Get<Mode<T::Sheet, true, C::Remap, P::Shade>>();
-    case 0x04: case 0x06: case 0x0C: case 0x0E:
+    case 0x00:
+      return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Shade>>();
+    case 0x01:
+    case 0x09:
+      return Pick::template Get<Mode<T::Sheet, true, C::Plain, P::Shade>>();
+    case 0x02:
+    case 0x0A:
+      return Pick::template Get<Mode<T::Sheet, false, C::Remap, P::Shade>>();
+    case 0x03:
+    case 0x0B:
+      return Pick::template Get<Mode<T::Sheet, true, C::Remap, P::Shade>>();
+    case 0x04:
+    case 0x06:
+    case 0x0C:
+    case 0x0E:
       return Pick::template Get<Mode<T::Nibble, false, C::Palette, P::Shade>>();
-    case 0x05: case 0x07: case 0x0D: case 0x0F:
+    case 0x05:
+    case 0x07:
+    case 0x0D:
+    case 0x0F:
       return Pick::template Get<Mode<T::Nibble, true, C::Palette, P::Shade>>();
-    case 0x08: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Opaque>>();
-    case 0x10: return Pick::template Get<Mode<T::Block, false, C::Plain, P::Shade>>();
-    case 0x11: return Pick::template Get<Mode<T::Block, true, C::Plain, P::Shade>>();
-    case 0x12: return Pick::template Get<Mode<T::Block, false, C::Remap, P::Shade>>();
-    case 0x13: return Pick::template Get<Mode<T::Block, true, C::Remap, P::Shade>>();
-    case 0x40: return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Nibble15>>();
+    case 0x08:
+      return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Opaque>>();
+    case 0x10:
+      return Pick::template Get<Mode<T::Block, false, C::Plain, P::Shade>>();
+    case 0x11:
+      return Pick::template Get<Mode<T::Block, true, C::Plain, P::Shade>>();
+    case 0x12:
+      return Pick::template Get<Mode<T::Block, false, C::Remap, P::Shade>>();
+    case 0x13:
+      return Pick::template Get<Mode<T::Block, true, C::Remap, P::Shade>>();
+    case 0x40:
+      return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Nibble15>>();
     // A 4-bit image without palette is drawn interpolated like the one with a palette is,
     // rather than vanishing when interpolation is switched on.
-    case 0x41: return Pick::template Get<Mode<T::Nibble, true, C::Plain, P::Nibble15>>();
-    case 0x80: return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Raw>>();
-    case 0x84: case 0xC0: return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Raw>>();
-    case 0x90: return Pick::template Get<Mode<T::Block, false, C::Plain, P::Raw>>();
-    default: return nullptr;
+    case 0x41:
+      return Pick::template Get<Mode<T::Nibble, true, C::Plain, P::Nibble15>>();
+    case 0x80:
+      return Pick::template Get<Mode<T::Sheet, false, C::Plain, P::Raw>>();
+    case 0x84:
+    case 0xC0:
+      return Pick::template Get<Mode<T::Nibble, false, C::Plain, P::Raw>>();
+    case 0x90:
+      return Pick::template Get<Mode<T::Block, false, C::Plain, P::Raw>>();
+    default:
+      return nullptr;
   }
 }
 
@@ -285,7 +311,8 @@ SpanFn FindProbe(uint8_t mode, const SpanContext& s) {
   return mayShade(s) ? probe : nullptr;
 }
 
-void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe, int plane) {
+void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe,
+                     int plane) {
   // The pass's last screen read, found from the right: the lowest read of the right-most
   // column that reads (whether a pixel reads depends on its texel alone).
   int32_t last = -1;

@@ -11,24 +11,23 @@ namespace torvel09::raster {
 
 // What a span needs besides its start: constants of the whole call, plus the plane of the pass.
 struct SpanContext {
-  const uint8_t* image;   // the image start in emulated memory
-  const uint8_t* table;   // remap table or 16-colour palette
-  const uint8_t* shade;   // shade table 0
-  uint8_t threshold;      // ShadeThreshold
+  const uint8_t* image;  // the image start in emulated memory
+  const uint8_t* table;  // remap table or 16-colour palette
+  const uint8_t* shade;  // shade table 0
+  uint8_t threshold;     // ShadeThreshold
   int32_t limitU, limitV;
   int32_t dudy, dvdy;
   uint16_t bytesPerLine;
-  bool stopAfterImage;    // a span may end once its texels have left the image
+  bool stopAfterImage;       // a span may end once its texels have left the image
   const uint8_t* memoryEnd;  // the end of emulated memory
   // Direct plane access of the pass (see DirectPlanes below).
   uint8_t* plane;
-  bool readThisPass;      // a screen pixel was read in this pass ...
-  uint16_t lastRead;      // ... last at this offset ...
-  uint8_t lastValue;      // ... and gave this value
+  bool readThisPass;  // a screen pixel was read in this pass ...
+  uint16_t lastRead;  // ... last at this offset ...
+  uint8_t lastValue;  // ... and gave this value
 };
 
-using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, int32_t V,
-                        unsigned dither);
+using SpanFn = void (*)(SpanContext& s, uint16_t ofs, int32_t rows, int32_t U, int32_t V, unsigned dither);
 
 // One column of a pass as the span loop would start it: rows ytop..ybot (none when ytop >
 // ybot), the texture position and dither index at ytop, the byte there.
@@ -62,7 +61,8 @@ SpanFn FindProbe(uint8_t mode, const SpanContext& s);
 
 // A pass's columns in chained memory, left to right, with exactly the plane bytes and the
 // latches of the span loops through the VGA's CPU paths.
-void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe, int plane);
+void DrawChainedPass(SpanContext& s, const ColumnSpan* cols, uint32_t count, SpanFn span, SpanFn probe,
+                     int plane);
 
 // One pass's columns, left to right: each drawn by the span loop at once, or, where a pass loop
 // exists or the memory is chained, gathered and drawn by it at the end (the span loop taking

@@ -16,7 +16,6 @@
 namespace torvel09::raster {
 namespace {
 
-
 using R = __m256i;
 
 // Unsigned a < b in every 32-bit lane.
@@ -30,13 +29,15 @@ inline __m128i LowBytes(R v) {
   const R pick = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                   0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const R packed = _mm256_shuffle_epi8(v, pick);
-  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1)));
+  return _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1)));
 }
 
 // The dwords at base + index of the lanes in `on` (0 elsewhere); the caller keeps base +
 // index + 3 inside emulated memory.
 inline R Fetch(const uint8_t* base, R on, R index) {
-  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, on, 1);
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, on,
+                                     1);
 }
 
 // A 16-entry byte table looked up for indices 0..15 in each lane.
@@ -109,8 +110,10 @@ bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t
       R u = _mm256_srai_epi32(U, 16), v = _mm256_srai_epi32(V, 16);
       if constexpr (Interp) {
         const R i = _mm256_and_si256(_mm256_add_epi32(vdb, _mm256_slli_epi32(vy, 2)), fifteen);
-        const R stepU = _mm256_and_si256(LtU(u, lastU), LtU(ditherU(i), _mm256_and_si256(_mm256_srli_epi32(U, 8), byte)));
-        const R stepV = _mm256_and_si256(LtU(v, lastV), LtU(ditherV(i), _mm256_and_si256(_mm256_srli_epi32(V, 8), byte)));
+        const R stepU =
+            _mm256_and_si256(LtU(u, lastU), LtU(ditherU(i), _mm256_and_si256(_mm256_srli_epi32(U, 8), byte)));
+        const R stepV =
+            _mm256_and_si256(LtU(v, lastV), LtU(ditherV(i), _mm256_and_si256(_mm256_srli_epi32(V, 8), byte)));
         u = _mm256_sub_epi32(u, stepU);  // a true lane is -1
         v = _mm256_sub_epi32(v, stepV);
       }

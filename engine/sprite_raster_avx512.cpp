@@ -25,14 +25,14 @@
 namespace torvel09::raster {
 namespace {
 
-
 using R = __m512i;
 
 // A 256-byte table held in four registers.
 struct Table {
   R part[4];
   explicit Table(const uint8_t* t)
-      : part{_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128), _mm512_loadu_si512(t + 192)} {}
+      : part{_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
+             _mm512_loadu_si512(t + 192)} {}
   __m128i operator()(__m128i x) const {
     const R index = _mm512_castsi128_si512(x);
     const R lo = _mm512_permutex2var_epi8(part[0], index, part[1]);
@@ -56,7 +56,8 @@ __m128i Fetch(const uint8_t* base, __mmask16 on, R index) {
 // inside the 64 KB from the image start, which the caller has checked to lie in emulated
 // memory: 0 <= vfirst, vfirst + rows <= 256, 0 <= ubase <= 128.
 __m128i SheetTexels(const uint8_t* image, R u, R v, int32_t ubase, int32_t vfirst, int32_t rows) {
-  const R select = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_sub_epi32(u, _mm512_set1_epi32(ubase))));
+  const R select =
+      _mm512_castsi128_si512(_mm512_cvtepi32_epi8(_mm512_sub_epi32(u, _mm512_set1_epi32(ubase))));
   const R dv = _mm512_sub_epi32(v, _mm512_set1_epi32(vfirst));
   const uint8_t* row = image + (vfirst << 8) + ubase;
   __m128i c = _mm512_castsi512_si128(
@@ -167,7 +168,8 @@ bool Pass<T, Interp, C, P>::Run(SpanContext& s, const ColumnSpan* cols, uint32_t
       const R vy = _mm512_set1_epi32(y);
       const __mmask16 active = _mm512_cmple_epi32_mask(vtop, vy) & _mm512_cmpge_epi32_mask(vbot, vy);
       // Negative positions compare as huge unsigned values: one test per axis.
-      const __mmask16 on = _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(active, U, limitU), V, limitV);
+      const __mmask16 on =
+          _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(active, U, limitU), V, limitV);
       if (on == 0) continue;
       R u = _mm512_srai_epi32(U, 16), v = _mm512_srai_epi32(V, 16);
       if constexpr (Interp) {

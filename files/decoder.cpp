@@ -267,8 +267,9 @@ void StartDecoder(uint8_t Slot, uint32_t RawLimit, bool Bare) {
 // Each bound is the method's richest packet: the most bytes it yields over the bytes it takes.
 uint64_t MaxDecoded(uint8_t Method, uint64_t Stored) {
   if (Method == 0 || (Method >= 20 && Method <= 22) || Method == 24) return Stored;
-  if (Method == 23) return Stored / 129 * 128 + (Stored % 129 > 0 ? Stored % 129 - 1 : 0);  // seed byte per 128
-  if (Method == 1 || Method == 3 || Method == 4) return Stored * 256 / 3;  // marker, count, byte: 256
+  if (Method == 23)
+    return Stored / 129 * 128 + (Stored % 129 > 0 ? Stored % 129 - 1 : 0);  // seed byte per 128
+  if (Method == 1 || Method == 3 || Method == 4) return Stored * 256 / 3;   // marker, count, byte: 256
   if (Method == 2) return Stored * 255 / 3;
   if (Method >= 5 && Method <= 8) return Stored * (255u - kRunFlags[Method]) / 2;  // flagged count, byte
   if (Method == 9) return Stored * 128 / 2;
@@ -308,7 +309,8 @@ uint32_t ReadSlotBlock(uint8_t Slot, void* Buf, uint32_t Count) {
 }
 
 bool StoredDataTaken(uint8_t Slot) {
-  if (Slot >= kSlotCount || !(SlotMode[Slot] & kModeRead) || SlotEof[Slot] == 0 || SlotError[Slot] != 0) return false;
+  if (Slot >= kSlotCount || !(SlotMode[Slot] & kModeRead) || SlotEof[Slot] == 0 || SlotError[Slot] != 0)
+    return false;
   const Decoder& d = Decoders[Slot];
   if (d.Repeat > 0 || d.Literals > 0 || d.PackLeft > 0) return false;
   if (d.RawLeft == 0) return true;

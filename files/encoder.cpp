@@ -10,7 +10,7 @@ namespace fsys {
 
 namespace {
 
-constexpr uint8_t RunMarkers[5] = {0, 0x00, 0xC2, 0xE4, 0xFF};          // methods 1..4
+constexpr uint8_t RunMarkers[5] = {0, 0x00, 0xC2, 0xE4, 0xFF};             // methods 1..4
 constexpr uint8_t RunLimits[9] = {0, 0, 0, 0, 0, 0x0F, 0x1F, 0x3F, 0x7F};  // methods 5..8
 constexpr uint8_t RunFlags[9] = {0, 0, 0, 0, 0, 0xF0, 0xE0, 0xC0, 0x80};
 constexpr uint8_t CharBits[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 6, 6};  // methods 10..12

@@ -48,7 +48,6 @@ bool CheckFreeSlot(uint8_t Slot) {
   return true;
 }
 
-
 // A number that is no method is refused before anything is opened or written.
 bool CheckMethod(uint8_t Slot, uint8_t Method) {
   if (detail::MethodDefined(Method)) return true;
@@ -232,7 +231,8 @@ void OpenCountSlot(uint8_t Slot, uint8_t Method) {
 namespace {
 
 // `bare` data has no header and is decoded with `Method`; otherwise the header names the method.
-void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, bool bare, uint32_t RawLimit) {
+void OpenRead(uint8_t Slot, std::string_view Name, uint32_t Start, uint8_t Method, bool bare,
+              uint32_t RawLimit) {
   detail::PrepareSlot(Slot, Method);
   if (bare && !CheckMethod(Slot, Method)) return;
   if (!EnsureBuffer(Slot)) return;

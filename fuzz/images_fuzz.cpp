@@ -37,8 +37,11 @@ Installed Look() {
   s.sheetSeg = torvel09::ImageBanks[0];
   s.shapes = torvel09::ShapeTable.Get().Linear();
   if (s.blockSeg) s.blocks = Copy(platform::FarPtr(s.blockSeg, 0), 65536);
-  if (s.shapes) s.shapeBytes = Copy(torvel09::ShapeTable.Get(), uint32_t(zfmem1::BlockSize(torvel09::ShapeTable.Addr())));
-  if (s.sheetSeg) s.sheet = Copy(platform::FarPtr(s.sheetSeg, 0), uint32_t(zfmem1::BlockSize(torvel09::ImageBanks[0].Addr())));
+  if (s.shapes)
+    s.shapeBytes = Copy(torvel09::ShapeTable.Get(), uint32_t(zfmem1::BlockSize(torvel09::ShapeTable.Addr())));
+  if (s.sheetSeg)
+    s.sheet =
+        Copy(platform::FarPtr(s.sheetSeg, 0), uint32_t(zfmem1::BlockSize(torvel09::ImageBanks[0].Addr())));
   platform::OutB(0x3C7, 0);
   for (int i = 0; i < 768; ++i) s.dac.push_back(platform::InB(0x3C9));
   return s;
@@ -90,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(fsys::SlotMode[0] == 0 && !fsys::SlotFile[0].IsOpen(), "the loader closes its slot");
   Check(result != modexkit::kImagesMemory, "the arena holds the largest image file");
   if (result != modexkit::kImagesOk) {
-    Check(result == modexkit::kImagesFile || result == modexkit::kImagesFormat, "a refusal is kImagesFile or kImagesFormat");
+    Check(result == modexkit::kImagesFile || result == modexkit::kImagesFormat,
+          "a refusal is kImagesFile or kImagesFormat");
     Check(Look() == before, "a refusal changes nothing");
     return 0;
   }
@@ -99,14 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fsys::OpenReadSlot(1, file.Name());
   Check(fsys::SlotMode[1] == fsys::kModeRead, "an accepted file opens");
   Bytes d(fsys::SlotLength[1]);
-  Check(d.size() >= 16 && fsys::ReadSlotBlock(1, d.data(), uint32_t(d.size())) == d.size(), "an accepted file reads whole");
+  Check(d.size() >= 16 && fsys::ReadSlotBlock(1, d.data(), uint32_t(d.size())) == d.size(),
+        "an accepted file reads whole");
   Check(fsys::StoredDataTaken(1), "an accepted file has nothing after its stored data");
   fsys::CloseSlot(1);
-  Check(std::memcmp(d.data(), "MXKI", 4) == 0 && d[4] == modexkit::kImageFileVersion, "an accepted file is a version kits wrote");
+  Check(std::memcmp(d.data(), "MXKI", 4) == 0 && d[4] == modexkit::kImageFileVersion,
+        "an accepted file is a version kits wrote");
   Check(d[5] == 0 && d[14] == 0 && d[15] == 0, "an accepted file's reserved bytes are 0");
   Check(modexkit::LastImageVersion == d[4], "LastImageVersion is the file's version");
   const uint32_t colours = Word(&d[6]), blocks = Word(&d[8]), shapes = Word(&d[10]), rows = Word(&d[12]);
-  Check(16 + colours * 3 + blocks * 256 + shapes * 7 + rows * 256 == d.size(), "an accepted file's counts give its length");
+  Check(16 + colours * 3 + blocks * 256 + shapes * 7 + rows * 256 == d.size(),
+        "an accepted file's counts give its length");
 
   const Installed now = Look();
   const uint8_t* p = d.data() + 16;
@@ -123,15 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   p += blocks * 256;
   if (shapes > 0) {
-    Check(now.shapeBytes.size() >= shapes * 7 && Bytes(now.shapeBytes.begin(), now.shapeBytes.begin() + long(shapes * 7)) ==
-              Bytes(p, p + shapes * 7), "the file's shape records");
+    Check(now.shapeBytes.size() >= shapes * 7 &&
+              Bytes(now.shapeBytes.begin(), now.shapeBytes.begin() + long(shapes * 7)) ==
+                  Bytes(p, p + shapes * 7),
+          "the file's shape records");
   } else {
     Check(now.shapeBytes == before.shapeBytes, "no shapes keep the old ones");
   }
   p += shapes * 7;
   if (rows > 0) {
-    Check(now.sheet.size() >= rows * 256 && Bytes(now.sheet.begin(), now.sheet.begin() + long(rows * 256)) ==
-              Bytes(p, p + rows * 256), "the file's sheet rows");
+    Check(now.sheet.size() >= rows * 256 &&
+              Bytes(now.sheet.begin(), now.sheet.begin() + long(rows * 256)) == Bytes(p, p + rows * 256),
+          "the file's sheet rows");
   } else {
     Check(now.sheet == before.sheet, "no sheet keeps the old one");
   }

@@ -23,8 +23,10 @@ void Check(bool ok, const char* what) {
 
 // The file layer's method 9 undone: run packets (128 + n - 1, byte), literal ones (n - 1, bytes).
 std::vector<uint8_t> Unstore(const std::vector<uint8_t>& file) {
-  Check(file.size() >= 16 && file[0] == 'Z' && file[1] == 'F' && file[2] == 'S' && file[3] == 9, "a stored-data header");
-  const size_t length = size_t(file[11]) | size_t(file[12]) << 8 | size_t(file[13]) << 16 | size_t(file[14]) << 24;
+  Check(file.size() >= 16 && file[0] == 'Z' && file[1] == 'F' && file[2] == 'S' && file[3] == 9,
+        "a stored-data header");
+  const size_t length =
+      size_t(file[11]) | size_t(file[12]) << 8 | size_t(file[13]) << 16 | size_t(file[14]) << 24;
   std::vector<uint8_t> out;
   for (size_t i = 16; i < file.size();) {
     const uint8_t p = file[i++];
@@ -53,14 +55,16 @@ void CheckPicture(const mxi::Picture& p, size_t size) {
   for (size_t i = 0; i < pixels; ++i) {
     const size_t k = p.index[i];
     Check(k * 3 + 2 < p.plte.size(), "an index within the palette");
-    for (int c = 0; c < 3; ++c) Check(p.rgba[i * 4 + size_t(c)] == p.plte[k * 3 + size_t(c)], "a pixel is its entry's colour");
+    for (int c = 0; c < 3; ++c)
+      Check(p.rgba[i * 4 + size_t(c)] == p.plte[k * 3 + size_t(c)], "a pixel is its entry's colour");
     Check(p.rgba[i * 4 + 3] == (k < p.trns.size() ? p.trns[k] : 255), "a pixel has its entry's alpha");
   }
 }
 
 void CheckColours(const mxi::Picture& p, const mxi::ColourOptions& o, const mxi::Colours& c) {
   Check(c.values.size() == 1 && c.values[0].size() == p.rgba.size() / 4, "a value a pixel");
-  Check(c.palette.size() % 3 == 0 && c.palette.size() / 3 <= size_t(o.colours), "no more colours than allowed");
+  Check(c.palette.size() % 3 == 0 && c.palette.size() / 3 <= size_t(o.colours),
+        "no more colours than allowed");
   for (uint8_t v : c.palette) Check(v < 64, "6-bit colours");
   for (size_t i = 0; i < c.values[0].size(); ++i) {
     const uint8_t v = c.values[0][i];
@@ -73,7 +77,8 @@ void CheckColours(const mxi::Picture& p, const mxi::ColourOptions& o, const mxi:
     if (o.keepIndices) {
       Check(v == p.index[i], "a kept index");
     } else if (!c.reduced) {
-      for (int ch = 0; ch < 3; ++ch) Check(c.palette[size_t(v) * 3 + size_t(ch)] == mxi::To6(px[ch]), "a pixel shows its colour");
+      for (int ch = 0; ch < 3; ++ch)
+        Check(c.palette[size_t(v) * 3 + size_t(ch)] == mxi::To6(px[ch]), "a pixel shows its colour");
     }
   }
 }
@@ -92,14 +97,16 @@ void CheckImageFile(const mxi::Picture& p, const mxi::Colours& c) {
       mxi::AddSprite(im, cursor, p.file, p.width, p.height, c.values[0], 0, 0, -1, -1);
     }
   } catch (const mxi::InputError&) {
-    Check(im.blocks.empty() && im.shapes.empty() && im.sheet.empty(), "a picture that does not fit adds nothing");
+    Check(im.blocks.empty() && im.shapes.empty() && im.sheet.empty(),
+          "a picture that does not fit adds nothing");
     return;
   }
   const std::vector<uint8_t> bytes = mxi::ImageFileBytes(im);
   Check(Unstore(mxi::StoredFile(bytes)) == bytes, "the stored file holds exactly the image file's bytes");
   const size_t colours = c.palette.size() / 3;
   Check(bytes.size() >= 16 && bytes[6] == (colours & 255) && bytes[7] == colours >> 8, "the colour count");
-  Check(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 16 + long(c.palette.size())) == c.palette, "the palette");
+  Check(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 16 + long(c.palette.size())) == c.palette,
+        "the palette");
   const uint8_t* data = bytes.data() + 16 + c.palette.size();
   const size_t w = size_t(p.width);
   if (blocks) {

@@ -30,7 +30,9 @@ struct Bytes {
   const uint8_t* data;
   size_t size, at = 0;
   uint8_t operator()() { return at < size ? data[at++] : 0; }
-  uint32_t Word() { return uint32_t(operator()()) | uint32_t(operator()()) << 8 | uint32_t(operator()()) << 16; }
+  uint32_t Word() {
+    return uint32_t(operator()()) | uint32_t(operator()()) << 8 | uint32_t(operator()()) << 16;
+  }
 };
 
 // Every key the reader knows: its key names and the characters the headless keyboard types.
@@ -39,7 +41,8 @@ const std::vector<std::string>& KeyNames() {
     std::vector<std::string> n;
     for (int code = 1; code < 0x80; ++code)
       for (bool e0 : {false, true})
-        if (auto key = host::PcKey{uint8_t(code), e0}; host::NameOfKey(key).size() > 1) n.push_back(host::NameOfKey(key));
+        if (auto key = host::PcKey{uint8_t(code), e0}; host::NameOfKey(key).size() > 1)
+          n.push_back(host::NameOfKey(key));
     n.push_back(host::NameOfKey(host::PcKey{0, false, true}));
     for (int b = 0x20; b < 0x100; ++b) {
       const std::string ch = host::EncodeUtf8(b == 0x7F ? host::kHouse : host::FromCp437(uint8_t(b)));
@@ -54,7 +57,8 @@ const std::vector<std::string>& KeyNames() {
 void EventRoundTrip(Bytes& in) {
   host::ScriptEvent e;
   using Action = host::ScriptAction;
-  static const Action kActions[] = {Action::Key, Action::Down, Action::Up, Action::Mouse, Action::Wheel, Action::End};
+  static const Action kActions[] = {Action::Key,   Action::Down,  Action::Up,
+                                    Action::Mouse, Action::Wheel, Action::End};
   e.action = kActions[in() % 6];
   const uint64_t micros = (uint64_t(in.Word()) << 16 | in.Word()) % (1000ULL * 1000 * 3600 * 24 + 1);
   e.key.name = KeyNames()[(in() | in() << 8) % KeyNames().size()];
@@ -78,7 +82,8 @@ void EventRoundTrip(Bytes& in) {
   Check(r.action == e.action && r.micros == micros, "action and time come back:", line);
   if (e.action == Action::Key || e.action == Action::Down || e.action == Action::Up) {
     Check(r.key.name == e.key.name, "the key comes back:", line);
-    Check(r.key.shift == e.key.shift && r.key.ctrl == e.key.ctrl && r.key.alt == e.key.alt && r.key.altGr == e.key.altGr,
+    Check(r.key.shift == e.key.shift && r.key.ctrl == e.key.ctrl && r.key.alt == e.key.alt &&
+              r.key.altGr == e.key.altGr,
           "the modifiers come back:", line);
     Check(r.key.typed == e.key.typed, "the typed character comes back:", line);
   } else if (e.action == Action::Mouse) {
@@ -97,7 +102,8 @@ void WindowRoundTrip(Bytes& in) {
   std::string lines;
   for (const std::string& l : recorded) lines += l + "\n";
   Check(error.empty(), error.c_str(), "\n" + lines);
-  Check(window == keytrip::Wire(), "the replay brings the keyboard other bytes than the window:", "\n" + lines);
+  Check(window == keytrip::Wire(),
+        "the replay brings the keyboard other bytes than the window:", "\n" + lines);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ Bytes ImageBody(uint16_t colours, uint16_t blocks, uint16_t shapes, uint16_t row
   for (uint32_t i = 0; i < colours * 3u; ++i) b.push_back(uint8_t(i * 11 % 64));
   for (uint32_t i = 0; i < blocks * 256u; ++i) b.push_back(uint8_t(i % 17 == 0 ? 255 : i / 16 % 8));
   for (uint16_t n = 0; n < shapes; ++n)  // 16x4 shapes, one a paragraph along the first row
-    for (uint8_t v : {uint8_t(n), uint8_t(0), uint8_t(16), uint8_t(4), uint8_t(8), uint8_t(2), uint8_t(0)}) b.push_back(v);
+    for (uint8_t v : {uint8_t(n), uint8_t(0), uint8_t(16), uint8_t(4), uint8_t(8), uint8_t(2), uint8_t(0)})
+      b.push_back(v);
   for (uint32_t i = 0; i < rows * 256u; ++i) b.push_back(uint8_t(i % 5 == 0 ? 255 : i % 7));
   return b;
 }
@@ -76,7 +77,8 @@ void ImageSeeds(const fs::path& out) {
   fs::create_directories(out);
   // Whole files of the one version written so far, in the importer's method and others.
   const Bytes full = ImageBody(16, 3, 2, 4);
-  for (uint8_t m : {0, 2, 5, 9, 13, 20, 23, 24}) Save(out / ("v1-m" + std::to_string(m)), StoreImage(full, m));
+  for (uint8_t m : {0, 2, 5, 9, 13, 20, 23, 24})
+    Save(out / ("v1-m" + std::to_string(m)), StoreImage(full, m));
   Save(out / "v1-colours-only", StoreImage(ImageBody(256, 0, 0, 0), 9));
   Save(out / "v1-blocks-only", StoreImage(ImageBody(0, 8, 0, 0), 9));
   Save(out / "v1-empty", StoreImage(ImageBody(0, 0, 0, 0), 0));
@@ -87,8 +89,9 @@ void ImageSeeds(const fs::path& out) {
     uint8_t value;
   };
   for (const Broken& b : {Broken{"version-0", 4, 0}, Broken{"version-2", 4, 2}, Broken{"reserved-5", 5, 1},
-                          Broken{"reserved-14", 14, 1}, Broken{"reserved-15", 15, 0x80}, Broken{"signature", 1, 'Y'},
-                          Broken{"colour-64", 16, 64}, Broken{"blocks-count", 8, 4}, Broken{"shape-outside", 16 + 48 + 768, 200}}) {
+                          Broken{"reserved-14", 14, 1}, Broken{"reserved-15", 15, 0x80},
+                          Broken{"signature", 1, 'Y'}, Broken{"colour-64", 16, 64},
+                          Broken{"blocks-count", 8, 4}, Broken{"shape-outside", 16 + 48 + 768, 200}}) {
     Bytes body = full;
     body[b.at] = b.value;
     Save(out / b.name, StoreImage(body, 9));
@@ -130,8 +133,8 @@ int main(int argc, char** argv) {
   }
 
   // Two members in one data file, the second appended; the first entry names the member read.
-  for (const auto& [name, first, second, header] : {std::tuple{"p9", 9, 0, true}, std::tuple{"p13", 13, 23, true},
-                                                     std::tuple{"bare2", 2, 10, false}}) {
+  for (const auto& [name, first, second, header] :
+       {std::tuple{"p9", 9, 0, true}, std::tuple{"p13", 13, 23, true}, std::tuple{"bare2", 2, 10, false}}) {
     const uint8_t flags = header ? fsys::kDirBoth : fsys::kDirEntry;
     fs::remove("d.bin");
     fs::remove("p.fsy");

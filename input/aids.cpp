@@ -21,7 +21,7 @@ void ForgetKeyPresses() {
 bool Tone(uint32_t hz) {
   if (hz < kToneMinHz || hz > kToneMaxHz) return false;
   const uint32_t divisor = (kToneMaxHz + hz / 2) / hz;  // 1 .. 62799 in this range
-  platform::OutB(0x43, 0xB6);  // channel 2, low then high byte, mode 3, binary
+  platform::OutB(0x43, 0xB6);                           // channel 2, low then high byte, mode 3, binary
   platform::OutB(0x42, uint8_t(divisor));
   platform::OutB(0x42, uint8_t(divisor >> 8));
   platform::OutB(0x61, uint8_t(platform::InB(0x61) | 0x03));

@@ -61,7 +61,9 @@ bool ProcessByte(uint8_t b) {
 
 }  // namespace
 
-void GetVectorDirect(uint8_t Vector, FarPtr& Handler) { Handler = platform::PeekFar(FarPtr(0, uint16_t(Vector * 4))); }
+void GetVectorDirect(uint8_t Vector, FarPtr& Handler) {
+  Handler = platform::PeekFar(FarPtr(0, uint16_t(Vector * 4)));
+}
 
 void SetVectorDirect(uint8_t Vector, FarPtr Handler) {
   platform::DisableInterrupts();

@@ -63,12 +63,23 @@ uint8_t ExtendedKey(uint8_t s) {
     return AltDigitKeys[s - 0x78];
   }
   switch (s) {
-    case 0x84: S.Ctrl = 1; return 5;
-    case 0x92: S.Ctrl = 1; return 9;
-    case 0x93: S.Ctrl = 1; return 10;
-    case 0xA2: S.Alt = 1; return 9;
-    case 0xA3: S.Alt = 1; return 10;
-    default: return 0;
+    case 0x84:
+      S.Ctrl = 1;
+      return 5;
+    case 0x92:
+      S.Ctrl = 1;
+      return 9;
+    case 0x93:
+      S.Ctrl = 1;
+      return 10;
+    case 0xA2:
+      S.Alt = 1;
+      return 9;
+    case 0xA3:
+      S.Alt = 1;
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -83,45 +94,82 @@ uint8_t CharacterKey(uint8_t c, uint8_t s) {
   if (c >= 33 && c <= 41) return uint8_t(ShiftDigitKeys[c - 33]);
   if (c >= 97 && c <= 122) return uint8_t(c - 32);
   switch (c) {
-    case 8: return S.Ctrl ? 72 : 26;
-    case 9: return S.Ctrl ? 73 : 28;
-    case 10: return s == 0x1C ? 13 : with(S.Ctrl, 74);
-    case 13: return S.Ctrl ? 77 : 13;
-    case 21: return S.Ctrl ? 85 : 51;
-    case 28: return with(S.Ctrl, 35);
-    case 29: return with(S.Ctrl, 43);
-    case 30: return with(S.Ctrl, 54);
-    case 31: return with(S.Ctrl, 225);
-    case 42: return S.AnyShift && StarShiftPlus ? 43 : 42;
-    case 47: return S.Gray ? 47 : 55;
-    case 58: return with(S.Shift, 46);
-    case 59: return with(S.Shift, 44);
-    case 60: return 60;
-    case 61: return with(S.Shift, 48);
-    case 62: return with(S.Shift, 60);
-    case 63: return with(S.Shift, 225);
-    case 64: return with(S.Alt, 81);
-    case 91: return with(S.Alt, 56);
-    case 92: return with(S.Alt, 225);
-    case 93: return with(S.Alt, 57);
-    case 95: return with(S.Shift, 45);
-    case 96: return with(S.Shift, 39);
-    case 123: return with(S.Alt, 55);
-    case 124: return with(S.Alt, 60);
-    case 125: return with(S.Alt, 48);
-    case 126: return with(S.Alt, 43);
-    case 127: return with(S.Ctrl, 26);
-    case 129: return 154;
-    case 132: return 142;
-    case 148: return 153;
+    case 8:
+      return S.Ctrl ? 72 : 26;
+    case 9:
+      return S.Ctrl ? 73 : 28;
+    case 10:
+      return s == 0x1C ? 13 : with(S.Ctrl, 74);
+    case 13:
+      return S.Ctrl ? 77 : 13;
+    case 21:
+      return S.Ctrl ? 85 : 51;
+    case 28:
+      return with(S.Ctrl, 35);
+    case 29:
+      return with(S.Ctrl, 43);
+    case 30:
+      return with(S.Ctrl, 54);
+    case 31:
+      return with(S.Ctrl, 225);
+    case 42:
+      return S.AnyShift && StarShiftPlus ? 43 : 42;
+    case 47:
+      return S.Gray ? 47 : 55;
+    case 58:
+      return with(S.Shift, 46);
+    case 59:
+      return with(S.Shift, 44);
+    case 60:
+      return 60;
+    case 61:
+      return with(S.Shift, 48);
+    case 62:
+      return with(S.Shift, 60);
+    case 63:
+      return with(S.Shift, 225);
+    case 64:
+      return with(S.Alt, 81);
+    case 91:
+      return with(S.Alt, 56);
+    case 92:
+      return with(S.Alt, 225);
+    case 93:
+      return with(S.Alt, 57);
+    case 95:
+      return with(S.Shift, 45);
+    case 96:
+      return with(S.Shift, 39);
+    case 123:
+      return with(S.Alt, 55);
+    case 124:
+      return with(S.Alt, 60);
+    case 125:
+      return with(S.Alt, 48);
+    case 126:
+      return with(S.Alt, 43);
+    case 127:
+      return with(S.Ctrl, 26);
+    case 129:
+      return 154;
+    case 132:
+      return 142;
+    case 148:
+      return 153;
     case 142:
     case 153:
-    case 154: return with(S.Shift, c);
-    case 230: return with(S.Alt, 77);
-    case 248: return with(S.Shift, 94);
-    case 252: return with(S.Alt, 51);
-    case 253: return with(S.Alt, 50);
-    default: return c;
+    case 154:
+      return with(S.Shift, c);
+    case 230:
+      return with(S.Alt, 77);
+    case 248:
+      return with(S.Shift, 94);
+    case 252:
+      return with(S.Alt, 51);
+    case 253:
+      return with(S.Alt, 50);
+    default:
+      return c;
   }
 }
 
@@ -131,13 +179,26 @@ uint8_t CommandKey() {
   S.CapsLock = S.ScrollLock = S.NumLock = S.LeftCtrl = S.RightCtrl = 0;
   while (!KeyCommands.Empty() && KeyCommands.Chars[0] >= 'a' && KeyCommands.Chars[0] <= 'z') {
     switch (KeyCommands.Chars[0]) {
-      case 's': S.AnyShift = 1; break;
-      case 'a': S.Alt = 1; break;
-      case 'c': S.Ctrl = 1; break;
-      case 'l': S.LeftShift = 1; break;
-      case 'r': S.RightShift = 1; break;
-      case 'g': S.Gray = 1; break;
-      default: break;
+      case 's':
+        S.AnyShift = 1;
+        break;
+      case 'a':
+        S.Alt = 1;
+        break;
+      case 'c':
+        S.Ctrl = 1;
+        break;
+      case 'l':
+        S.LeftShift = 1;
+        break;
+      case 'r':
+        S.RightShift = 1;
+        break;
+      case 'g':
+        S.Gray = 1;
+        break;
+      default:
+        break;
     }
     KeyCommands.DeleteFirst();
   }

@@ -179,7 +179,8 @@ int32_t GrowArena(int32_t Size) {
 
 int32_t AllocBlock(FarPtr Owner, int32_t Size, uint8_t Kind, bool Check) {
   if (ArenaBase.IsNil())
-    platform::checks::Note(platform::checks::Mistake::kNoArena, "zfmem1::AllocBlock with no arena, so no block is given",
+    platform::checks::Note(platform::checks::Mistake::kNoArena,
+                           "zfmem1::AllocBlock with no arena, so no block is given",
                            "call zfmem1::InitArena (0 takes all free memory) before the first AllocBlock");
   LastShortfall = 0;
   if (Kind > 4) return 0;

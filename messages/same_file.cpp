@@ -19,7 +19,7 @@ FileIdentity IdentifyFile(const std::string& name) {
   fs::path p = name;
   // As many hops as the kernel follows before it gives up (ELOOP).
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) == 0) {
       id.exists = true;
       id.characterDevice = S_ISCHR(st.st_mode);

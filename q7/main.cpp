@@ -106,7 +106,8 @@ int Main(int argc, char** argv) {
   }
   q7::FrameHook = host::CountFrame;
   q7::EndHook = host::EndOfRun;
-  if (host::ScreenHost* screen = options.headless ? nullptr : host::TheScreenHost()) screen->ShowKeys(q7::HelpText());
+  if (host::ScreenHost* screen = options.headless ? nullptr : host::TheScreenHost())
+    screen->ShowKeys(q7::HelpText());
   return host::RunWithOptions(options, StartProgram, [] { q7::HostQuit = true; });
 }
 

@@ -17,7 +17,8 @@ void CheckDrawing(std::string_view what) {
     platform::checks::Note(Mistake::kNoDriverInit, std::string(what) + " before zfmx2::DriverInit",
                            "call zfmx2::DriverInit() once at start-up, before setting a mode or drawing");
   } else if (VideoState.CurrentMode == 0) {
-    platform::checks::Note(Mistake::kNoMode, std::string(what) + " with no video mode set, so nothing is drawn",
+    platform::checks::Note(Mistake::kNoMode,
+                           std::string(what) + " with no video mode set, so nothing is drawn",
                            "set a mode first, e.g. zfmx2::SetModeBySize(320, 200, 1)");
   }
 }

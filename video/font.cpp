@@ -6,7 +6,8 @@
 
 namespace zfmx2 {
 
-static_assert(kFontAddress == platform::video_bios::kFont8x8Rom, "the driver reads the font where the BIOS keeps it");
+static_assert(kFontAddress == platform::video_bios::kFont8x8Rom,
+              "the driver reads the font where the BIOS keeps it");
 
 const uint8_t* Font8x8() { return platform::video_bios::kFont8x8; }
 

@@ -20,8 +20,16 @@ uint16_t HeightOf(uint8_t lineIndex, uint8_t doubleScan) {
 int StandardScore(uint16_t w, uint16_t h) {
   int score = (w == 320 || w == 360) ? 1 : 0;
   switch (h) {
-    case 175: case 200: case 240: case 350: case 400: case 480: ++score; break;
-    default: break;
+    case 175:
+    case 200:
+    case 240:
+    case 350:
+    case 400:
+    case 480:
+      ++score;
+      break;
+    default:
+      break;
   }
   return score;
 }
@@ -49,9 +57,9 @@ void BuildModeTable(bool standardOnly, bool sizeLimit) {
             if (planar) pageSize /= 4;
             const bool narrow = w == 128 || w == 160 || w == 256;
             const int score = StandardScore(w, h);
-            if ((ReserveMode13 && w == 320 && h == 200 && !planar) ||
-                (h == 300 && narrow && dbl == 0) || (h == 300 && !narrow && dbl == 1) ||
-                (pass == 1 ? score != 2 : score == 2) || (sizeLimit && (w > 400 || h > 512))) {
+            if ((ReserveMode13 && w == 320 && h == 200 && !planar) || (h == 300 && narrow && dbl == 0) ||
+                (h == 300 && !narrow && dbl == 1) || (pass == 1 ? score != 2 : score == 2) ||
+                (sizeLimit && (w > 400 || h > 512))) {
               pageSize = 0;
             }
             if (pageSize == 0 || pageSize > 65536) continue;
@@ -68,8 +76,7 @@ void BuildModeTable(bool standardOnly, bool sizeLimit) {
 
 uint8_t FindMode(uint16_t width, uint16_t height, uint16_t planar) {
   for (uint16_t i = 1; i <= VideoState.ModeCount; ++i) {
-    if (ModeWidth(i) == width && ModeHeight(i) == height && VideoState.Planar[i] == planar)
-      return uint8_t(i);
+    if (ModeWidth(i) == width && ModeHeight(i) == height && VideoState.Planar[i] == planar) return uint8_t(i);
   }
   return 0;
 }
@@ -78,8 +85,9 @@ void SetModeBySize(uint16_t width, uint16_t height, uint16_t planar) {
   const uint8_t index = FindMode(width, height, planar);
   if (index == 0 && platform::checks::On() && detail::DriverReady()) {
     platform::checks::Note(platform::checks::Mistake::kNoSuchModeSize,
-                           "zfmx2::SetModeBySize(" + std::to_string(width) + ", " + std::to_string(height) + ", " +
-                               std::to_string(planar) + ") names no mode of the table, so the mode stays as it was",
+                           "zfmx2::SetModeBySize(" + std::to_string(width) + ", " + std::to_string(height) +
+                               ", " + std::to_string(planar) +
+                               ") names no mode of the table, so the mode stays as it was",
                            "pick a size the table has (zfmx2::FindMode finds it; q7 --modes lists them)");
   }
   SetMode(index);

@@ -116,8 +116,8 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const ClipRect& c = VideoState.ClipWindow;
-  if (VideoState.CurrentMode == 0 || c.x1 > c.x2 || c.y1 > c.y2 || x2 < c.x1 || x1 > c.x2 ||
-      y2 < c.y1 || y1 > c.y2)
+  if (VideoState.CurrentMode == 0 || c.x1 > c.x2 || c.y1 > c.y2 || x2 < c.x1 || x1 > c.x2 || y2 < c.y1 ||
+      y1 > c.y2)
     return;
   x1 = std::min(std::max(x1, c.x1), c.x2);
   x2 = std::min(std::max(x2, c.x1), c.x2);

@@ -185,18 +185,28 @@ TextKernels TextKernelsFor(modexkit::cpu::VectorPath path) {
   using modexkit::cpu::VectorPath;
   TextKernels k{PlanarPlainAny, ChainedPlainAny, PickColumnsPlain, GlyphColumns, 0};
   switch (path) {
-    case VectorPath::Plain: break;
-    case VectorPath::Sse2: k = TextKernelsSse2(); break;
-    case VectorPath::Sse41: k = TextKernelsSse41(); break;
-    case VectorPath::Avx2: k = TextKernelsAvx2(); break;
-    case VectorPath::Avx512: k = TextKernelsAvx512(); break;
+    case VectorPath::Plain:
+      break;
+    case VectorPath::Sse2:
+      k = TextKernelsSse2();
+      break;
+    case VectorPath::Sse41:
+      k = TextKernelsSse41();
+      break;
+    case VectorPath::Avx2:
+      k = TextKernelsAvx2();
+      break;
+    case VectorPath::Avx512:
+      k = TextKernelsAvx512();
+      break;
   }
   if (!k.glyphColumns) k.glyphColumns = GlyphColumns;
   return k;
 }
 
 const TextKernels& ActiveTextKernels() {
-  if (const modexkit::cpu::VectorPath now = modexkit::cpu::ActiveVectorPath(); now != gTextPath) [[unlikely]] {
+  if (const modexkit::cpu::VectorPath now = modexkit::cpu::ActiveVectorPath(); now != gTextPath)
+      [[unlikely]] {
     gTextKernels = TextKernelsFor(now);
     gTextPath = now;
   }
@@ -209,8 +219,8 @@ void PickColumnsPlain(const uint8_t* glyphColumns, int32_t at, int32_t step, uin
 
 }  // namespace detail
 
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
-              const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
+void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, const uint8_t* font,
+              uint16_t colour, uint16_t background, std::string_view text) {
   // Unchained planes or chain-4, each with the plain write: the bytes land unchanged in the
   // planes the map mask enables, so they are stored there directly.
   platform::vga::VgaState& card = platform::vga::State();
@@ -225,8 +235,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   }
   detail::CheckDrawing("zfmx2::DrawText");
   text = text.substr(0, 255);
-  if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
-      (flags & 3) == 0 || text.empty() || width == 0 || height == 0)
+  if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount || (flags & 3) == 0 ||
+      text.empty() || width == 0 || height == 0)
     return;
   int32_t rows = 8;
   if (flags & kTextNinthRow) {
@@ -312,8 +322,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   VideoState.WritePlane = uint16_t((cx1 + 3) & 3);
 }
 
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
-              platform::FarPtr font, uint16_t colour, uint16_t background, std::string_view text) {
+void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, platform::FarPtr font,
+              uint16_t colour, uint16_t background, std::string_view text) {
   DrawText(x, y, width, height, flags, platform::MemAt(font), colour, background, text);
 }
 

@@ -36,7 +36,8 @@ struct Sampler {
   // each, row gy at colourOut + gy * pitch (keepOut likewise). A column's glyph is one 8-byte
   // read, its bit picked out of all eight rows together; without branches, as glyph and
   // background pixels alternate at random.
-  void Rows(size_t first, size_t step, size_t count, size_t pitch, uint8_t* colourOut, uint8_t* keepOut) const {
+  void Rows(size_t first, size_t step, size_t count, size_t pitch, uint8_t* colourOut,
+            uint8_t* keepOut) const {
     const uint64_t glyphColour = GlyphColour(), glyphKeep = GlyphKeep();
     const uint64_t groundColour = GroundColour(), groundKeep = GroundKeep();
     for (size_t m = 0, k = first; m < count; ++m, k += step) {
@@ -66,8 +67,8 @@ void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint
                      const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text) {
   detail::CheckDrawing("zfmx2::DrawText");
   Sampler s{font, text.substr(0, 255), flags, uint8_t(colour), uint8_t(background), {}, {}};
-  if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount ||
-      (flags & 3) == 0 || s.text.empty() || width == 0 || height == 0)
+  if (VideoState.CurrentMode == 0 || VideoState.CurrentMode > VideoState.ModeCount || (flags & 3) == 0 ||
+      s.text.empty() || width == 0 || height == 0)
     return;
   int32_t rows = 8;
   if (flags & kTextNinthRow) {
@@ -109,7 +110,8 @@ void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint
     if (gy < 8 && !fontRowsDone) {
       if (VideoState.PlanarLayout) {
         for (uint32_t p = 0; p < 4; ++p)
-          s.Rows(p, 4, passStart[p + 1] - passStart[p], w, rowColour.data() + passStart[p], rowKeep.data() + passStart[p]);
+          s.Rows(p, 4, passStart[p + 1] - passStart[p], w, rowColour.data() + passStart[p],
+                 rowKeep.data() + passStart[p]);
       } else {
         s.Rows(0, 1, w, w, rowColour.data(), rowKeep.data());
       }
@@ -127,7 +129,8 @@ void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint
       const uint16_t row = uint16_t(page + VideoState.LineOffsets[py]);
       const size_t base = rowOf(acc >> 16);
       for (uint32_t k = 0; k < w; ++k) {
-        if (!rowKeep[base + k]) platform::vga::WriteVideo(uint16_t(row + cx1 + int32_t(k)), rowColour[base + k]);
+        if (!rowKeep[base + k])
+          platform::vga::WriteVideo(uint16_t(row + cx1 + int32_t(k)), rowColour[base + k]);
       }
     }
     return;

@@ -6,7 +6,7 @@
 
 namespace zfmx2::detail {
 
-void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, const uint8_t* font,
-                     uint16_t colour, uint16_t background, std::string_view text);
+void DrawTextGeneral(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
+                     const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text);
 
 }  // namespace zfmx2::detail

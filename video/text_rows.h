@@ -20,19 +20,19 @@ struct RowColours {
 // A box of text in the card's plain write state, one byte per pixel of the clipped box from
 // a "column byte" whose bit gy is the pixel's glyph column in font row gy.
 struct TextBox {
-  uint8_t* planes[4];       // the card's planes
-  const uint16_t* lines;    // line offsets from the box's first screen row on
-  uint32_t rows;            // screen rows
-  int32_t acc, vstep;       // screen row r shows font row (acc + r * vstep) >> 16; 8 is the ninth
-  bool underline;           // the ninth row all glyph, else all background
-  uint32_t page;            // the active page's offset
-  int32_t x;                // the box's first screen column
-  uint32_t width;           // its pixels across
+  uint8_t* planes[4];     // the card's planes
+  const uint16_t* lines;  // line offsets from the box's first screen row on
+  uint32_t rows;          // screen rows
+  int32_t acc, vstep;     // screen row r shows font row (acc + r * vstep) >> 16; 8 is the ninth
+  bool underline;         // the ninth row all glyph, else all background
+  uint32_t page;          // the active page's offset
+  int32_t x;              // the box's first screen column
+  uint32_t width;         // its pixels across
   RowColours c;
   // Unchained: pass p's count[p] pixels x + p, x + p + 4, ... go to plane plane[p] from offset
   // (page + line + offset[p]) cut to 16 bits; their column bytes lie from columns + at[p].
   // Chain-4: pixel k's column byte is columns[k]; the map mask picks the planes.
-  const uint8_t* columns;   // readable 256 bytes past every run shown
+  const uint8_t* columns;  // readable 256 bytes past every run shown
   uint32_t at[4], count[4];
   int32_t offset[4];
   uint8_t plane[4];
@@ -42,7 +42,8 @@ struct TextBox {
 using DrawBoxFn = void (*)(const TextBox& box);
 // `count` column bytes into out[0 ..], byte m glyphColumns[(at + m * step) >> 16]: the glyph
 // columns readable 256 bytes past the last one picked, `out` 64 bytes past its last.
-using PickColumnsFn = void (*)(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out);
+using PickColumnsFn = void (*)(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count,
+                               uint8_t* out);
 // The glyphs of text[0 .. n - 1] as columns, eight bytes a glyph from `out` on: byte c its
 // column c from the left, bit gy of it the pixel in font row gy.
 using GlyphColumnsFn = void (*)(const uint8_t* font, const char* text, uint32_t n, uint8_t* out);

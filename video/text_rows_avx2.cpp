@@ -25,27 +25,34 @@ struct Avx2 {
   static R EveryFourth() { return _mm256_set1_epi32(0xFF); }
   // Within each 16-byte half: the bytes a lane needs never cross one.
   template <int S>
-  static R ShiftDown(R a) { return _mm256_srli_si256(a, S); }
+  static R ShiftDown(R a) {
+    return _mm256_srli_si256(a, S);
+  }
   static R Tail(uint32_t n) { return Load(kTailBytes + 32 - n); }
   // The blend reads the top bit of each mask byte.
   static R Blend(R m, R a, R b) { return _mm256_blendv_epi8(b, a, m); }
   template <int S>
   static R Spread(R a) {
     constexpr char Z = char(0x80);
-    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(S, Z, Z, Z, 4 + S, Z, Z, Z, 8 + S, Z, Z, Z, 12 + S, Z, Z, Z, S, Z, Z,
-                                                   Z, 4 + S, Z, Z, Z, 8 + S, Z, Z, Z, 12 + S, Z, Z, Z));
+    return _mm256_shuffle_epi8(
+        a, _mm256_setr_epi8(S, Z, Z, Z, 4 + S, Z, Z, Z, 8 + S, Z, Z, Z, 12 + S, Z, Z, Z, S, Z, Z, Z, 4 + S, Z,
+                            Z, Z, 8 + S, Z, Z, Z, 12 + S, Z, Z, Z));
   }
   static R Set64(uint64_t w) { return _mm256_set1_epi64x(int64_t(w)); }
   static R Words(const uint64_t* w) {
     return _mm256_set_epi64x(int64_t(w[3]), int64_t(w[2]), int64_t(w[1]), int64_t(w[0]));
   }
   template <int K>
-  static R Srl64(R a) { return _mm256_srli_epi64(a, K); }
+  static R Srl64(R a) {
+    return _mm256_srli_epi64(a, K);
+  }
   template <int K>
-  static R Sll64(R a) { return _mm256_slli_epi64(a, K); }
+  static R Sll64(R a) {
+    return _mm256_slli_epi64(a, K);
+  }
   static R ByteSwap64(R a) {
-    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3,
-                                                   2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6,
+                                                   5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
   }
 };
 
@@ -54,7 +61,8 @@ __m128i Shuffle(__m128i table, __m128i index) { return _mm_shuffle_epi8(table, i
 }  // namespace
 
 TextKernels TextKernelsAvx2() {
-  return {PlanarVecAny<Avx2>, ChainedVecAny<Avx2>, PickColumnsShuffled<Shuffle>, GlyphColumnsVec<Avx2>, 65536};
+  return {PlanarVecAny<Avx2>, ChainedVecAny<Avx2>, PickColumnsShuffled<Shuffle>, GlyphColumnsVec<Avx2>,
+          65536};
 }
 
 }  // namespace zfmx2::detail

@@ -112,7 +112,8 @@ void ChainedAvx512(const TextBox& t) {
 }
 
 void PlanarAny(const TextBox& t) {
-  (t.c.putGlyph ? (t.c.putGround ? PlanarAvx512<Put::Both> : PlanarAvx512<Put::Glyph>) : PlanarAvx512<Put::Ground>)(t);
+  (t.c.putGlyph ? (t.c.putGround ? PlanarAvx512<Put::Both> : PlanarAvx512<Put::Glyph>)
+                : PlanarAvx512<Put::Ground>)(t);
 }
 void ChainedAny(const TextBox& t) {
   (t.c.putGlyph ? (t.c.putGround ? ChainedAvx512<Put::Both> : ChainedAvx512<Put::Glyph>)
@@ -125,14 +126,15 @@ void ChainedAny(const TextBox& t) {
 // steps span less than 128 columns.
 void PickColumnsAvx512(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
   if (step == 4 * 65536 && (at & 0xFFFF) == 0) {
-    const __m512i every4th = _mm512_set_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 124, 120, 116,
-        112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8,
-        4, 0);
+    const __m512i every4th =
+        _mm512_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, 124, 120, 116, 112, 108, 104, 100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60,
+                        56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8, 4, 0);
     const __m512i halves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
     const uint8_t* src = glyphColumns + (at >> 16);
     for (uint32_t m = 0; m < count; m += 64, src += 256) {
-      const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
+      const __m512i lo =
+          _mm512_permutex2var_epi8(_mm512_loadu_si512(src), every4th, _mm512_loadu_si512(src + 64));
       const __m512i hi =
           _mm512_permutex2var_epi8(_mm512_loadu_si512(src + 128), every4th, _mm512_loadu_si512(src + 192));
       _mm512_storeu_si512(out + m, _mm512_permutex2var_epi64(lo, halves, hi));
@@ -143,13 +145,14 @@ void PickColumnsAvx512(const uint8_t* glyphColumns, int32_t at, int32_t step, ui
     PickColumnsPlain(glyphColumns, at, step, count, out);
     return;
   }
-  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                           _mm512_set1_epi32(step));
+  const __m512i steps = _mm512_mullo_epi32(
+      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm512_set1_epi32(step));
   for (uint32_t m = 0; m < count; m += 16, at += 16 * step) {
     const int32_t first = at >> 16;
     // The masked forms: GCC 12 warns of the unmasked ones' undefined upper lanes.
-    const __m512i index = _mm512_sub_epi32(
-        _mm512_maskz_srli_epi32(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(at), steps), 16), _mm512_set1_epi32(first));
+    const __m512i index =
+        _mm512_sub_epi32(_mm512_maskz_srli_epi32(0xFFFF, _mm512_add_epi32(_mm512_set1_epi32(at), steps), 16),
+                         _mm512_set1_epi32(first));
     const __m512i bytes = _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, index));
     const uint8_t* src = glyphColumns + first;
     const __m512i v = _mm512_permutex2var_epi8(_mm512_loadu_si512(src), bytes, _mm512_loadu_si512(src + 64));
@@ -162,7 +165,7 @@ void PickColumnsAvx512(const uint8_t* glyphColumns, int32_t at, int32_t step, ui
 // The affine step's matrix is a glyph (rows reversed: its byte 7 - r is the matrix's row r) and
 // its operand byte c the unit bit 7 - c: out bit r of byte c is then bit 7 - c of font row r.
 __attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const char* text, uint32_t n,
-                                                       uint8_t* out) {
+                                                      uint8_t* out) {
   const __m128i units = _mm_cvtsi64_si128(0x0102040810204080ll);
   for (uint32_t i = 0; i < n; ++i, out += 8) {
     uint64_t glyph;
@@ -174,8 +177,8 @@ __attribute__((target("gfni"))) void GlyphColumnsGfni(const uint8_t* font, const
 }
 
 TextKernels TextKernelsAvx512() {
-  return {PlanarAny, ChainedAny, PickColumnsAvx512, modexkit::cpu::GfniSupported() ? GlyphColumnsGfni : nullptr,
-          127 * 65536 / 15};
+  return {PlanarAny, ChainedAny, PickColumnsAvx512,
+          modexkit::cpu::GfniSupported() ? GlyphColumnsGfni : nullptr, 127 * 65536 / 15};
 }
 
 }  // namespace zfmx2::detail

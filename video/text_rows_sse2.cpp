@@ -16,7 +16,8 @@ __m128i Swizzle(__m128i table, __m128i index) { return wasm_i8x16_swizzle(table,
 
 TextKernels TextKernelsSse2() {
 #if defined(__wasm_simd128__)
-  return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsShuffled<Swizzle>, GlyphColumnsVec<Sse2>, 65536};
+  return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsShuffled<Swizzle>, GlyphColumnsVec<Sse2>,
+          65536};
 #else
   return {PlanarVecAny<Sse2>, ChainedVecAny<Sse2>, PickColumnsSse2, GlyphColumnsVec<Sse2>, 0};
 #endif

@@ -30,7 +30,8 @@ __m128i Shuffle(__m128i table, __m128i index) { return _mm_shuffle_epi8(table, i
 }  // namespace
 
 TextKernels TextKernelsSse41() {
-  return {PlanarVecAny<Sse41>, ChainedVecAny<Sse41>, PickColumnsShuffled<Shuffle>, GlyphColumnsVec<Sse41>, 65536};
+  return {PlanarVecAny<Sse41>, ChainedVecAny<Sse41>, PickColumnsShuffled<Shuffle>, GlyphColumnsVec<Sse41>,
+          65536};
 }
 
 }  // namespace zfmx2::detail

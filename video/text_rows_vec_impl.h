@@ -77,7 +77,8 @@ void PlanarVec(const TextBox& t) {
       uint8_t* d = plane + at;
       uint32_t m = 0;
       for (; m + N <= count; m += N)
-        V::Store(d + m, math.Pixels(math.Glyph(V::Load(col + m)), kPut == Put::Both ? V::Zero() : V::Load(d + m)));
+        V::Store(d + m,
+                 math.Pixels(math.Glyph(V::Load(col + m)), kPut == Put::Both ? V::Zero() : V::Load(d + m)));
       if (m == count) continue;
       if (kPut == Put::Both && m != 0) {
         // The last N pixels again, overlapping the ones just stored with the same bytes.
@@ -129,7 +130,8 @@ void ChainedRow(const TextBox& t, const RowMath<V, kPut>& math, RowBit rb, uint3
     auto put = [&](uint32_t s, R shiftedColour, R shiftedStored) {
       if (j >= span[s]) return;
       if (at[s] + j + N > 0x10000u) {
-        PutBytes(t.planes[(row + s) & 3], at[s] + j, 4, 0xFFFC, t.columns + s + j, 4, (span[s] - j) / 4, rb, t.c);
+        PutBytes(t.planes[(row + s) & 3], at[s] + j, 4, 0xFFFC, t.columns + s + j, 4, (span[s] - j) / 4, rb,
+                 t.c);
         span[s] = 0;
         return;
       }
@@ -203,7 +205,8 @@ void ChainedVec(const TextBox& t) {
 
 template <class V>
 void PlanarVecAny(const TextBox& t) {
-  (t.c.putGlyph ? (t.c.putGround ? PlanarVec<V, Put::Both> : PlanarVec<V, Put::Glyph>) : PlanarVec<V, Put::Ground>)(t);
+  (t.c.putGlyph ? (t.c.putGround ? PlanarVec<V, Put::Both> : PlanarVec<V, Put::Glyph>)
+                : PlanarVec<V, Put::Ground>)(t);
 }
 template <class V>
 void ChainedVecAny(const TextBox& t) {
@@ -213,7 +216,8 @@ void ChainedVecAny(const TextBox& t) {
 
 // Where a pass's pixel is a glyph column (step 4, starting on a column) its column bytes are
 // every fourth one: the low bytes of 16 words packed together.
-inline void PickColumnsSse2(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+inline void PickColumnsSse2(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count,
+                            uint8_t* out) {
   if (step != 4 * 65536 || (at & 0xFFFF) != 0) {
     PickColumnsPlain(glyphColumns, at, step, count, out);
     return;
@@ -237,7 +241,8 @@ inline void PickColumnsSse2(const uint8_t* glyphColumns, int32_t at, int32_t ste
 // text stretched, or 1:1 from inside a column), 16 at a time: one byte shuffle of the 16 columns
 // from the first one picked, the indices worked out in 32 bits and narrowed to bytes.
 template <__m128i (*Shuffle)(__m128i table, __m128i index)>
-void PickColumnsShuffled(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count, uint8_t* out) {
+void PickColumnsShuffled(const uint8_t* glyphColumns, int32_t at, int32_t step, uint32_t count,
+                         uint8_t* out) {
   if (step <= 0 || step > 65536) {
     PickColumnsSse2(glyphColumns, at, step, count, out);
     return;
@@ -246,8 +251,10 @@ void PickColumnsShuffled(const uint8_t* glyphColumns, int32_t at, int32_t step, 
   const __m128i r1 = _mm_add_epi32(r0, four), r2 = _mm_add_epi32(r1, four), r3 = _mm_add_epi32(r2, four);
   for (uint32_t m = 0; m < count; m += 16, at += 16 * step) {
     const __m128i frac = _mm_set1_epi32(at & 0xFFFF);
-    const __m128i i0 = _mm_srli_epi32(_mm_add_epi32(frac, r0), 16), i1 = _mm_srli_epi32(_mm_add_epi32(frac, r1), 16);
-    const __m128i i2 = _mm_srli_epi32(_mm_add_epi32(frac, r2), 16), i3 = _mm_srli_epi32(_mm_add_epi32(frac, r3), 16);
+    const __m128i i0 = _mm_srli_epi32(_mm_add_epi32(frac, r0), 16),
+                  i1 = _mm_srli_epi32(_mm_add_epi32(frac, r1), 16);
+    const __m128i i2 = _mm_srli_epi32(_mm_add_epi32(frac, r2), 16),
+                  i3 = _mm_srli_epi32(_mm_add_epi32(frac, r3), 16);
     const __m128i index = _mm_packus_epi16(_mm_packs_epi32(i0, i1), _mm_packs_epi32(i2, i3));
     const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphColumns + (at >> 16)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), Shuffle(table, index));

@@ -21,8 +21,8 @@ namespace modexkit::cpu {
 // Ranked: each path is better than the ones before it. Sse41 brings SSSE3 with it; Avx512 is
 // F, BW, VL and VBMI together.
 enum class VectorPath : uint8_t { Plain, Sse2, Sse41, Avx2, Avx512 };
-constexpr VectorPath kVectorPaths[] = {VectorPath::Plain, VectorPath::Sse2, VectorPath::Sse41, VectorPath::Avx2,
-                                       VectorPath::Avx512};
+constexpr VectorPath kVectorPaths[] = {VectorPath::Plain, VectorPath::Sse2, VectorPath::Sse41,
+                                       VectorPath::Avx2, VectorPath::Avx512};
 
 // "plain", "sse2", "sse4.1", "avx2", "avx512".
 const char* VectorPathName(VectorPath path);

@@ -108,8 +108,8 @@ void MakeSprite() {
     for (int x = 0; x < 16; ++x) {
       const int dx = x > 7 ? x - 8 : 7 - x, dy = y > 7 ? y - 8 : 7 - y;
       uint8_t c = torvel09::kTransparent;
-      if (dx * dy < 3) c = 12;   // the four points
-      if (dx + dy < 5) c = 14;   // the core
+      if (dx * dy < 3) c = 12;  // the four points
+      if (dx + dy < 5) c = 14;  // the core
       if (dx + dy < 2) c = 15;
       sheet[y * 256 + x] = c;
     }
@@ -166,8 +166,8 @@ void DrawFrame() {
   // Spinning a full turn every 128 frames, breathing between 1.1 and 1.6 times its size.
   torvel09::SpriteClip = {0, kBarHeight, uint16_t(w - 1), uint16_t(h - 1)};
   const int pulse = int(frame % 64) < 32 ? int(frame % 64) : 63 - int(frame % 64);
-  torvel09::DrawSpriteNew(int16_t(playerX - scrollX), int16_t(playerY + kBarHeight), 0, uint16_t(288 + 4 * pulse),
-                          spin, 0, 0);
+  torvel09::DrawSpriteNew(int16_t(playerX - scrollX), int16_t(playerY + kBarHeight), 0,
+                          uint16_t(288 + 4 * pulse), spin, 0, 0);
   // The renderer and the sprite routine program the plane registers behind the driver's back.
   VideoState.WritePlane = VideoState.ReadPlane = zfmx2::kNoPlane;
 

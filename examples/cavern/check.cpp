@@ -123,7 +123,8 @@ bool ReadWav(const std::string& file, std::vector<int16_t>& samples) {
   std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u16 = [&](size_t i) { return uint32_t(d[i] | d[i + 1] << 8); };
   auto u32 = [&](size_t i) { return u16(i) | u16(i + 2) << 16; };
-  if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" || std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
+  if (d.size() < 12 || std::string(d.begin(), d.begin() + 4) != "RIFF" ||
+      std::string(d.begin() + 8, d.begin() + 12) != "WAVE")
     return false;
   bool formatOk = false;
   for (size_t at = 12; at + 8 <= d.size();) {
@@ -179,10 +180,10 @@ void CheckBeep(const std::string& file, double downMs) {
          std::to_string(earliest) + " and " + std::to_string(earliest + kFrame) + " s");
   const double length = double(last + 1 - first) / kRate;
   if (std::fabs(length - kBeepFrames * kFrame) > kFrame)
-    Fail(file + ": the beep lasts " + std::to_string(length) + " s, expected " + std::to_string(kBeepFrames * kFrame) +
-         " s");
-  std::printf("cavern-check: beep of %.1f Hz (expected %.1f) at %.4f s (expected %.4f..%.4f), %.1f ms long\n", hz,
-              kToneHz, onset, earliest, earliest + kFrame, 1000 * length);
+    Fail(file + ": the beep lasts " + std::to_string(length) + " s, expected " +
+         std::to_string(kBeepFrames * kFrame) + " s");
+  std::printf("cavern-check: beep of %.1f Hz (expected %.1f) at %.4f s (expected %.4f..%.4f), %.1f ms long\n",
+              hz, kToneHz, onset, earliest, earliest + kFrame, 1000 * length);
 }
 
 }  // namespace
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
   const double shotMs = ScriptTime(script, "shot", "before.png");
   const double downMs = ScriptTime(script, "down", "Right"), upMs = ScriptTime(script, "up", "Right");
   const double touchMs = downMs + 1000 * kMovesToTouch * kFrame;
-  if (shotMs >= downMs || upMs <= touchMs) Fail("the script does not take the picture before and hold Right until the touch");
+  if (shotMs >= downMs || upMs <= touchMs)
+    Fail("the script does not take the picture before and hold Right until the touch");
 
   CheckScore("before.png", "SCORE 0000");
   CheckScore("after.png", "SCORE 0100");

@@ -101,7 +101,7 @@ void Game() {
 
   for (uint32_t frame = 0;; ++frame) {
     DrawFrame(frame);
-    if (modexkit::FrameDone()) break;  // the host asks to end: --frames, Ctrl+C, window closed
+    if (modexkit::FrameDone()) break;      // the host asks to end: --frames, Ctrl+C, window closed
     if (zfbios::ReadInput() == 27) break;  // one keystroke a frame; 27 is Escape
   }
 

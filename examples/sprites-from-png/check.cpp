@@ -79,8 +79,8 @@ int RunGame(const std::string& game, const char* frames, const char* shot) {
 
 // Compares a 16x16 square of the screenshot at (sx, sy), as far as the screen shows it, with
 // the art's square at (ax, ay); where the art is transparent the sky shows.
-void Compare(const Picture& shot, const std::string& shotName, int sx, int sy, const Picture& art, int ax, int ay,
-             const std::string& what) {
+void Compare(const Picture& shot, const std::string& shotName, int sx, int sy, const Picture& art, int ax,
+             int ay, const std::string& what) {
   int wrong = 0;
   for (int y = 0; y < kFrame && sy + y < shot.height; ++y)
     for (int x = 0; x < kFrame && sx + x < shot.width; ++x) {
@@ -88,8 +88,8 @@ void Compare(const Picture& shot, const std::string& shotName, int sx, int sy, c
       const uint32_t got = shot.Rgb(sx + x, sy + y);
       if (got != want && wrong++ == 0) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s: %s: pixel (%d, %d) is %06X, the art says %06X", shotName.c_str(),
-                      what.c_str(), sx + x, sy + y, got, want);
+        std::snprintf(text, sizeof text, "%s: %s: pixel (%d, %d) is %06X, the art says %06X",
+                      shotName.c_str(), what.c_str(), sx + x, sy + y, got, want);
         Fail(text);
       }
     }
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     const int code = RunGame(game, run.frames, run.shot);
     Picture pic;
     if (code != 0) {
-      Fail(std::string("the game ended with exit code ") + std::to_string(code) + " after " + run.frames + " frames");
+      Fail(std::string("the game ended with exit code ") + std::to_string(code) + " after " + run.frames +
+           " frames");
       continue;
     }
     if (!ReadPng(run.shot, pic) || pic.width != 320 || pic.height != 200) {
@@ -134,8 +135,10 @@ int main(int argc, char** argv) {
             "ship frame " + std::to_string(run.shipFrame));
     for (const Cell& c : kCells)
       Compare(pic, run.shot, c.column * 16, c.row * 16, tiles, c.block * 16, 0,
-              "block " + std::to_string(c.block) + " at cell " + std::to_string(c.column) + "," + std::to_string(c.row));
+              "block " + std::to_string(c.block) + " at cell " + std::to_string(c.column) + "," +
+                  std::to_string(c.row));
   }
-  if (failures == 0) std::printf("sprites-check: the ship's frames, the blocks and the sky show as the art has them\n");
+  if (failures == 0)
+    std::printf("sprites-check: the ship's frames, the blocks and the sky show as the art has them\n");
   return failures == 0 ? 0 : 1;
 }

@@ -43,7 +43,8 @@ bool SetUpLevel() {
   zfmem1::InitArena(0);
   // The imported blocks, sheet, shapes and palette; the mode is set first, as it loads the BIOS's colours.
   if (modexkit::InstallImages(art_images) != modexkit::kImagesOk) return false;
-  if (zfmem1::AllocBlock(torvel09::MapMemory.Addr(), kColumns * kRows, zfmem1::kOwnerSeg, false) < kColumns * kRows)
+  if (zfmem1::AllocBlock(torvel09::MapMemory.Addr(), kColumns * kRows, zfmem1::kOwnerSeg, false) <
+      kColumns * kRows)
     return false;
   uint8_t* map = platform::MemAt(platform::FarPtr(torvel09::MapMemory, 0));
   for (int c = 0; c < kColumns; ++c)

@@ -32,8 +32,8 @@ extern platform::MemFarVar BufferBlock;  // one heap block with every slot's buf
 extern platform::FileRec PackFile;       // the pack file a close patches
 // Directory entries in their 23-byte form while a pack is searched.
 extern platform::MemFarVar RecordTable;
-extern uint16_t RecordCount;             // entries in RecordTable
-extern uint8_t BitCount[256];            // set bits of each byte value
+extern uint16_t RecordCount;   // entries in RecordTable
+extern uint8_t BitCount[256];  // set bits of each byte value
 
 // Records error `Code` for `Slot` and in LastFileError; slot 255 sets only LastFileError, a slot
 // above 7 sets error 23, code 0 changes nothing.
@@ -70,21 +70,21 @@ void FinishEncoder(uint8_t Slot);
 // Read side: the decoder of each slot, kept apart from SlotParams so that flushing the
 // buffers (which any SetSlotBuffer call does) never loses a packet in progress.
 struct Decoder {
-  uint32_t Index = 0;            // decoded bytes produced so far
-  uint32_t RawLeft = 0;          // stored bytes the decoder may still read
-  uint16_t Repeat = 0;           // copies of RepeatValue still due
+  uint32_t Index = 0;    // decoded bytes produced so far
+  uint32_t RawLeft = 0;  // stored bytes the decoder may still read
+  uint16_t Repeat = 0;   // copies of RepeatValue still due
   uint8_t RepeatValue = 0;
-  uint16_t Literals = 0;         // literal bytes still due (packet headers of method 9)
-  uint16_t PackLeft = 0;         // bytes still due from a bit-mask packet
+  uint16_t Literals = 0;  // literal bytes still due (packet headers of method 9)
+  uint16_t PackLeft = 0;  // bytes still due from a bit-mask packet
   uint8_t PackMask = 0;
   uint8_t PackCommon = 0;
-  uint32_t Bits = 0;             // bit reader, most significant bit first
+  uint32_t Bits = 0;  // bit reader, most significant bit first
   uint8_t BitsHeld = 0;
   uint8_t Prev = 0;
   uint8_t Keys[16] = {};
-  bool HasAhead = false;         // one decoded byte looked ahead, so that SlotEof is exact
+  bool HasAhead = false;  // one decoded byte looked ahead, so that SlotEof is exact
   uint8_t Ahead = 0;
-  bool Bare = false;             // no header: the stream ends with its stored bytes, no length to reach
+  bool Bare = false;  // no header: the stream ends with its stored bytes, no length to reach
 };
 extern Decoder Decoders[kSlotCount];
 

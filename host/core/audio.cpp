@@ -97,15 +97,16 @@ void FileFailed(int error) {
     file.dataBytes &= ~uint64_t(1);
     if (::ftruncate(fd, off_t(44 + file.dataBytes)) == 0 && PutHeader(fd, file.dataBytes)) {
       char seconds[64];
-      std::snprintf(seconds, sizeof seconds, "; it ends after %.3f s", double(file.dataBytes / 2) / speaker::kSampleRate);
+      std::snprintf(seconds, sizeof seconds, "; it ends after %.3f s",
+                    double(file.dataBytes / 2) / speaker::kSampleRate);
       kept = seconds;
     }
   }
   // Nothing waits in the stream's buffer: every byte went through write().
   if (file.f && std::fclose(file.f) != 0) kept.clear();
   if (file.regular && kept.empty()) ::unlink(file.path.c_str());
-  std::fprintf(stderr, "%s: could not write the audio %s: %s%s\n", ProgramName(), Printable(file.path).c_str(),
-               WriteErrorText(error).c_str(), kept.c_str());
+  std::fprintf(stderr, "%s: could not write the audio %s: %s%s\n", ProgramName(),
+               Printable(file.path).c_str(), WriteErrorText(error).c_str(), kept.c_str());
   NoteFailedWrite();
   file = AudioFile{};
   fileFailed = true;
@@ -125,7 +126,8 @@ void OpenDevice() {
   device.tried = true;
   std::string why;
   device.open = sound_device::Open(why);
-  if (!device.open) std::fprintf(stderr, "%s: no sound (%s); the speaker stays silent\n", ProgramName(), why.c_str());
+  if (!device.open)
+    std::fprintf(stderr, "%s: no sound (%s); the speaker stays silent\n", ProgramName(), why.c_str());
 }
 
 // The device plays what the emulated clock has rendered, a little behind it: the window paces

@@ -11,7 +11,8 @@ void HeadlessHost::FrameShown() {
   WaitUntilMicros(platform::scanout::NextFrameMicros(NowMicros()));
   CaptureFrame(NowMicros());
   if (StatsWanted())
-    Stats().FrameShown(double(NowMicros()) * 1e-6, platform::scanout::CurrentGeometry().refreshHz, FrameClock::Emulated);
+    Stats().FrameShown(double(NowMicros()) * 1e-6, platform::scanout::CurrentGeometry().refreshHz,
+                       FrameClock::Emulated);
 }
 
 }  // namespace modexkit::host

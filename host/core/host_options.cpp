@@ -37,7 +37,8 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     // a name would turn the rest of the line into nonsense. Such a file is written ./--name.
     auto file = [&](std::string& out) -> std::string {
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) == 0)
-        return a + " needs a file name before " + host::Printable(args[i + 1]) + " (a file named --x is ./--x)";
+        return a + " needs a file name before " + host::Printable(args[i + 1]) +
+               " (a file named --x is ./--x)";
       if (!value(out) || out.empty()) return a + " needs a file name";
       return "";
     };
@@ -78,8 +79,8 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     } else if (a == "--capture-size") {
       unsigned long long w = 0, h = 0;
       const size_t x = value(v) ? v.find('x') : std::string::npos;
-      if (x == std::string::npos || !ParseCount(v.substr(0, x), 4096, w) || !ParseCount(v.substr(x + 1), 4096, h) ||
-          w == 0 || h == 0)
+      if (x == std::string::npos || !ParseCount(v.substr(0, x), 4096, w) ||
+          !ParseCount(v.substr(x + 1), 4096, h) || w == 0 || h == 0)
         return "--capture-size needs WxH, each 1..4096";
       o.captureWidth = int(w);
       o.captureHeight = int(h);

@@ -14,7 +14,7 @@ struct HostOptions {
   bool help = false;
   bool version = false;
   bool stats = false;  // --stats: figures on the run's pacing at its end (stats.h)
-  long frames = 0;  // 0: no limit
+  long frames = 0;     // 0: no limit
   std::string screenshot;
   std::string script;
   std::string record;

@@ -41,10 +41,14 @@ bool Held(int i) { return modDown[ModifierIndex(kModKeys[i])]; }
 
 bool Wanted(const KeyMods& m, int i) {
   switch (i) {
-    case 0: return m.shift;
-    case 1: return m.ctrl;
-    case 2: return m.alt;
-    default: return m.altGr;
+    case 0:
+      return m.shift;
+    case 1:
+      return m.ctrl;
+    case 2:
+      return m.alt;
+    default:
+      return m.altGr;
   }
 }
 
@@ -173,7 +177,10 @@ bool SendScriptKey(std::string_view name, KeyAction action, KeyMods mods, int fo
 
 void SendScriptMouse(int x, int y, MouseButtons buttons, int screenW, int screenH) {
   MovePointerTo(x, y, screenW, screenH);
-  uint8_t b = buttons == MouseButtons::Left ? 1 : buttons == MouseButtons::Right ? 2 : buttons == MouseButtons::Both ? 3 : 0;
+  uint8_t b = buttons == MouseButtons::Left    ? 1
+              : buttons == MouseButtons::Right ? 2
+              : buttons == MouseButtons::Both  ? 3
+                                               : 0;
   platform::mouse::HostButtons(uint8_t((platform::mouse::HostButtonState() & 4) | b));
 }
 

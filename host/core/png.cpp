@@ -19,8 +19,8 @@ int failedWrites = 0;
 }  // namespace
 
 FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == WriteMode::Replace ? O_TRUNC : O_EXCL | O_NOFOLLOW);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                    (mode == WriteMode::Replace ? O_TRUNC : O_EXCL | O_NOFOLLOW);
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
   // Non-blocking only for the opening: the writes wait for a slow reader as any tool's do.
@@ -30,7 +30,7 @@ FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular) {
     errno = saved;
     return nullptr;
   }
-  struct stat st{};
+  struct stat st {};
   regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   FILE* f = ::fdopen(fd, "wb");
   if (!f) {
@@ -43,8 +43,9 @@ FILE* OpenOutput(const std::string& path, WriteMode mode, bool& regular) {
 }
 
 std::string WriteErrorText(const std::string& path, int error) {
-  struct stat st{};
-  if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return "nobody reads the FIFO";
+  struct stat st {};
+  if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    return "nobody reads the FIFO";
   if (error == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     return "a symbolic link (never written through)";
   if (error == EEXIST && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
@@ -71,7 +72,7 @@ bool WriteOpened(FILE* f, bool regular, const std::string& path, int width, int 
 
 // The picture goes into a new hidden file in the same folder first, then takes the name.
 bool WriteRenamedOver(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  struct stat st{};
+  struct stat st {};
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return false;
   if (exists && !S_ISREG(st.st_mode)) {

@@ -32,7 +32,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 void Chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& body) {
   Put32(out, uint32_t(body.size()));
@@ -52,7 +54,8 @@ std::vector<uint8_t> StoredPng(int width, int height, const std::vector<uint8_t>
   raw.reserve((row + 1) * size_t(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), rgb.begin() + std::ptrdiff_t(row * size_t(y)), rgb.begin() + std::ptrdiff_t(row * size_t(y) + row));
+    raw.insert(raw.end(), rgb.begin() + std::ptrdiff_t(row * size_t(y)),
+               rgb.begin() + std::ptrdiff_t(row * size_t(y) + row));
   }
   std::vector<uint8_t> z = {0x78, 0x01};
   uint32_t a = 1, b = 0;  // Adler-32 of the raw bytes
@@ -109,7 +112,8 @@ bool ReadStoredPng(const std::vector<uint8_t>& file, int& width, int& height, st
     }
     at += 12 + length;
   }
-  if (!ended || channels == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || z.size() < 2) return refuse();
+  if (!ended || channels == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || z.size() < 2)
+    return refuse();
   std::vector<uint8_t> raw;
   for (size_t at = 2; at < z.size();) {
     const uint8_t head = z[at];
@@ -127,7 +131,8 @@ bool ReadStoredPng(const std::vector<uint8_t>& file, int& width, int& height, st
     const uint8_t* line = &raw[(row + 1) * size_t(y)];
     if (line[0] != 0) return refuse();  // only unfiltered rows
     for (int x = 0; x < width; ++x)
-      std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3], line + 1 + size_t(x) * size_t(channels), 3);
+      std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3], line + 1 + size_t(x) * size_t(channels),
+                  3);
   }
   return true;
 }

@@ -30,7 +30,8 @@ bool ReadStoredPngFile(const std::string& path, int& width, int& height, std::ve
   if (!f) return false;
   std::vector<uint8_t> file;
   uint8_t buffer[65536];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) file.insert(file.end(), buffer, buffer + n);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;)
+    file.insert(file.end(), buffer, buffer + n);
   return ReadStoredPng(file, width, height, rgb);
 }
 

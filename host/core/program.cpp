@@ -136,8 +136,8 @@ int FinishRun(int code, bool outOfMemory, bool started) {
   guarded([] { FinishAudio(platform::NowMicros()); });
   if (StatsWanted()) {
     guarded([] {
-      const std::string block =
-          Stats().Block(ProgramName(), window ? window->Name() : "headless", double(platform::NowMicros()) * 1e-6);
+      const std::string block = Stats().Block(ProgramName(), window ? window->Name() : "headless",
+                                              double(platform::NowMicros()) * 1e-6);
       std::fputs(block.c_str(), stderr);
     });
   }
@@ -217,12 +217,15 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
   // fails there ends the run with code 3.
   if (!options.record.empty() && !host::StartRecording(options.record, error)) return refuse(error);
   if (!options.audio.empty() && !StartAudioFile(options.audio)) {
-    error = "cannot write the audio " + Printable(options.audio) + ": " + WriteErrorText(options.audio, errno);
+    error =
+        "cannot write the audio " + Printable(options.audio) + ": " + WriteErrorText(options.audio, errno);
     host::FinishRecording();
     return refuse(error);
   }
-  if (!options.capture.empty() && !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
-    error = "cannot write the capture " + Printable(options.capture) + ": " + WriteErrorText(options.capture, errno);
+  if (!options.capture.empty() &&
+      !StartCapture(options.capture, options.captureWidth, options.captureHeight)) {
+    error = "cannot write the capture " + Printable(options.capture) + ": " +
+            WriteErrorText(options.capture, errno);
     host::FinishRecording();
     return refuse(error);
   }
@@ -327,8 +330,9 @@ int RunHost(int argc, char** argv, void (*program)()) {
     return 2;
   }
   if (options.help || options.version) {
-    const std::string text = options.help ? Usage(host::ProgramName())
-                                          : std::string(host::ProgramName()) + " (modexkit " MODEXKIT_VERSION ")\n";
+    const std::string text = options.help
+                                 ? Usage(host::ProgramName())
+                                 : std::string(host::ProgramName()) + " (modexkit " MODEXKIT_VERSION ")\n";
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }

@@ -69,15 +69,24 @@ void Write(const std::string& line) {
 std::string ScriptLine(const ScriptEvent& e, uint64_t micros) {
   const std::string t = Time(micros);
   switch (e.action) {
-    case ScriptAction::Key: return t + " key " + Key(e.key);
-    case ScriptAction::Down: return t + " down " + Key(e.key);
-    case ScriptAction::Up: return t + " up " + Key(e.key);
+    case ScriptAction::Key:
+      return t + " key " + Key(e.key);
+    case ScriptAction::Down:
+      return t + " down " + Key(e.key);
+    case ScriptAction::Up:
+      return t + " up " + Key(e.key);
     case ScriptAction::Mouse:
       return t + " mouse " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
-             (e.left && e.right ? "both" : e.left ? "left" : e.right ? "right" : "none");
-    case ScriptAction::Wheel: return t + " wheel " + std::to_string(e.x);
-    case ScriptAction::End: return t + " end";
-    case ScriptAction::Shot: return "# " + t + " shot " + e.file;  // a picture changes nothing
+             (e.left && e.right ? "both"
+              : e.left          ? "left"
+              : e.right         ? "right"
+                                : "none");
+    case ScriptAction::Wheel:
+      return t + " wheel " + std::to_string(e.x);
+    case ScriptAction::End:
+      return t + " end";
+    case ScriptAction::Shot:
+      return "# " + t + " shot " + e.file;  // a picture changes nothing
   }
   return "";
 }

@@ -118,7 +118,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
     error = "cannot read script " + host::Printable(path) + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     error = "script " + host::Printable(path) + " is not a regular file";
@@ -201,7 +201,8 @@ std::string OutputClash(const HostOptions& o) {
       if (host::SameFile(named[i].id, named[j].id))
         return show(named[i]) + " and " + show(named[j]) + " are the same file";
     for (const Output& shot : shots)
-      if (host::SameFile(named[i].id, shot.id)) return show(named[i]) + " and " + show(shot) + " are the same file";
+      if (host::SameFile(named[i].id, shot.id))
+        return show(named[i]) + " and " + show(shot) + " are the same file";
   }
   return "";
 }
@@ -252,8 +253,8 @@ void EndOfRun() {
   host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
   // The user named this file: a link or a device (/dev/stdout) is written as named.
   if (!finalShot.empty() && !WriteCountedScreenshot(finalShot, host::WriteMode::Replace))
-    std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(), host::Printable(finalShot).c_str(),
-                 host::WriteErrorText(finalShot, errno).c_str());
+    std::fprintf(stderr, "%s: could not write %s: %s\n", host::ProgramName(),
+                 host::Printable(finalShot).c_str(), host::WriteErrorText(finalShot, errno).c_str());
 }
 
 }  // namespace modexkit::host

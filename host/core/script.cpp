@@ -92,7 +92,8 @@ bool ParseTime(const std::string& s, uint64_t& micros) {
 bool ParseClock(const std::string& s, uint32_t& centis) {
   unsigned h = 0, m = 0, sec = 0, c = 0;
   char tail = 0;
-  if (s.size() != 11 || std::sscanf(s.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4) return false;
+  if (s.size() != 11 || std::sscanf(s.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4)
+    return false;
   if (h > 23 || m > 59 || sec > 59 || c > 99) return false;
   centis = ((h * 60 + m) * 60 + sec) * 100 + c;
   return true;
@@ -137,7 +138,8 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
     } else if (n == typed.size() && host::ToCp437(ch) >= 0) {
       key.typed = host::ToCp437(ch);
     } else {
-      error = "a key types one character of code page 437, Space, ^@..^_, bios or nothing, not " + Quote(typed);
+      error =
+          "a key types one character of code page 437, Space, ^@..^_, bios or nothing, not " + Quote(typed);
       return false;
     }
   }
@@ -175,8 +177,7 @@ ScriptParse ParseScript(std::string_view text) {
     std::istringstream words(raw);
     std::vector<std::string> w;
     for (std::string word; words >> word;) {
-      if (word[0] == '#' && !(w.size() == 2 && (w[1] == "key" || w[1] == "down" || w[1] == "up")))
-        break;
+      if (word[0] == '#' && !(w.size() == 2 && (w[1] == "key" || w[1] == "down" || w[1] == "up"))) break;
       w.push_back(word);
     }
     if (w.empty()) continue;
@@ -196,7 +197,8 @@ ScriptParse ParseScript(std::string_view text) {
         result.seedSet = true;
         result.seed = uint32_t(v);
       } else {
-        if (!ParseClock(w[2], result.clock)) return fail("clock takes a time of day HH:MM:SS.hh, not " + Quote(w[2]));
+        if (!ParseClock(w[2], result.clock))
+          return fail("clock takes a time of day HH:MM:SS.hh, not " + Quote(w[2]));
         result.clockSet = true;
       }
       continue;
@@ -205,7 +207,9 @@ ScriptParse ParseScript(std::string_view text) {
       e.action = ScriptAction::End;
       if (w.size() != 2) return fail("end takes nothing");
     } else if (action == "key" || action == "down" || action == "up") {
-      e.action = action == "key" ? ScriptAction::Key : action == "down" ? ScriptAction::Down : ScriptAction::Up;
+      e.action = action == "key"    ? ScriptAction::Key
+                 : action == "down" ? ScriptAction::Down
+                                    : ScriptAction::Up;
       if (w.size() != 3) return fail(action + " takes one key");
       if (!ParseKey(w[2], e.key, error)) return fail(error);
     } else if (action == "mouse") {
@@ -217,14 +221,19 @@ ScriptParse ParseScript(std::string_view text) {
       e.x = int(x);
       e.y = int(y);
       const std::string b = w.size() == 5 ? w[4] : "none";
-      if (b == "left") e.left = true;
-      else if (b == "right") e.right = true;
-      else if (b == "both") e.left = e.right = true;
-      else if (b != "none") return fail("mouse buttons are none, left, right or both, not " + Quote(b));
+      if (b == "left")
+        e.left = true;
+      else if (b == "right")
+        e.right = true;
+      else if (b == "both")
+        e.left = e.right = true;
+      else if (b != "none")
+        return fail("mouse buttons are none, left, right or both, not " + Quote(b));
     } else if (action == "wheel") {
       e.action = ScriptAction::Wheel;
       long long steps = 0;
-      if (w.size() != 3 || !ParseNumber(w[2], -32767, 32767, steps)) return fail("wheel takes steps -32767..32767");
+      if (w.size() != 3 || !ParseNumber(w[2], -32767, 32767, steps))
+        return fail("wheel takes steps -32767..32767");
       e.x = int(steps);
     } else if (action == "shot") {
       e.action = ScriptAction::Shot;

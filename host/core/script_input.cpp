@@ -20,8 +20,8 @@ void DeliverEvent(const ScriptEvent& e) {
                                      : e.action == ScriptAction::Down ? host::KeyAction::Down
                                                                       : host::KeyAction::Up;
       if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
-        std::fprintf(stderr, "%s: script line %d: the keyboard has no key \"%s\"\n", host::ProgramName(), e.line,
-                     host::Printable(e.key.name).c_str());
+        std::fprintf(stderr, "%s: script line %d: the keyboard has no key \"%s\"\n", host::ProgramName(),
+                     e.line, host::Printable(e.key.name).c_str());
       break;
     }
     case ScriptAction::Mouse: {

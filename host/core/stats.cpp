@@ -100,7 +100,9 @@ void RunStats::CaptureEnded(long frames, double programSeconds, double encoderSe
 std::string RunStats::Block(const char* program, const char* host, double emulatedSeconds) const {
   std::string out;
   auto line = [&](const std::string& text) { out += std::string(program) + ": stats: " + text + "\n"; };
-  auto perFrame = [](double seconds, long frames) { return frames > 0 ? seconds * 1e3 / double(frames) : 0.0; };
+  auto perFrame = [](double seconds, long frames) {
+    return frames > 0 ? seconds * 1e3 / double(frames) : 0.0;
+  };
   const double real = started_ ? RealSeconds() - startReal_ : 0;
   const double processorNow = ThreadProcessorSeconds();
   line(Format("%s run", host));
@@ -114,8 +116,8 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
     // Without real pacing the frames follow the emulated clock only: those are its intervals.
     const std::string clock =
         clock_ == FrameClock::Real ? "real time" : "emulated time (this run is not paced by real time)";
-    line(Format("frame interval, %s, ms: mean %.3f p50 %.3f p95 %.3f p99 %.3f max %.3f", clock.c_str(), s.mean * 1e3,
-                s.p50 * 1e3, s.p95 * 1e3, s.p99 * 1e3, s.max * 1e3));
+    line(Format("frame interval, %s, ms: mean %.3f p50 %.3f p95 %.3f p99 %.3f max %.3f", clock.c_str(),
+                s.mean * 1e3, s.p50 * 1e3, s.p95 * 1e3, s.p99 * 1e3, s.max * 1e3));
   }
   line(Format("late frames (more than 1.5 refresh periods after the one before): %ld", late_));
   line(Format("frames presented more than once: %ld", again_));
@@ -130,9 +132,11 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
   else
     line("processor time per frame, program's thread: not measured here");
   if (captureFrames_ > 0)
-    line(Format("capture: %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the "
-                "encoder's",
-                captureFrames_, perFrame(captureProgram_, captureFrames_), perFrame(captureEncoder_, captureFrames_)));
+    line(Format(
+        "capture: %ld frames, processor time per frame %.3f ms on the program's thread, %.3f ms on the "
+        "encoder's",
+        captureFrames_, perFrame(captureProgram_, captureFrames_),
+        perFrame(captureEncoder_, captureFrames_)));
   // A paced host that never flipped (a still screen waiting for a key) may still have stalled.
   if (clock_ == FrameClock::Real || paceRestarts_ > 0)
     line(Format("pace started anew after a stall: %ld times", paceRestarts_));

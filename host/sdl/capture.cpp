@@ -35,8 +35,8 @@ void Report(const GifCapture& c) {
 void Failed(const GifCapture& c, int error) {
   std::string kept;
   if (c.KeptFrames() > 0) kept = "; it ends after frame " + std::to_string(c.KeptFrames());
-  std::fprintf(stderr, "%s: could not write the capture %s: %s%s\n", ProgramName(), Printable(capturePath).c_str(),
-               WriteErrorText(error).c_str(), kept.c_str());
+  std::fprintf(stderr, "%s: could not write the capture %s: %s%s\n", ProgramName(),
+               Printable(capturePath).c_str(), WriteErrorText(error).c_str(), kept.c_str());
   NoteFailedWrite();
 }
 

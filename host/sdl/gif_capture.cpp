@@ -47,8 +47,8 @@ void WidenSpan(const uint8_t* a, const uint8_t* b, int width, int& left, int& ri
 }
 
 // The same with a palette change: a pixel also differs when its index now shows another colour.
-void WidenSpanRecoloured(const uint8_t* a, const uint8_t* b, int width, const bool* recoloured,
-                         int& left, int& right) {
+void WidenSpanRecoloured(const uint8_t* a, const uint8_t* b, int width, const bool* recoloured, int& left,
+                         int& right) {
   for (int x = 0; x < std::min(left, width); ++x)
     if (a[x] != b[x] || recoloured[a[x]]) {
       left = x;
@@ -263,7 +263,8 @@ void GifCapture::EncoderLoop() {
     break;
   }
   timespec cpu{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) encoderSeconds_ = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+    encoderSeconds_ = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
   done_ = true;
   changed_.notify_all();
 }
@@ -398,7 +399,8 @@ bool GifCapture::MatchColours(const Shown& picture) {
   const int w = picture.width, h = picture.height;
   uint32_t packed[256];
   for (int i = 0; i < 256; ++i)
-    packed[i] = next_.palette[size_t(i) * 3] | next_.palette[size_t(i) * 3 + 1] << 8 | next_.palette[size_t(i) * 3 + 2] << 16;
+    packed[i] = next_.palette[size_t(i) * 3] | next_.palette[size_t(i) * 3 + 1] << 8 |
+                next_.palette[size_t(i) * 3 + 2] << 16;
   auto rowMatches = [&](int sy) {
     const uint8_t* idx = &picture.index[size_t(sy) * size_t(w)];
     const uint8_t* rgb = &picture.rgb[size_t(sy) * size_t(w) * 3];
@@ -446,7 +448,8 @@ bool GifCapture::WritePending(uint64_t endMicros) {
   Image image{};
   image.pixels = pending_.pixels.data();
   image.palette = pending_.palette;
-  image.delay = int(std::min<uint64_t>(Hundredths(endMicros) - Hundredths(pending_.micros), uint64_t(1) << 30));
+  image.delay =
+      int(std::min<uint64_t>(Hundredths(endMicros) - Hundredths(pending_.micros), uint64_t(1) << 30));
   const int w = outW_, h = outH_;
   int left = 0, top = 0, right = w - 1, bottom = h - 1;
   if (!headerWritten_) {
@@ -549,8 +552,8 @@ bool GifCapture::PutHeader(const std::array<uint8_t, 768>* palette) {
   // Loop forever, so that browsers keep playing it.
   static const uint8_t kLoop[3] = {1, 0, 0};
   ok = ok == GIF_OK && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK &&
-       EGifPutExtensionTrailer(gif_) == GIF_OK;
+       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_OK &&
+       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
   return ok ? Flush() : GifFailed();
 }
 

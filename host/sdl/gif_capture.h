@@ -102,7 +102,7 @@ class GifCapture {
   void Salvage(int error);  // after a failure: the file ends after its last whole frame, or goes
   static int Put(GifFileType* gif, const uint8_t* bytes, int length);
   uint64_t Hundredths(uint64_t micros) const;  // since the first frame, rounded
-  bool Scale(const Shown& shown);         // into next_; false: no one-to-one colour table
+  bool Scale(const Shown& shown);              // into next_; false: no one-to-one colour table
   bool MatchColours(const Shown& shown);
   bool WritePending(uint64_t endMicros);
   void Mask(Image& image);
@@ -124,8 +124,8 @@ class GifCapture {
   int head_ = 0, count_ = 0;
   bool finishing_ = false;
   uint64_t finishMicros_ = 0;
-  int abandon_ = 0;  // the caller's errno that ends the capture
-  int failed_ = 0;   // the encoder's errno; it has stopped
+  int abandon_ = 0;    // the caller's errno that ends the capture
+  int failed_ = 0;     // the encoder's errno; it has stopped
   bool done_ = false;  // the encoder has stopped, after finishing or failing
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -136,7 +136,7 @@ class GifCapture {
   GifFileType* gif_ = nullptr;
   std::string path_;
   bool regular_ = false;
-  int writeErrno_ = 0;  // what the first failed write said, kept past giflib's own clean-up
+  int writeErrno_ = 0;        // what the first failed write said, kept past giflib's own clean-up
   std::vector<uint8_t> out_;  // bytes giflib has produced that are not in the file yet
   uint64_t written_ = 0;      // bytes in the file
   uint64_t wholeBytes_ = 0;   // the file up to the end of its last whole record

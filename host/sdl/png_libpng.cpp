@@ -37,8 +37,8 @@ bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) 
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * size_t(width) * 3]));
@@ -46,7 +46,6 @@ bool EncodePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgb) 
   png_destroy_write_struct(&png, &info);
   return std::fflush(f) == 0 && !std::ferror(f);
 }
-
 
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
   File f(std::fopen(path.c_str(), "rb"));

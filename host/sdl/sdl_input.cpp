@@ -22,57 +22,108 @@ PcKey FromScancode(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return {uint8_t(0x3B + (sc - SDL_SCANCODE_F1))};
   if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_0) return {kPadDigits[sc - SDL_SCANCODE_KP_1]};
   switch (sc) {
-    case SDL_SCANCODE_RETURN: return {0x1C};
-    case SDL_SCANCODE_ESCAPE: return {0x01};
-    case SDL_SCANCODE_BACKSPACE: return {0x0E};
-    case SDL_SCANCODE_TAB: return {0x0F};
-    case SDL_SCANCODE_SPACE: return {0x39};
-    case SDL_SCANCODE_MINUS: return {0x0C};
-    case SDL_SCANCODE_EQUALS: return {0x0D};
-    case SDL_SCANCODE_LEFTBRACKET: return {0x1A};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B};
-    case SDL_SCANCODE_BACKSLASH: return {0x2B};
-    case SDL_SCANCODE_NONUSHASH: return {0x2B};
-    case SDL_SCANCODE_SEMICOLON: return {0x27};
-    case SDL_SCANCODE_APOSTROPHE: return {0x28};
-    case SDL_SCANCODE_GRAVE: return {0x29};
-    case SDL_SCANCODE_COMMA: return {0x33};
-    case SDL_SCANCODE_PERIOD: return {0x34};
-    case SDL_SCANCODE_SLASH: return {0x35};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56};
-    case SDL_SCANCODE_CAPSLOCK: return {0x3A};
-    case SDL_SCANCODE_F11: return {0x57};
-    case SDL_SCANCODE_F12: return {0x58};
-    case SDL_SCANCODE_PRINTSCREEN: return {0x37, true};
-    case SDL_SCANCODE_SCROLLLOCK: return {0x46};
-    case SDL_SCANCODE_PAUSE: return {0, false, true};
-    case SDL_SCANCODE_INSERT: return {0x52, true};
-    case SDL_SCANCODE_HOME: return {0x47, true};
-    case SDL_SCANCODE_PAGEUP: return {0x49, true};
-    case SDL_SCANCODE_DELETE: return {0x53, true};
-    case SDL_SCANCODE_END: return {0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-    case SDL_SCANCODE_RIGHT: return {0x4D, true};
-    case SDL_SCANCODE_LEFT: return {0x4B, true};
-    case SDL_SCANCODE_DOWN: return {0x50, true};
-    case SDL_SCANCODE_UP: return {0x48, true};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x37};
-    case SDL_SCANCODE_KP_MINUS: return {0x4A};
-    case SDL_SCANCODE_KP_PLUS: return {0x4E};
-    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-    case SDL_SCANCODE_KP_PERIOD: return {0x53};
-    case SDL_SCANCODE_LCTRL: return {0x1D};
-    case SDL_SCANCODE_LSHIFT: return {0x2A};
-    case SDL_SCANCODE_LALT: return {0x38};
-    case SDL_SCANCODE_LGUI: return {0x5B, true};
-    case SDL_SCANCODE_RCTRL: return {0x1D, true};
-    case SDL_SCANCODE_RSHIFT: return {0x36};
-    case SDL_SCANCODE_RALT: return {0x38, true};
-    case SDL_SCANCODE_RGUI: return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
-    default: return {};
+    case SDL_SCANCODE_RETURN:
+      return {0x1C};
+    case SDL_SCANCODE_ESCAPE:
+      return {0x01};
+    case SDL_SCANCODE_BACKSPACE:
+      return {0x0E};
+    case SDL_SCANCODE_TAB:
+      return {0x0F};
+    case SDL_SCANCODE_SPACE:
+      return {0x39};
+    case SDL_SCANCODE_MINUS:
+      return {0x0C};
+    case SDL_SCANCODE_EQUALS:
+      return {0x0D};
+    case SDL_SCANCODE_LEFTBRACKET:
+      return {0x1A};
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return {0x1B};
+    case SDL_SCANCODE_BACKSLASH:
+      return {0x2B};
+    case SDL_SCANCODE_NONUSHASH:
+      return {0x2B};
+    case SDL_SCANCODE_SEMICOLON:
+      return {0x27};
+    case SDL_SCANCODE_APOSTROPHE:
+      return {0x28};
+    case SDL_SCANCODE_GRAVE:
+      return {0x29};
+    case SDL_SCANCODE_COMMA:
+      return {0x33};
+    case SDL_SCANCODE_PERIOD:
+      return {0x34};
+    case SDL_SCANCODE_SLASH:
+      return {0x35};
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return {0x56};
+    case SDL_SCANCODE_CAPSLOCK:
+      return {0x3A};
+    case SDL_SCANCODE_F11:
+      return {0x57};
+    case SDL_SCANCODE_F12:
+      return {0x58};
+    case SDL_SCANCODE_PRINTSCREEN:
+      return {0x37, true};
+    case SDL_SCANCODE_SCROLLLOCK:
+      return {0x46};
+    case SDL_SCANCODE_PAUSE:
+      return {0, false, true};
+    case SDL_SCANCODE_INSERT:
+      return {0x52, true};
+    case SDL_SCANCODE_HOME:
+      return {0x47, true};
+    case SDL_SCANCODE_PAGEUP:
+      return {0x49, true};
+    case SDL_SCANCODE_DELETE:
+      return {0x53, true};
+    case SDL_SCANCODE_END:
+      return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN:
+      return {0x51, true};
+    case SDL_SCANCODE_RIGHT:
+      return {0x4D, true};
+    case SDL_SCANCODE_LEFT:
+      return {0x4B, true};
+    case SDL_SCANCODE_DOWN:
+      return {0x50, true};
+    case SDL_SCANCODE_UP:
+      return {0x48, true};
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return {0x45};
+    case SDL_SCANCODE_KP_DIVIDE:
+      return {0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return {0x37};
+    case SDL_SCANCODE_KP_MINUS:
+      return {0x4A};
+    case SDL_SCANCODE_KP_PLUS:
+      return {0x4E};
+    case SDL_SCANCODE_KP_ENTER:
+      return {0x1C, true};
+    case SDL_SCANCODE_KP_PERIOD:
+      return {0x53};
+    case SDL_SCANCODE_LCTRL:
+      return {0x1D};
+    case SDL_SCANCODE_LSHIFT:
+      return {0x2A};
+    case SDL_SCANCODE_LALT:
+      return {0x38};
+    case SDL_SCANCODE_LGUI:
+      return {0x5B, true};
+    case SDL_SCANCODE_RCTRL:
+      return {0x1D, true};
+    case SDL_SCANCODE_RSHIFT:
+      return {0x36};
+    case SDL_SCANCODE_RALT:
+      return {0x38, true};
+    case SDL_SCANCODE_RGUI:
+      return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION:
+      return {0x5D, true};
+    default:
+      return {};
   }
 }
 
@@ -149,17 +200,22 @@ void TextEvent(const SDL_TextInputEvent& e) {
   if (c < 0) return;
   // With Ctrl or Alt held, text equal to the key's own symbol is a combination, not a
   // character (AltGr and Ctrl+Alt produce other characters).
-  if (lastPress.ctrlOrAlt && lastPress.sym > 0 && lastPress.sym < 0x110000 && Fold(ch) == Fold(char32_t(lastPress.sym)))
+  if (lastPress.ctrlOrAlt && lastPress.sym > 0 && lastPress.sym < 0x110000 &&
+      Fold(ch) == Fold(char32_t(lastPress.sym)))
     return;
   if (platform::keyboard::AttachText(uint8_t(c)) && pendingPress.active) pendingPress.typed = c;
 }
 
 uint8_t ButtonBit(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -180,7 +236,10 @@ void PointerFromWindow(int wx, int wy, const ViewGeometry& view) {
 void RecordMouse() {
   const uint8_t b = platform::mouse::HostButtonState() & 3;
   Record("mouse " + std::to_string(pointerX) + " " + std::to_string(pointerY) + " " +
-         (b == 3 ? "both" : b == 1 ? "left" : b == 2 ? "right" : "none"));
+         (b == 3   ? "both"
+          : b == 1 ? "left"
+          : b == 2 ? "right"
+                   : "none"));
 }
 
 }  // namespace

@@ -92,9 +92,7 @@ void WindowHost::Pace() {
   if (due > real) std::this_thread::sleep_until(due);
 }
 
-uint32_t WindowHost::StartTimeOfDay() {
-  return RealStartTimeOfDay();
-}
+uint32_t WindowHost::StartTimeOfDay() { return RealStartTimeOfDay(); }
 
 bool WindowHost::Open(std::string* error) {
   if (window_) return true;
@@ -174,16 +172,16 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
   const bool again = !flipped && Showing(pic);
   ++stats_.presents;
   if (again) ++stats_.again;
-  const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry()) +
-                            (Capturing() ? ", capturing" : "");
+  const std::string title =
+      platform::scanout::Describe(platform::scanout::CurrentGeometry()) + (Capturing() ? ", capturing" : "");
   if (title != title_) {
     title_ = title;
     SDL_SetWindowTitle(window_, (std::string(ProgramName()) + " - " + title).c_str());
   }
   if (!texture_ || texW_ != pic.width || texH_ != pic.height) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 pic.width, pic.height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pic.width,
+                                 pic.height);
     texW_ = pic.width;
     texH_ = pic.height;
   }
@@ -268,7 +266,8 @@ void WindowHost::PumpEvents() {
         } else {
           const std::string name = Screenshot();
           if (name.empty()) {
-            std::fprintf(stderr, "%s: could not write a screenshot: %s\n", ProgramName(), std::strerror(errno));
+            std::fprintf(stderr, "%s: could not write a screenshot: %s\n", ProgramName(),
+                         std::strerror(errno));
             NoteFailedWrite();
           } else {
             std::fprintf(stderr, "%s: screenshot %s\n", ProgramName(), name.c_str());

@@ -9,9 +9,8 @@ EM_JS(int, kit_audio_open, (), {
   return page && page.audioOpen() ? 1 : 0;
 });
 EM_JS(int, kit_audio_queued, (), { return Module['kitPage'].audioQueuedBytes(); });
-EM_JS(void, kit_audio_queue, (const int16_t* samples, int count), {
-  Module['kitPage'].audioQueue(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
-});
+EM_JS(void, kit_audio_queue, (const int16_t* samples, int count),
+      { Module['kitPage'].audioQueue(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 EM_JS(void, kit_audio_clear, (), { Module['kitPage'].audioClear(); });
 EM_JS(void, kit_audio_close, (), { Module['kitPage'].audioClose(); });
 

@@ -21,8 +21,8 @@ void Close();
 }  // namespace web_sound
 
 const Backend& LinkedBackend() {
-  static const Backend::Sound sound{web_sound::Open, web_sound::QueuedBytes, web_sound::Queue, web_sound::Clear,
-                                    web_sound::Close};
+  static const Backend::Sound sound{web_sound::Open, web_sound::QueuedBytes, web_sound::Queue,
+                                    web_sound::Clear, web_sound::Close};
   static const Backend backend{ThePage, nullptr, nullptr, nullptr, &sound};
   return backend;
 }

@@ -22,8 +22,10 @@ EM_JS(void, kit_page_draw, (const uint8_t* rgba, int w, int h, const char* title
 EM_JS(int, kit_page_next_event, (int* ints, char* code, char* key), {
   var e = Module['kitPage'].takeEvent();
   if (!e) return 0;
-  var v = [e.type, e.x | 0, e.y | 0, e.w | 0, e.h | 0, e.buttons | 0, e.wheel | 0,
-           e.ctrl ? 1 : 0, e.alt ? 1 : 0, e.shift ? 1 : 0, e.altGraph ? 1 : 0];
+  var v = [
+    e.type, e.x | 0, e.y | 0, e.w | 0, e.h | 0, e.buttons | 0, e.wheel | 0, e.ctrl ? 1 : 0, e.alt ? 1 : 0,
+    e.shift ? 1 : 0, e.altGraph ? 1 : 0
+  ];
   for (var i = 0; i < v.length; ++i) HEAP32[(ints >> 2) + i] = v[i];
   stringToUTF8(e.code || "", code, 64);
   stringToUTF8(e.key || "", key, 64);
@@ -50,7 +52,8 @@ void WebHost::EnsureOpen() {
   if (open_) return;
   const int page = kit_page_present();
   if (page == 0) {
-    std::fprintf(stderr, "%s: no page to draw in (this build runs in a web page); run with --headless\n", ProgramName());
+    std::fprintf(stderr, "%s: no page to draw in (this build runs in a web page); run with --headless\n",
+                 ProgramName());
     platform::Halt(1);
   }
   open_ = true;
@@ -148,14 +151,21 @@ void WebHost::DeliverInput() {
       case kKeyUp:
         HandleDomKey(e.code, e.key, e.type == kKeyDown, {e.ctrl, e.alt, e.shift, e.altGraph});
         break;
-      case kPointer: HandleDomPointer(e.x, e.y, e.w, e.h, g.width, g.height); break;
+      case kPointer:
+        HandleDomPointer(e.x, e.y, e.w, e.h, g.width, g.height);
+        break;
       case kButtons:
         HandleDomPointer(e.x, e.y, e.w, e.h, g.width, g.height);
         HandleDomButtons(e.buttons);
         break;
-      case kWheel: HandleDomWheel(e.wheel); break;
-      case kBlur: ReleaseDomInput(); break;
-      default: break;
+      case kWheel:
+        HandleDomWheel(e.wheel);
+        break;
+      case kBlur:
+        ReleaseDomInput();
+        break;
+      default:
+        break;
     }
   }
   pending_.clear();

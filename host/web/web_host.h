@@ -53,8 +53,8 @@ class WebHost : public ScreenHost {
   uint64_t now_ = 0;
   uint32_t scriptTod_ = 0;
   bool open_ = false, virtualClock_ = false, frozen_ = false;
-  double origin_ = 0;       // the browser's milliseconds at which emulated time 0 is due
-  double lastYield_ = 0;    // when the program last gave the browser its turn
+  double origin_ = 0;     // the browser's milliseconds at which emulated time 0 is due
+  double lastYield_ = 0;  // when the program last gave the browser its turn
   double lastPresent_ = 0, lastLook_ = 0;
   platform::scanout::Picture shown_;
   std::vector<uint8_t> rgba_;

@@ -37,16 +37,16 @@ namespace fsys {
 using platform::FarPtr;
 
 constexpr const char* kUnitId = "*U:FSYS____/v00.99:file_work";  ///< the layer's identification string
-constexpr const char* kDefaultPackName = "FSYS00.FSY";  ///< pack file used when none is named
-constexpr const char* kPackSignature = "ZFP";    ///< first three bytes of a pack file
+constexpr const char* kDefaultPackName = "FSYS00.FSY";           ///< pack file used when none is named
+constexpr const char* kPackSignature = "ZFP";                    ///< first three bytes of a pack file
 constexpr const char* kHeaderSignature = "ZFS";  ///< first three bytes of a stored-data header
 
-constexpr uint8_t kSlotCount = 8;          ///< file slots, numbered 0..7
-constexpr uint16_t kRecordSize = 23;       ///< bytes of one pack directory entry
-constexpr uint16_t kMaxRecords = 2848;     ///< the most directory entries a pack search holds at once
-constexpr uint16_t kHeaderSize = 16;       ///< bytes of a stored-data header
-constexpr uint16_t kPackHeaderSize = 5;    ///< bytes of a pack file before its first entry
-constexpr uint16_t kMemberNameSize = 12;   ///< the longest member name
+constexpr uint8_t kSlotCount = 8;         ///< file slots, numbered 0..7
+constexpr uint16_t kRecordSize = 23;      ///< bytes of one pack directory entry
+constexpr uint16_t kMaxRecords = 2848;    ///< the most directory entries a pack search holds at once
+constexpr uint16_t kHeaderSize = 16;      ///< bytes of a stored-data header
+constexpr uint16_t kPackHeaderSize = 5;   ///< bytes of a pack file before its first entry
+constexpr uint16_t kMemberNameSize = 12;  ///< the longest member name
 /// Buffer an opening gives a slot that has none.
 constexpr uint16_t kDefaultSlotBuffer = 4096;
 
@@ -62,17 +62,17 @@ constexpr uint8_t kDirEntry = 0x04;   ///< patch the pack directory entry's stor
 constexpr uint8_t kDirBoth = 0x08;    ///< patch both
 
 // Error codes of the layer.
-constexpr uint8_t kErrMethod = 19;       ///< encoding method not defined
-constexpr uint8_t kErrSlotBusy = 20;     ///< opening a slot that is open
-constexpr uint8_t kErrOpen = 21;         ///< the file could not be opened; LastIoResult says why
-constexpr uint8_t kErrSignature = 22;    ///< not a stored-data header or not a pack file
-constexpr uint8_t kErrSlot = 23;         ///< slot number above 7
-constexpr uint8_t kErrNoMember = 24;     ///< member not in the pack directory
-constexpr uint8_t kErrNoBuffer = 25;     ///< no heap left for the slot's buffer
-constexpr uint8_t kErrShortData = 26;    ///< stored data ends before its unencoded length
-constexpr uint8_t kErrShortWrite = 27;   ///< a write stored fewer bytes than asked
-constexpr uint8_t kErrDirFull = 28;      ///< the pack directory holds 65535 entries
-constexpr uint8_t kErrMemberName = 29;   ///< member name longer than 12 characters
+constexpr uint8_t kErrMethod = 19;      ///< encoding method not defined
+constexpr uint8_t kErrSlotBusy = 20;    ///< opening a slot that is open
+constexpr uint8_t kErrOpen = 21;        ///< the file could not be opened; LastIoResult says why
+constexpr uint8_t kErrSignature = 22;   ///< not a stored-data header or not a pack file
+constexpr uint8_t kErrSlot = 23;        ///< slot number above 7
+constexpr uint8_t kErrNoMember = 24;    ///< member not in the pack directory
+constexpr uint8_t kErrNoBuffer = 25;    ///< no heap left for the slot's buffer
+constexpr uint8_t kErrShortData = 26;   ///< stored data ends before its unencoded length
+constexpr uint8_t kErrShortWrite = 27;  ///< a write stored fewer bytes than asked
+constexpr uint8_t kErrDirFull = 28;     ///< the pack directory holds 65535 entries
+constexpr uint8_t kErrMemberName = 29;  ///< member name longer than 12 characters
 /// A stored length does not fit the data: the header's unencoded length is more than the encoded
 /// bytes that follow can give back with its method, or a pack entry is shorter than its header.
 constexpr uint8_t kErrLength = 30;
@@ -81,18 +81,18 @@ constexpr uint8_t kErrLength = 30;
 constexpr uint8_t kMethodFromHeader = 0xFF;
 
 // Per slot.
-extern uint8_t SlotMode[kSlotCount];          ///< kMode* bits
-extern uint8_t SlotEof[kSlotCount];           ///< 1 when SlotCount has reached SlotLength, and after close
-extern uint16_t SlotIoResult[kSlotCount];     ///< I/O result of the slot's last close
-extern uint8_t SlotError[kSlotCount];         ///< the layer's last error code for the slot, 0 = none
-extern uint32_t BadChars[kSlotCount];         ///< characters a text-packing method could not represent
-extern uint32_t BytesOut[kSlotCount];         ///< encoded bytes emitted for the slot
-extern uint32_t SlotCount[kSlotCount];        ///< unencoded bytes given to or taken from the slot
-extern uint32_t SlotLength[kSlotCount];       ///< unencoded length of the slot's data
+extern uint8_t SlotMode[kSlotCount];       ///< kMode* bits
+extern uint8_t SlotEof[kSlotCount];        ///< 1 when SlotCount has reached SlotLength, and after close
+extern uint16_t SlotIoResult[kSlotCount];  ///< I/O result of the slot's last close
+extern uint8_t SlotError[kSlotCount];      ///< the layer's last error code for the slot, 0 = none
+extern uint32_t BadChars[kSlotCount];      ///< characters a text-packing method could not represent
+extern uint32_t BytesOut[kSlotCount];      ///< encoded bytes emitted for the slot
+extern uint32_t SlotCount[kSlotCount];     ///< unencoded bytes given to or taken from the slot
+extern uint32_t SlotLength[kSlotCount];    ///< unencoded length of the slot's data
 
 // The layer as a whole.
-extern uint16_t LastIoResult;            ///< I/O result of the layer's last file operation
-extern uint8_t LastFileError;            ///< the last error code set for any slot
+extern uint16_t LastIoResult;  ///< I/O result of the layer's last file operation
+extern uint8_t LastFileError;  ///< the last error code set for any slot
 
 // Slots, buffers, close path.
 /// Flushes every slot and gives `Slot` a buffer part of `Size` bytes, as far as the heap allows.

@@ -12,7 +12,7 @@
 
 namespace torvel09 {
 
-constexpr int kLevelPlanes = 4;         ///< planes of the level, 0 in front
+constexpr int kLevelPlanes = 4;        ///< planes of the level, 0 in front
 constexpr uint16_t kBlockBytes = 256;  ///< one block image; block b starts at b * 256 of BlockMemory
 constexpr uint8_t kTransparent = 255;  ///< the pixel value that is never drawn
 
@@ -25,16 +25,16 @@ extern platform::MemVar<uint16_t> ShadeTables;  ///< segment of the shade tables
 
 // Plane k's map: MapWidth[k] * MapHeight[k] bytes at MapOffset[k] inside MapMemory, column by
 // column (column c, row r at MapOffset[k] + c * MapHeight[k] + r, 16-bit offset arithmetic).
-extern uint16_t MapOffset[kLevelPlanes];  ///< where plane k's map starts inside MapMemory
-extern uint16_t MapWidth[kLevelPlanes];   ///< columns of plane k's map, in blocks
-extern uint16_t MapHeight[kLevelPlanes];  ///< rows of plane k's map, in blocks
+extern uint16_t MapOffset[kLevelPlanes];            ///< where plane k's map starts inside MapMemory
+extern uint16_t MapWidth[kLevelPlanes];             ///< columns of plane k's map, in blocks
+extern uint16_t MapHeight[kLevelPlanes];            ///< rows of plane k's map, in blocks
 extern platform::Real6 ScrollFactor[kLevelPlanes];  ///< parallax of plane k: its share of the scroll position
 
 /// Lowest pixel value that is not an opaque colour: T..254 are shade codes, 255 is transparent.
 /// Initially 255: no shade codes.
 extern uint8_t ShadeThreshold;
-extern uint16_t LevelOriginX;   ///< pixels added to every plane's horizontal position
-extern uint16_t LevelOriginY;   ///< pixels added to every plane's vertical position
+extern uint16_t LevelOriginX;  ///< pixels added to every plane's horizontal position
+extern uint16_t LevelOriginY;  ///< pixels added to every plane's vertical position
 
 /// What a pixel value of a block or sprite image stands for.
 enum class ColourKind : uint8_t {

@@ -18,7 +18,8 @@ namespace torvel09 {
 /// @param y1 top row of the window, inclusive
 /// @param x2 right column, inclusive; clamped to the screen's last column
 /// @param y2 bottom row, inclusive; clamped to the screen's last row
-/// @param scrollX horizontal scroll position; plane k is drawn from trunc(scrollX × ScrollFactor[k]) + LevelOriginX
+/// @param scrollX horizontal scroll position; plane k is drawn from trunc(scrollX × ScrollFactor[k]) +
+/// LevelOriginX
 /// @param scrollY vertical scroll position, likewise
 /// @param reserved not read
 /// @param plane not read
@@ -43,7 +44,8 @@ void DrawPlaneOld(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t s
 /// @param y1 top row of the window, inclusive
 /// @param x2 right column, inclusive; clamped to the screen's last column
 /// @param y2 bottom row, inclusive; clamped to the screen's last row
-/// @param scrollX horizontal scroll position; plane k is drawn from trunc(scrollX × ScrollFactor[k]) + LevelOriginX
+/// @param scrollX horizontal scroll position; plane k is drawn from trunc(scrollX × ScrollFactor[k]) +
+/// LevelOriginX
 /// @param scrollY vertical scroll position, likewise
 /// @param reserved not read
 /// @param plane not read

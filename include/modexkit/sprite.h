@@ -16,12 +16,12 @@ namespace torvel09 {
 /// an image whose top-left pixel is byte `o` of the sheet has Image = o / 16 (o a multiple
 /// of 16). See @ref sprites.
 struct SpriteShape {
-  uint16_t Image;   ///< paragraphs from the start of the image bank (see ImageBankBits)
-  uint8_t Width;    ///< width in pixels; 0 = empty shape
-  uint8_t Height;   ///< height in pixels; 0 = empty shape
-  uint8_t HotX;     ///< image column placed at the anchor; signed when SignedHotSpots
-  uint8_t HotY;     ///< image row placed at the anchor; signed when SignedHotSpots
-  uint8_t Flags;    ///< shape flags below
+  uint16_t Image;  ///< paragraphs from the start of the image bank (see ImageBankBits)
+  uint8_t Width;   ///< width in pixels; 0 = empty shape
+  uint8_t Height;  ///< height in pixels; 0 = empty shape
+  uint8_t HotX;    ///< image column placed at the anchor; signed when SignedHotSpots
+  uint8_t HotY;    ///< image row placed at the anchor; signed when SignedHotSpots
+  uint8_t Flags;   ///< shape flags below
 };
 constexpr uint16_t kShapeRecordBytes = 7;  ///< bytes of one shape record in memory
 
@@ -64,21 +64,21 @@ struct SpriteClipRec {
 };
 
 // Settings.
-extern uint8_t ImageBankBits;    ///< top bits of Image that pick the bank, 0..4 (more count as 4)
-extern uint8_t SpriteOptions;    ///< option bits kInterpolate and kRawDraw
-extern uint16_t VerticalScale;   ///< vertical stretch of all sprites: 256 = 1:1; 0 = sprites are not drawn
-extern uint8_t DitherByPage;     ///< shift the dither pattern with the active page
-extern uint8_t EdgeBias;         ///< start-of-edge adjustment of DrawSpriteOld
-extern uint8_t MagnifiedOnly;    ///< interpolate only sprites larger than natural size
-extern uint8_t SignedHotSpots;   ///< HotX/HotY are signed bytes
+extern uint8_t ImageBankBits;     ///< top bits of Image that pick the bank, 0..4 (more count as 4)
+extern uint8_t SpriteOptions;     ///< option bits kInterpolate and kRawDraw
+extern uint16_t VerticalScale;    ///< vertical stretch of all sprites: 256 = 1:1; 0 = sprites are not drawn
+extern uint8_t DitherByPage;      ///< shift the dither pattern with the active page
+extern uint8_t EdgeBias;          ///< start-of-edge adjustment of DrawSpriteOld
+extern uint8_t MagnifiedOnly;     ///< interpolate only sprites larger than natural size
+extern uint8_t SignedHotSpots;    ///< HotX/HotY are signed bytes
 extern SpriteClipRec SpriteClip;  ///< starts as the single pixel (0, 0): the caller sets it
 
 // Memory variables: owners of memory blocks, so they live in emulated memory.
-constexpr int kImageBanks = 16;  ///< entries of ImageBanks
-extern platform::MemFarVar ShapeTable;                  ///< far pointer to the shape records
+constexpr int kImageBanks = 16;                             ///< entries of ImageBanks
+extern platform::MemFarVar ShapeTable;                      ///< far pointer to the shape records
 extern platform::MemVar<uint16_t> ImageBanks[kImageBanks];  ///< image segments; bank 0 = image sheet
-extern platform::MemVar<uint16_t> RemapTables;          ///< 256-byte tables, table k at 256k
-extern platform::MemVar<uint16_t> NibblePalettes;       ///< 16-byte palettes, palette k at 16k
+extern platform::MemVar<uint16_t> RemapTables;              ///< 256-byte tables, table k at 256k
+extern platform::MemVar<uint16_t> NibblePalettes;           ///< 16-byte palettes, palette k at 16k
 
 /// Draws shape `shape` with its hot spot at (x, y), `size` 256 = natural, turned by `angle`
 /// (256 a full turn, clockwise), with the sprite call `flags`, clipped to SpriteClip; walks texture
@@ -92,8 +92,8 @@ extern platform::MemVar<uint16_t> NibblePalettes;       ///< 16-byte palettes, p
 /// @param TableIndex with kUseTable: the remap table (8-bit image) or palette (4-bit image) number
 /// @return 0 when the call was rejected before drawing (size 0, VerticalScale 0, an empty
 ///         shape, or wholly outside SpriteClip), 1 when the rasteriser ran
-uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                      uint8_t flags, uint16_t TableIndex);
+uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                      uint16_t TableIndex);
 /// DrawSpriteNew's picture found the older way: texture coordinates carried along the upper
 /// outline from the corners, honouring EdgeBias. Same arguments and result.
 /// @param x screen column of the anchor
@@ -104,7 +104,7 @@ uint8_t DrawSpriteNew(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8
 /// @param flags kMirrorX, kMirrorY, kUseTable, kBlockSprite
 /// @param TableIndex with kUseTable: the remap table or palette number
 /// @return 0 when the call was rejected before drawing, 1 when the rasteriser ran
-uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
-                      uint8_t flags, uint16_t TableIndex);
+uint8_t DrawSpriteOld(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags,
+                      uint16_t TableIndex);
 
 }  // namespace torvel09

@@ -58,12 +58,12 @@ struct PString {
 /// pressed and released between two reads (a tap within one frame) never shows there. Taps
 /// come through ReadInput, which takes them one a call from the BIOS keyboard buffer.
 struct KeyboardStateRec {
-  uint8_t KeyDown[256];    ///< 1 while key index i is held
-  uint8_t LastMake;        ///< key index of the last key pressed
-  uint8_t HeldKey;         ///< key index of the last key pressed; 0 after any release
-  uint8_t LastBreak;       ///< key index of the last key released
-  uint8_t ScanHistory[16]; ///< the last 16 bytes read from port 60h, newest first
-  uint8_t PauseSeen;       ///< 1 once the Pause sequence has arrived; installing clears it
+  uint8_t KeyDown[256];     ///< 1 while key index i is held
+  uint8_t LastMake;         ///< key index of the last key pressed
+  uint8_t HeldKey;          ///< key index of the last key pressed; 0 after any release
+  uint8_t LastBreak;        ///< key index of the last key released
+  uint8_t ScanHistory[16];  ///< the last 16 bytes read from port 60h, newest first
+  uint8_t PauseSeen;        ///< 1 once the Pause sequence has arrived; installing clears it
 };
 /// Kept by KeyboardInterrupt while the unit's keyboard handler is installed.
 extern KeyboardStateRec KeyboardState;

@@ -15,10 +15,10 @@ using platform::FarPtr;
 constexpr const char* kUnitId = "*U:ZFMEM1__/v01.06:heap_memory_work";
 
 // Settings.
-extern uint8_t FatalOnLowMemory;     ///< a request that does not fit ends the program
-extern uint8_t FillNewMemory;        ///< bytes a block gains are filled with FillByte
-extern uint8_t FillByte;             ///< the value FillNewMemory fills with
-extern void (*LowMemoryHook)();      ///< told when a request does not fit; may read LastShortfall
+extern uint8_t FatalOnLowMemory;  ///< a request that does not fit ends the program
+extern uint8_t FillNewMemory;     ///< bytes a block gains are filled with FillByte
+extern uint8_t FillByte;          ///< the value FillNewMemory fills with
+extern void (*LowMemoryHook)();   ///< told when a request does not fit; may read LastShortfall
 
 // Arena state.
 extern FarPtr ArenaBase;       ///< start of the arena, the first block's header; nil while there is none
@@ -28,11 +28,11 @@ extern int32_t LastShortfall;  ///< 0, or minus the bytes by which the last requ
 
 /// Owner variable layouts: how AllocBlock writes a block's address into its owner.
 enum OwnerKind : uint8_t {
-  kOwnerFarPtr = 0,        ///< offset word, segment word
-  kOwnerByteOfsSeg = 1,    ///< offset byte, segment word
-  kOwnerSegOfs = 2,        ///< segment word, offset word
-  kOwnerSegByteOfs = 3,    ///< segment word, offset byte
-  kOwnerSeg = 4,           ///< segment word only
+  kOwnerFarPtr = 0,      ///< offset word, segment word
+  kOwnerByteOfsSeg = 1,  ///< offset byte, segment word
+  kOwnerSegOfs = 2,      ///< segment word, offset word
+  kOwnerSegByteOfs = 3,  ///< segment word, offset byte
+  kOwnerSeg = 4,         ///< segment word only
 };
 
 /// Header fields of a block (offsets inside its first paragraph).

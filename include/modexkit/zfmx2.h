@@ -109,8 +109,8 @@ constexpr uint16_t kTextUnderline = 8;   ///< with kTextNinthRow: the ninth row 
 /// @param colour colour of the glyph pixels (low byte)
 /// @param background colour of the background pixels (low byte)
 /// @param text the characters, each an index into the font
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
-              const uint8_t* font, uint16_t colour, uint16_t background, std::string_view text);
+void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, const uint8_t* font,
+              uint16_t colour, uint16_t background, std::string_view text);
 /// DrawText with the font at a far address in emulated memory.
 /// @param x left column of the box
 /// @param y top row of the box
@@ -121,8 +121,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
 /// @param colour colour of the glyph pixels (low byte)
 /// @param background colour of the background pixels (low byte)
 /// @param text the characters, each an index into the font
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
-              platform::FarPtr font, uint16_t colour, uint16_t background, std::string_view text);
+void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, platform::FarPtr font,
+              uint16_t colour, uint16_t background, std::string_view text);
 
 // Palette tables: 768 bytes, red, green, blue of colours 0..255, components 0..255.
 /// Loads all 256 DAC colours from a 768-byte table (components 0..255, kept to their top 6 bits).

@@ -21,9 +21,9 @@ std::deque<Event>& Queue() {
 constexpr size_t kQueueLimit = 4096;
 
 bool present = true;
-uint8_t hostButtons = 0;     // state after the newest queued event
-uint8_t buttons = 0;         // state the driver has reported
-int16_t counterX = 0, counterY = 0;  // mickeys since function 000Bh last read them
+uint8_t hostButtons = 0;               // state after the newest queued event
+uint8_t buttons = 0;                   // state the driver has reported
+int16_t counterX = 0, counterY = 0;    // mickeys since function 000Bh last read them
 int32_t cursorX = 320, cursorY = 100;  // the driver's own cursor, virtual 640 x 200 screen
 int8_t wheelSinceRead = 0;
 uint16_t mask = 0;
@@ -80,7 +80,8 @@ void Int33(Regs& r) {
       r.dx = old.ofs;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -14,7 +14,7 @@ struct Channel {
   uint32_t divisor = 0x10000;
   uint8_t mode = 3;
   uint8_t access = 3;
-  bool highNext = false;    // the next data byte is the high byte
+  bool highNext = false;  // the next data byte is the high byte
   uint8_t lowByte = 0;
   uint16_t latched = 0;
   bool latchValid = false;
@@ -22,9 +22,9 @@ struct Channel {
 };
 
 Channel channels[3];
-uint64_t baseMicros = 0;   // emulated time of power-on
-uint64_t nextTick = 0;     // input clocks since power-on at which channel 0 fires next
-uint64_t lastReload = 0;   // input clocks at which channel 0 started its present period
+uint64_t baseMicros = 0;  // emulated time of power-on
+uint64_t nextTick = 0;    // input clocks since power-on at which channel 0 fires next
+uint64_t lastReload = 0;  // input clocks at which channel 0 started its present period
 uint64_t ticks = 0;
 
 // At most this many periods are caught up in one go; a host that stalled longer loses them.
@@ -76,8 +76,12 @@ void WriteControl(uint8_t v) {
 void WriteData(uint8_t ch, uint8_t v) {
   Channel& c = channels[ch];
   switch (c.access) {
-    case 1: Load(ch, v); break;
-    case 2: Load(ch, uint16_t(v << 8)); break;
+    case 1:
+      Load(ch, v);
+      break;
+    case 2:
+      Load(ch, uint16_t(v << 8));
+      break;
     default:
       if (!c.highNext) {
         c.lowByte = v;

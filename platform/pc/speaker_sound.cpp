@@ -18,9 +18,7 @@ int64_t FloorMod(int64_t a, int64_t n) {
 
 }  // namespace
 
-uint64_t ClocksAt(uint64_t micros) {
-  return uint64_t((unsigned __int128)micros * pit::kInputHz / 1000000u);
-}
+uint64_t ClocksAt(uint64_t micros) { return uint64_t((unsigned __int128)micros * pit::kInputHz / 1000000u); }
 
 // Mode 3 is high for the larger half of an odd count, as the 8254 does. Mode 2 drops OUT for
 // the last clock of each period. A count of 1 is below both modes' minimum of 2; the chip then
@@ -184,7 +182,8 @@ void Wave::RenderUntil(uint64_t micros, std::vector<int16_t>& out) {
       if (s < e) sum += Integral(pieces_[i], s, e);
     }
     const int64_t scaled = sum * kLevel;
-    out.push_back(int16_t(scaled >= 0 ? (scaled + kClockHz / 2) / kClockHz : -((-scaled + kClockHz / 2) / kClockHz)));
+    out.push_back(
+        int16_t(scaled >= 0 ? (scaled + kClockHz / 2) / kClockHz : -((-scaled + kClockHz / 2) / kClockHz)));
     ++next_;
   }
 }

@@ -66,12 +66,12 @@ class Wave {
   uint8_t mode_ = 3;
   int64_t count_ = 0x10000;  // the count register: the next count loaded
   bool hasCount_ = true;
-  bool running_ = false;     // periodic modes: counting, with origin_ and period_
+  bool running_ = false;  // periodic modes: counting, with origin_ and period_
   int64_t origin_ = 0, period_ = 0x10000;
-  bool pending_ = false;     // periodic modes: count_ takes over at pendingAt_
+  bool pending_ = false;  // periodic modes: count_ takes over at pendingAt_
   int64_t pendingAt_ = 0, pendingOrigin_ = 0;
-  int64_t highAt_ = -1;      // one-shot modes: OUT goes high then (-1: not counting)
-  int64_t last_ = 0;         // clock of the latest change
+  int64_t highAt_ = -1;  // one-shot modes: OUT goes high then (-1: not counting)
+  int64_t last_ = 0;     // clock of the latest change
 
   bool keep_ = false;
   bool sounded_ = false;

@@ -20,7 +20,8 @@ void SetOn(bool v) { on = v; }
 void Note(Mistake kind, std::string_view what, std::string_view todo) {
   if (!on || said[int(kind)]) return;
   said[int(kind)] = true;
-  std::fprintf(stderr, "modexkit: %.*s; %.*s\n", int(what.size()), what.data(), int(todo.size()), todo.data());
+  std::fprintf(stderr, "modexkit: %.*s; %.*s\n", int(what.size()), what.data(), int(todo.size()),
+               todo.data());
   std::fflush(stderr);
 }
 

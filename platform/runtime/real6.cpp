@@ -12,9 +12,9 @@ namespace {
 Real6 Pack(bool negative, uint64_t sig, int e) {
   Real6 r;
   if (sig == 0) return r;
-  uint64_t kept = sig >> 24;             // 40 most significant bits
-  kept += (sig >> 23) & 1;               // plus the next lower bit
-  if (kept >> 40) {                      // rounding carried into a new top bit
+  uint64_t kept = sig >> 24;  // 40 most significant bits
+  kept += (sig >> 23) & 1;    // plus the next lower bit
+  if (kept >> 40) {           // rounding carried into a new top bit
     kept >>= 1;
     ++e;
   }
@@ -89,8 +89,8 @@ int64_t TruncMul(const Real6& r, int64_t n) {
   } else {
     q = -shift >= 127 ? 0 : p >> -shift;
   }
-  int64_t mag = q > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                   : int64_t(q);
+  int64_t mag =
+      q > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(q);
   return negative ? -mag : mag;
 }
 

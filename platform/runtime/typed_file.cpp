@@ -113,7 +113,8 @@ void BlockWrite(FileRec& f, const void* buf, uint32_t count, uint32_t* written) 
   while (done < want) {
     ssize_t n = ::write(f.Handle, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT && errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (n < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT && errno != EAGAIN &&
+        errno != EWOULDBLOCK) {
       Fail(FromErrno(errno, io::kDiskWriteError));
       return;
     }

@@ -52,9 +52,7 @@ uint32_t AddressUnit() {
   return (gCard.crtc[0x17] & 0x40) ? 1 : 2;
 }
 
-bool Blanked() {
-  return (gCard.seq[0] & 3) != 3 || (gCard.seq[1] & 0x20) || !(gCard.attrIndex & 0x20);
-}
+bool Blanked() { return (gCard.seq[0] & 3) != 3 || (gCard.seq[1] & 0x20) || !(gCard.attrIndex & 0x20); }
 
 // A 4-bit attribute through the attribute controller's palette to a DAC index.
 uint8_t AttributeColor(uint8_t c) {
@@ -66,9 +64,7 @@ uint8_t AttributeColor(uint8_t c) {
 
 using u128 = unsigned __int128;
 
-uint64_t DotsAt(const Timing& t, uint64_t micros) {
-  return uint64_t(u128(micros) * t.dotClockHz / 1000000u);
-}
+uint64_t DotsAt(const Timing& t, uint64_t micros) { return uint64_t(u128(micros) * t.dotClockHz / 1000000u); }
 
 uint64_t MicrosAtOrAfter(const Timing& t, uint64_t dots) {
   const u128 num = u128(dots) * 1000000u;
@@ -179,8 +175,10 @@ Picture ScanOut() {
           const uint8_t bg = (gCard.attr[0x10] & 0x08) ? (at >> 4) & 7 : at >> 4;
           for (uint32_t x = 0; x < cell; ++x) {
             bool on;
-            if (x < 8) on = (glyph >> (7 - x)) & 1;
-            else on = (gCard.attr[0x10] & 0x04) && code >= 0xC0 && code <= 0xDF && (glyph & 1);
+            if (x < 8)
+              on = (glyph >> (7 - x)) & 1;
+            else
+              on = (gCard.attr[0x10] & 0x04) && code >= 0xC0 && code <= 0xDF && (glyph & 1);
             *out++ = uint8_t(AttributeColor(on ? at & 15 : bg) & mask);
           }
         }

@@ -9,23 +9,23 @@
 namespace platform::scanout {
 
 struct Timing {
-  uint32_t dotClockHz = 0;      // after the clocking mode's halving
-  uint32_t dotsPerLine = 0;     // horizontal total in dots
-  uint32_t displayDots = 0;     // dots of a line that show pixels
-  uint32_t linesPerFrame = 0;   // vertical total in scan lines
-  uint32_t displayLines = 0;    // scan lines that show pixels
-  uint32_t retraceStart = 0;    // first scan line of the vertical retrace
+  uint32_t dotClockHz = 0;     // after the clocking mode's halving
+  uint32_t dotsPerLine = 0;    // horizontal total in dots
+  uint32_t displayDots = 0;    // dots of a line that show pixels
+  uint32_t linesPerFrame = 0;  // vertical total in scan lines
+  uint32_t displayLines = 0;   // scan lines that show pixels
+  uint32_t retraceStart = 0;   // first scan line of the vertical retrace
   uint32_t retraceLines = 0;
   double RefreshHz() const;
   uint64_t FrameMicros() const;  // rounded
 };
 
 struct Geometry {
-  int width = 0, height = 0;   // pixels shown: columns and pixel rows (double scan counted once)
-  bool graphics = false;       // false: alphanumeric (text) mode
+  int width = 0, height = 0;  // pixels shown: columns and pixel rows (double scan counted once)
+  bool graphics = false;      // false: alphanumeric (text) mode
   bool colors256 = false;
-  bool chained = false;        // chain-4 (linear layout) rather than four separate planes
-  int pages = 0;               // whole screens that fit in video memory at this line offset
+  bool chained = false;  // chain-4 (linear layout) rather than four separate planes
+  int pages = 0;         // whole screens that fit in video memory at this line offset
   double refreshHz = 0;
 };
 

@@ -18,9 +18,7 @@ std::vector<PortAccess>* trace = nullptr;
 
 uint8_t Rotate(uint8_t v, uint8_t n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
-bool IsCrtcPort(uint16_t port, uint16_t offset) {
-  return port == uint16_t(CrtcBase() + offset);
-}
+bool IsCrtcPort(uint16_t port, uint16_t offset) { return port == uint16_t(CrtcBase() + offset); }
 
 uint8_t ReadRegister(uint16_t port) {
   VgaState& s = gCard;
@@ -33,14 +31,22 @@ uint8_t ReadRegister(uint16_t port) {
     return scanout::InputStatus(NowMicros());
   }
   switch (port) {
-    case 0x3C0: return s.attrIndex;
-    case 0x3C1: return s.attr[s.attrIndex & 31];
-    case 0x3C2: return 0x10;  // input status 0: switch sense as a colour monitor answers it
-    case 0x3C4: return s.seqIndex;
-    case 0x3C5: return s.seq[s.seqIndex & 7];
-    case 0x3C6: return s.dacMask;
-    case 0x3C7: return s.dacState;
-    case 0x3C8: return s.dacWriteIndex;
+    case 0x3C0:
+      return s.attrIndex;
+    case 0x3C1:
+      return s.attr[s.attrIndex & 31];
+    case 0x3C2:
+      return 0x10;  // input status 0: switch sense as a colour monitor answers it
+    case 0x3C4:
+      return s.seqIndex;
+    case 0x3C5:
+      return s.seq[s.seqIndex & 7];
+    case 0x3C6:
+      return s.dacMask;
+    case 0x3C7:
+      return s.dacState;
+    case 0x3C8:
+      return s.dacWriteIndex;
     case 0x3C9: {
       uint8_t v = s.dac[s.dacReadIndex][s.dacReadComponent];
       if (++s.dacReadComponent == 3) {
@@ -49,11 +55,16 @@ uint8_t ReadRegister(uint16_t port) {
       }
       return v;
     }
-    case 0x3CA: return s.featureControl;
-    case 0x3CC: return s.misc;
-    case 0x3CE: return s.gcIndex;
-    case 0x3CF: return s.gc[s.gcIndex & 15];
-    default: return 0xFF;
+    case 0x3CA:
+      return s.featureControl;
+    case 0x3CC:
+      return s.misc;
+    case 0x3CE:
+      return s.gcIndex;
+    case 0x3CF:
+      return s.gc[s.gcIndex & 15];
+    default:
+      return 0xFF;
   }
 }
 
@@ -86,10 +97,18 @@ void WriteRegister(uint16_t port, uint8_t v) {
       }
       s.attrDataNext = !s.attrDataNext;
       break;
-    case 0x3C2: s.misc = v; break;
-    case 0x3C4: s.seqIndex = v; break;
-    case 0x3C5: s.seq[s.seqIndex & 7] = v; break;
-    case 0x3C6: s.dacMask = v; break;
+    case 0x3C2:
+      s.misc = v;
+      break;
+    case 0x3C4:
+      s.seqIndex = v;
+      break;
+    case 0x3C5:
+      s.seq[s.seqIndex & 7] = v;
+      break;
+    case 0x3C6:
+      s.dacMask = v;
+      break;
     case 0x3C7:
       s.dacReadIndex = v;
       s.dacReadComponent = 0;
@@ -107,9 +126,14 @@ void WriteRegister(uint16_t port, uint8_t v) {
         ++s.dacWriteIndex;
       }
       break;
-    case 0x3CE: s.gcIndex = v; break;
-    case 0x3CF: s.gc[s.gcIndex & 15] = v; break;
-    default: break;
+    case 0x3CE:
+      s.gcIndex = v;
+      break;
+    case 0x3CF:
+      s.gc[s.gcIndex & 15] = v;
+      break;
+    default:
+      break;
   }
 }
 
@@ -169,10 +193,17 @@ void WriteVideoFull(uint16_t ofs, uint8_t value) {
         data = (s.gc[0] & (1 << p)) ? 0xFF : 0x00;
       }
       switch ((s.gc[3] >> 3) & 3) {
-        case 1: data &= s.latch[p]; break;
-        case 2: data |= s.latch[p]; break;
-        case 3: data ^= s.latch[p]; break;
-        default: break;
+        case 1:
+          data &= s.latch[p];
+          break;
+        case 2:
+          data |= s.latch[p];
+          break;
+        case 3:
+          data ^= s.latch[p];
+          break;
+        default:
+          break;
       }
       v = uint8_t((data & bits) | (s.latch[p] & ~bits));
     }

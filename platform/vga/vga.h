@@ -15,21 +15,21 @@ constexpr uint32_t kPlaneSize = 0x10000;
 struct VgaState {
   uint8_t planes[4][kPlaneSize];
   uint8_t latch[4];
-  uint8_t misc;             // miscellaneous output
+  uint8_t misc;  // miscellaneous output
   uint8_t seqIndex;
-  uint8_t seq[8];           // sequencer: 0 reset, 1 clocking, 2 map mask, 3 char map, 4 memory mode
+  uint8_t seq[8];  // sequencer: 0 reset, 1 clocking, 2 map mask, 3 char map, 4 memory mode
   uint8_t gcIndex;
-  uint8_t gc[16];           // graphics controller: 4 read map select, 5 mode, 6 misc, 8 bit mask
+  uint8_t gc[16];  // graphics controller: 4 read map select, 5 mode, 6 misc, 8 bit mask
   uint8_t crtcIndex;
-  uint8_t crtc[32];         // CRT controller
-  uint8_t attrIndex;        // includes bit 5, palette address source (clear: screen blanked)
-  bool attrDataNext;        // the attribute port's flip-flop: false = index, true = data
+  uint8_t crtc[32];   // CRT controller
+  uint8_t attrIndex;  // includes bit 5, palette address source (clear: screen blanked)
+  bool attrDataNext;  // the attribute port's flip-flop: false = index, true = data
   uint8_t attr[32];
-  uint8_t dac[256][3];      // 6-bit components
+  uint8_t dac[256][3];  // 6-bit components
   uint8_t dacWriteIndex, dacWriteComponent;
   uint8_t dacReadIndex, dacReadComponent;
-  uint8_t dacState;         // 3C7h read: 0 = last index written was the write index, 3 = read index
-  uint8_t dacMask;          // 3C6h
+  uint8_t dacState;  // 3C7h read: 0 = last index written was the write index, 3 = read index
+  uint8_t dacMask;   // 3C6h
   uint8_t featureControl;
 };
 

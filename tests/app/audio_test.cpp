@@ -29,16 +29,49 @@ std::string ReadText(const std::string& path) {
 // The 44 bytes a mono 16-bit PCM WAV at 48000 Hz starts with, for `dataBytes` of samples.
 std::vector<uint8_t> ExpectedHeader(uint32_t dataBytes) {
   const uint32_t riff = dataBytes + 36;
-  return {'R', 'I', 'F', 'F', uint8_t(riff), uint8_t(riff >> 8), uint8_t(riff >> 16), uint8_t(riff >> 24),
-          'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-          16, 0, 0, 0,            // fmt chunk: 16 bytes
-          1, 0,                   // PCM
-          1, 0,                   // one channel
-          0x80, 0xBB, 0, 0,       // 48000 samples a second
-          0x00, 0x77, 0x01, 0,    // 96000 bytes a second
-          2, 0,                   // 2 bytes a sample
-          16, 0,                  // 16 bits
-          'd', 'a', 't', 'a', uint8_t(dataBytes), uint8_t(dataBytes >> 8), uint8_t(dataBytes >> 16),
+  return {'R',
+          'I',
+          'F',
+          'F',
+          uint8_t(riff),
+          uint8_t(riff >> 8),
+          uint8_t(riff >> 16),
+          uint8_t(riff >> 24),
+          'W',
+          'A',
+          'V',
+          'E',
+          'f',
+          'm',
+          't',
+          ' ',
+          16,
+          0,
+          0,
+          0,  // fmt chunk: 16 bytes
+          1,
+          0,  // PCM
+          1,
+          0,  // one channel
+          0x80,
+          0xBB,
+          0,
+          0,  // 48000 samples a second
+          0x00,
+          0x77,
+          0x01,
+          0,  // 96000 bytes a second
+          2,
+          0,  // 2 bytes a sample
+          16,
+          0,  // 16 bits
+          'd',
+          'a',
+          't',
+          'a',
+          uint8_t(dataBytes),
+          uint8_t(dataBytes >> 8),
+          uint8_t(dataBytes >> 16),
           uint8_t(dataBytes >> 24)};
 }
 

@@ -10,7 +10,7 @@ struct BlockPicture {
   int design;  // 0..3 for A..D
   int block;
   const char* const* rows;  // 16 rows of 16 characters
-  std::string legend;  // pairs: a character, then its byte
+  std::string legend;       // pairs: a character, then its byte
 };
 
 // Design A, block 9: the cross in the top-left quarter, the bottom-right quarter filled with 9

@@ -54,7 +54,9 @@ TEST(Capture, EveryFrameOfARunIsInTheGifForItsRefreshTime) {
   wanted = 140;
   ASSERT_TRUE(modexkit::host::StartCapture(path, kOutW, kOutH));
   q7::FrameHook = Observe;
-  q7::EndHook = [] { modexkit::host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros())); };
+  q7::EndHook = [] {
+    modexkit::host::StopCapture(platform::scanout::NextFrameMicros(platform::NowMicros()));
+  };
   q7::SeedFixed = true;
   q7::FixedSeed = 1;
   platform::SetCommandLine({});
@@ -91,8 +93,8 @@ TEST(Capture, EveryFrameOfARunIsInTheGifForItsRefreshTime) {
     int bad = 0;
     for (size_t p = 0; p < canvas.size(); ++p) {
       const GifColorType c = map->Colors[canvas[p]];
-      bad += canvas[p] != shown[i].index[p] || c.Red != shown[i].rgb[p * 3] || c.Green != shown[i].rgb[p * 3 + 1] ||
-             c.Blue != shown[i].rgb[p * 3 + 2];
+      bad += canvas[p] != shown[i].index[p] || c.Red != shown[i].rgb[p * 3] ||
+             c.Green != shown[i].rgb[p * 3 + 1] || c.Blue != shown[i].rgb[p * 3 + 2];
     }
     badFrames += bad != 0;
     EXPECT_EQ(bad, 0) << "frame " << i;

@@ -91,7 +91,8 @@ TEST_F(Program, FunctionKeysWithModifiersToggleShapeFlagsInsteadOfTheMode) {
     uint8_t before[6];
     for (int n = 0; n < 6; ++n) before[n] = ShapeFlags(n);
     Key(c.key, c.mods);
-    for (int n = 0; n < 6; ++n) EXPECT_EQ(ShapeFlags(n), before[n] ^ (n == c.shape ? c.mask : 0)) << int(c.key);
+    for (int n = 0; n < 6; ++n)
+      EXPECT_EQ(ShapeFlags(n), before[n] ^ (n == c.shape ? c.mask : 0)) << int(c.key);
     EXPECT_EQ(zfbios::InputState.KeyCode, 0);
     EXPECT_EQ(VideoState.CurrentMode, mode);
   }
@@ -101,7 +102,8 @@ TEST_F(Program, ModeKeysChangeTheModeAndNameIt) {
   struct Case {
     uint8_t key;
     uint16_t w, h;
-  } cases[] = {{23, 400, 300}, {15, 320, 240}, {20, 256, 200}, {48, 128, 150}, {57, 256, 512}, {14, 320, 200}};
+  } cases[] = {{23, 400, 300}, {15, 320, 240}, {20, 256, 200},
+               {48, 128, 150}, {57, 256, 512}, {14, 320, 200}};
   for (const Case& c : cases) {
     Key(c.key);
     EXPECT_EQ(VideoState.ScreenWidth, c.w) << int(c.key);
@@ -196,10 +198,9 @@ TEST_F(Program, ValueCommandsStepAndWrap) {
   const Step steps[] = {
       {'G', false, size, 256}, {'G', false, size, 0},   {'G', false, size, 0xFF00}, {'H', false, size, 0},
       {'H', false, size, 256}, {'H', false, size, 512}, {'G', true, size, 504},     {'G', false, size, 0},
-      {'H', true, size, 8},    {'H', false, size, 256},
-      {42, false, plane, 0},   {47, false, plane, 4},   {47, false, plane, 3},      {42, false, plane, 4},
-      {44, false, spin, 1},    {44, true, spin, -7},    {46, true, spin, 1},        {46, false, spin, 2},
-      {'I', false, shape, 1},  {'I', false, shape, 2},
+      {'H', true, size, 8},    {'H', false, size, 256}, {42, false, plane, 0},      {47, false, plane, 4},
+      {47, false, plane, 3},   {42, false, plane, 4},   {44, false, spin, 1},       {44, true, spin, -7},
+      {46, true, spin, 1},     {46, false, spin, 2},    {'I', false, shape, 1},     {'I', false, shape, 2},
       {43, false, block, 16},  {43, true, block, 32},   {45, true, block, 16},      {45, false, block, 15},
   };
   for (const Step& s : steps) {
@@ -281,8 +282,8 @@ TEST_F(Program, KeysOneAndTwoEditBlocksAndThePlaneTwoMap) {
 TEST_F(Program, KeyOneShowsTheChangedActualBlockOnEveryPage) {
   // A block with transparent or shade-254 pixels, so that key 1 changes its image.
   int b = 0;
-  while (b < 255 && std::count_if(Blocks() + b * 256, Blocks() + b * 256 + 256,
-                                  [](uint8_t v) { return v >= 254; }) == 0)
+  while (b < 255 &&
+         std::count_if(Blocks() + b * 256, Blocks() + b * 256 + 256, [](uint8_t v) { return v >= 254; }) == 0)
     ++b;
   ASSERT_LT(b, 255);
   q7::ActualBlock = uint8_t(b);
@@ -321,19 +322,19 @@ TEST_F(Program, MouseOnThePanelMovesTheScrollPositionAndTheActualBlock) {
   EXPECT_EQ(q7::StepY, 0);
   Mouse(3 * 8 + 2, h - 40 + 9, true, false);  // held: repeats
   EXPECT_EQ(q7::ScrollX, 132);
-  Mouse(0, h - 40 + 9, false, true);           // right press on the up arrow
-  EXPECT_EQ(q7::ScrollY, 0);                   // 50 - 64 is raised to 0
-  Mouse(8, h - 40 + 9, true, true);            // both: home
+  Mouse(0, h - 40 + 9, false, true);  // right press on the up arrow
+  EXPECT_EQ(q7::ScrollY, 0);          // 50 - 64 is raised to 0
+  Mouse(8, h - 40 + 9, true, true);   // both: home
   EXPECT_EQ(q7::ScrollX, 0);
   Mouse(0, 0, false, false);
 
   q7::ScrollX = 40;
   for (int i = 0; i < 4; ++i) Mouse(4 * 8, h - 39, false, true);  // right held on "x:": -17 a frame
   EXPECT_EQ(q7::ScrollX, 0);
-  Mouse(8 * 8 + 3, h - 39, true, false);                          // the separator does nothing
+  Mouse(8 * 8 + 3, h - 39, true, false);  // the separator does nothing
   EXPECT_EQ(q7::ScrollY, 0);
   Mouse(0, 0, false, false);
-  Mouse(12 * 8, h - 39, true, false);                             // "y:" part
+  Mouse(12 * 8, h - 39, true, false);  // "y:" part
   EXPECT_EQ(q7::ScrollY, 16);
   Mouse(0, 0, false, false);
 
@@ -344,7 +345,7 @@ TEST_F(Program, MouseOnThePanelMovesTheScrollPositionAndTheActualBlock) {
   EXPECT_EQ(q7::ActualBlock, 11);
   Mouse(5, h - 10, false, true);
   EXPECT_EQ(q7::ActualBlock, 10);
-  Mouse(5, h - 10, true, true);   // both: unchanged
+  Mouse(5, h - 10, true, true);  // both: unchanged
   EXPECT_EQ(q7::ActualBlock, 10);
 }
 
@@ -360,13 +361,13 @@ TEST_F(Program, EachPanelCellMovesTheScrollPositionByItsOwnStep) {
     bool left, right;
     int dx, dy;
   } cases[] = {
-      {2, 32, true, false, 0, -16},    {2, 25, false, true, 0, -64},    {8, 32, true, false, 0, 16},
-      {15, 25, false, true, 0, 64},    {16, 32, true, false, -16, 0},   {23, 25, false, true, -64, 0},
-      {24, 32, true, false, 16, 0},    {31, 25, false, true, 64, 0},    {32, 32, true, false, 0, 0},
-      {0, 40, true, false, 16, 0},     {0, 33, false, true, -17, 0},    {63, 40, false, true, -17, 0},
-      {64, 40, true, false, 0, 0},     {71, 33, false, true, 0, 0},     {72, 40, true, false, 0, 16},
-      {72, 33, false, true, 0, -17},   {135, 40, false, true, 0, -17},  {136, 40, true, false, 0, 0},
-      {0, 47, true, false, 16, 0},     {135, 47, false, true, 0, -17},  {0, 48, true, false, 0, 0},
+      {2, 32, true, false, 0, -16},  {2, 25, false, true, 0, -64},   {8, 32, true, false, 0, 16},
+      {15, 25, false, true, 0, 64},  {16, 32, true, false, -16, 0},  {23, 25, false, true, -64, 0},
+      {24, 32, true, false, 16, 0},  {31, 25, false, true, 64, 0},   {32, 32, true, false, 0, 0},
+      {0, 40, true, false, 16, 0},   {0, 33, false, true, -17, 0},   {63, 40, false, true, -17, 0},
+      {64, 40, true, false, 0, 0},   {71, 33, false, true, 0, 0},    {72, 40, true, false, 0, 16},
+      {72, 33, false, true, 0, -17}, {135, 40, false, true, 0, -17}, {136, 40, true, false, 0, 0},
+      {0, 47, true, false, 16, 0},   {135, 47, false, true, 0, -17}, {0, 48, true, false, 0, 0},
   };
   for (const auto& c : cases) {
     for (int frames = 1; frames <= 2; ++frames) {
@@ -462,9 +463,10 @@ TEST_F(Program, PointerBackgroundRoundTripsAndLeavesTheLastReadInTheLatches) {
     q7::SavePointerArea(1, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2));
     // Plane 3's columns run from the first x = 3 (mod 4) at or after x1 rounded down to 4.
     const int columns = (x2 - ((x1 & ~3) + 3)) / 4 + 1;
-    const uint16_t last = uint16_t(vs.PageOffsets[1] + vs.LineOffsets[y1] + x1 / 4 + columns - 1 +
-                                   (y2 - y1) * vs.BytesPerLine);
-    for (int p = 0; p < 4; ++p) EXPECT_EQ(vga::State().latch[p], before->planes[p][last]) << x1 << " plane " << p;
+    const uint16_t last =
+        uint16_t(vs.PageOffsets[1] + vs.LineOffsets[y1] + x1 / 4 + columns - 1 + (y2 - y1) * vs.BytesPerLine);
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(vga::State().latch[p], before->planes[p][last]) << x1 << " plane " << p;
     for (auto& plane : vga::State().planes)
       for (uint8_t& b : plane) b = uint8_t(rng());
     q7::RestorePointerArea(1);

@@ -51,8 +51,7 @@ TEST_F(Content, FontIsCodePage437AndGlyph255IsTheCircledC) {
       {255, {0x3C, 0x42, 0x99, 0xA1, 0xA1, 0x99, 0x42, 0x3C}},
       {' ', {0, 0, 0, 0, 0, 0, 0, 0}},
   };
-  for (const Glyph& g : glyphs)
-    EXPECT_EQ(std::memcmp(q7::FontData() + g.ch * 8, g.rows, 8), 0) << int(g.ch);
+  for (const Glyph& g : glyphs) EXPECT_EQ(std::memcmp(q7::FontData() + g.ch * 8, g.rows, 8), 0) << int(g.ch);
   // Every other visible character has ink.
   for (int ch = 1; ch < 255; ++ch) {
     if (ch == ' ') continue;
@@ -81,7 +80,7 @@ TEST(NearestColour, SmallestSumOfDifferencesFirstIndexWins) {
   set(7, 10, 200, 230);  // same colour later: the first occurrence wins
   set(9, 12, 200, 230);  // distance 2 from (10,200,230)
   set(11, 100, 0, 0);
-  set(12, 0, 100, 0);   // equally far from (50, 50, 0) as 11: the lower index wins
+  set(12, 0, 100, 0);  // equally far from (50, 50, 0) as 11: the lower index wins
   struct Case {
     uint8_t r, g, b, want;
   } cases[] = {
@@ -126,21 +125,21 @@ TEST_F(Content, ColourTablesRemapMirrorsAndNibblePaletteIsTheTopSixteen) {
 }
 
 TEST_F(Content, BlockDesignsFollowTheirRules) {
-  q7::MakeBlockDesign(1);  // B
-  EXPECT_EQ(Pixel(1, 2, 0), 2);     // upper edge b + 1
-  EXPECT_EQ(Pixel(1, 0, 2), 2);     // left edge
-  EXPECT_EQ(Pixel(1, 2, 2), 1);     // face
-  EXPECT_EQ(Pixel(1, 15, 5), 0);    // right edge b - 1
-  EXPECT_EQ(Pixel(1, 5, 15), 0);    // lower edge
-  EXPECT_EQ(Pixel(1, 5, 5), 254);   // centre: half brightness
-  EXPECT_EQ(Pixel(1, 0, 0), 255);   // rounded corner, transparent below 128
+  q7::MakeBlockDesign(1);          // B
+  EXPECT_EQ(Pixel(1, 2, 0), 2);    // upper edge b + 1
+  EXPECT_EQ(Pixel(1, 0, 2), 2);    // left edge
+  EXPECT_EQ(Pixel(1, 2, 2), 1);    // face
+  EXPECT_EQ(Pixel(1, 15, 5), 0);   // right edge b - 1
+  EXPECT_EQ(Pixel(1, 5, 15), 0);   // lower edge
+  EXPECT_EQ(Pixel(1, 5, 5), 254);  // centre: half brightness
+  EXPECT_EQ(Pixel(1, 0, 0), 255);  // rounded corner, transparent below 128
   EXPECT_EQ(Pixel(128, 0, 0), 127);
   EXPECT_EQ(Pixel(0, 7, 7), 255);
   EXPECT_EQ(Pixel(255, 7, 7), 255);  // never written by a design
 
   q7::MakeBlockDesign(2);  // C: block 0x3A shows 3 and A
   const int b = 0x3A;
-  EXPECT_EQ(Pixel(b, 2, 6), b ^ 15);   // top bar of the 3 (row 1 = 78h: columns 2..5)
+  EXPECT_EQ(Pixel(b, 2, 6), b ^ 15);  // top bar of the 3 (row 1 = 78h: columns 2..5)
   EXPECT_EQ(Pixel(b, 5, 6), b ^ 15);
   EXPECT_EQ(Pixel(b, 1, 6), b);        // face beside it
   EXPECT_EQ(Pixel(b, 3, 7), b - 1);    // the bar's shadow, one down and right
@@ -151,9 +150,9 @@ TEST_F(Content, BlockDesignsFollowTheirRules) {
   EXPECT_EQ(Pixel(245, 1, 1), 245 ^ 15);
   EXPECT_EQ(Pixel(0, 5, 5), 255);
 
-  q7::MakeBlockDesign(0);  // A
-  EXPECT_EQ(Pixel(9, 3, 3), 9);    // the diagonal cross
-  EXPECT_EQ(Pixel(9, 3, 4), 9);    // x xor y = 7
+  q7::MakeBlockDesign(0);        // A
+  EXPECT_EQ(Pixel(9, 3, 3), 9);  // the diagonal cross
+  EXPECT_EQ(Pixel(9, 3, 4), 9);  // x xor y = 7
   EXPECT_EQ(Pixel(9, 3, 5), 255);
   EXPECT_EQ(Pixel(9, 10, 10), 8);  // inner square b - 1
   EXPECT_EQ(Pixel(9, 15, 8), 9);
@@ -209,7 +208,8 @@ TEST_F(Content, DoubledLayoutRepeatsRowsAndTakesEveryEvenColumn) {
   for (int i = 0; i < 256; ++i) Blocks()[5 * 256 + i] = uint8_t(i);  // byte = y * 16 + x
   q7::MakeDoubledLayout();
   for (int r = 0; r < 32; ++r)
-    for (int c = 0; c < 8; ++c) ASSERT_EQ(Blocks()[5 * 256 + r * 8 + c], (r / 2) * 16 + 2 * c) << r << "," << c;
+    for (int c = 0; c < 8; ++c)
+      ASSERT_EQ(Blocks()[5 * 256 + r * 8 + c], (r / 2) * 16 + 2 * c) << r << "," << c;
 }
 
 TEST_F(Content, PlanesSpellTheirTextsTwiceWithParallaxFactors) {
@@ -234,8 +234,8 @@ TEST_F(Content, PlanesSpellTheirTextsTwiceWithParallaxFactors) {
   EXPECT_GT(set8, 0);
   EXPECT_EQ(set8, set9);
   // Plane 3 has background 128 and starts with the letter P in block 150.
-  EXPECT_EQ(Maps()[3 * 8192 + 7 * 8 + 0], 128);          // column 7 of "P" is empty
-  EXPECT_EQ(Maps()[3 * 8192 + 0 * 8 + 0], 150);          // the P's stem (FCh top row)
+  EXPECT_EQ(Maps()[3 * 8192 + 7 * 8 + 0], 128);  // column 7 of "P" is empty
+  EXPECT_EQ(Maps()[3 * 8192 + 0 * 8 + 0], 150);  // the P's stem (FCh top row)
 }
 
 TEST_F(Content, SpriteSheetHoldsTheBannerImagesAndThePointer) {
@@ -243,7 +243,7 @@ TEST_F(Content, SpriteSheetHoldsTheBannerImagesAndThePointer) {
   struct Rec {
     uint16_t image;
     uint8_t w, h, hx, hy;
-  } want[6] = {{0, 64, 24, 32, 12}, {384, 64, 24, 32, 12}, {388, 64, 24, 32, 12},
+  } want[6] = {{0, 64, 24, 32, 12},   {384, 64, 24, 32, 12}, {388, 64, 24, 32, 12},
                {392, 64, 24, 32, 12}, {396, 64, 24, 32, 12}, {4, 16, 16, 0, 0}};
   for (int n = 0; n < 6; ++n) {
     const FarPtr r = table + n * 7;

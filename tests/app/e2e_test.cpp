@@ -55,10 +55,18 @@ const Reference& Ref() {
 // The panel's four lines; the last ends with the page's number.
 std::string PanelText(int line, int page) {
   switch (line) {
-    case 0: return "\x18\x19\x1B\x1A to control speed,  R = \"reverse\"";
-    case 1: return "\xC4\xC4\xBF" "1,2 = toggle 1/2 planes or full 4";
-    case 2: return "  \xB3" "page\x18/page\x19 = change screen size";
-    default: return "  \xB3" "ESC = quit,  HOME = home       page#" + std::string(1, char('0' + page));
+    case 0:
+      return "\x18\x19\x1B\x1A to control speed,  R = \"reverse\"";
+    case 1:
+      return "\xC4\xC4\xBF"
+             "1,2 = toggle 1/2 planes or full 4";
+    case 2:
+      return "  \xB3"
+             "page\x18/page\x19 = change screen size";
+    default:
+      return "  \xB3"
+             "ESC = quit,  HOME = home       page#" +
+             std::string(1, char('0' + page));
   }
 }
 
@@ -129,7 +137,8 @@ Status ReadStatus(const RgbImage& img) {
   Status st;
   if (s.size() != 17 || s.substr(0, 2) != "x:" || s.substr(9, 2) != "y:") return st;
   st.sep = s[8];
-  st.ok = std::sscanf(s.substr(2, 6).c_str(), "%d", &st.x) == 1 && std::sscanf(s.substr(11, 6).c_str(), "%d", &st.y) == 1;
+  st.ok = std::sscanf(s.substr(2, 6).c_str(), "%d", &st.x) == 1 &&
+          std::sscanf(s.substr(11, 6).c_str(), "%d", &st.y) == 1;
   char expect[32];
   std::snprintf(expect, sizeof expect, "x:%6d%cy:%6d", st.x, st.sep, st.y);
   st.ok = st.ok && s == expect;
@@ -138,7 +147,8 @@ Status ReadStatus(const RgbImage& img) {
 
 TEST(Session, PanelShowsItsLinesAndTheNumberOfEachPage) {
   std::string script = "50 mouse 150 60\n200 key F10\n300 mouse 150 60\n";
-  for (int i = 0; i < 8; ++i) script += std::to_string(3000 + 9 * i) + " shot {dir}p" + std::to_string(i) + ".png\n";
+  for (int i = 0; i < 8; ++i)
+    script += std::to_string(3000 + 9 * i) + " shot {dir}p" + std::to_string(i) + ".png\n";
   ScriptedRun r = RunScript(script);
   ASSERT_EQ(r.run.exitCode, 0);
   bool seen[2] = {false, false};
@@ -198,10 +208,10 @@ TEST(Session, PageDownInsetsTheViewInASunkenFrame) {
     const int w = img.width, v = img.height - 40;
     int bad = 0;
     // Dark top and left, light bottom and right; each later edge covers the corner it meets.
-    for (int x = n - 1; x < w - n; ++x) bad += img.At(x, n - 1) != kDark;   // top
-    for (int x = n; x <= w - n; ++x) bad += img.At(x, v - n) != kWhite;     // bottom
-    for (int y = n - 1; y <= v - n; ++y) bad += img.At(n - 1, y) != kDark;  // left
-    for (int y = n - 1; y <= v - n; ++y) bad += img.At(w - n, y) != kWhite; // right
+    for (int x = n - 1; x < w - n; ++x) bad += img.At(x, n - 1) != kDark;    // top
+    for (int x = n; x <= w - n; ++x) bad += img.At(x, v - n) != kWhite;      // bottom
+    for (int y = n - 1; y <= v - n; ++y) bad += img.At(n - 1, y) != kDark;   // left
+    for (int y = n - 1; y <= v - n; ++y) bad += img.At(w - n, y) != kWhite;  // right
     for (int y = 0; y < v; ++y)
       for (int x = 0; x < w; ++x)
         if (x < n - 1 || x > w - n || y < n - 1 || y > v - n) bad += img.At(x, y) != kGrey;  // margin
@@ -363,12 +373,16 @@ TEST(Session, MouseSetsAndPicksBlocksOnEachPlane) {
     for (int i = 0; i <= k; ++i) script += std::to_string(250 + 20 * i) + " key KP*\n";  // plane k alone
     const std::string down = modifier[k] ? std::string("400 down ") + modifier[k] + "\n" : "";
     const std::string up = modifier[k] ? std::string("1300 up ") + modifier[k] + "\n" : "";
-    script += down +
-              "500 mouse " + at(pc, pr) + " right\n"
-              "600 mouse " + at(pc, pr) + " none\n"
-              "800 mouse " + at(sc, sr) + " left\n"
-              "900 mouse " + at(sc, sr) + " none\n" +
-              up +
+    script += down + "500 mouse " + at(pc, pr) +
+              " right\n"
+              "600 mouse " +
+              at(pc, pr) +
+              " none\n"
+              "800 mouse " +
+              at(sc, sr) +
+              " left\n"
+              "900 mouse " +
+              at(sc, sr) + " none\n" + up +
               "1400 mouse 300 150\n"
               "1800 shot {dir}s.png\n";
     ScriptedRun r = RunScript(script);
@@ -377,8 +391,10 @@ TEST(Session, MouseSetsAndPicksBlocksOnEachPlane) {
     ASSERT_TRUE(img.Valid());
     // The pick made v the actual block; the set put v into the other cell of plane k, which
     // the single-plane view draws at its 16-pixel cell.
-    EXPECT_EQ(Ref().BlockMismatches(img, v, 0, img.height - 16), 0) << "plane " << k << " picked block " << int(v);
-    EXPECT_EQ(Ref().BlockMismatches(img, v, sc * 16, sr * 16), 0) << "plane " << k << " set cell " << sc << "," << sr;
+    EXPECT_EQ(Ref().BlockMismatches(img, v, 0, img.height - 16), 0)
+        << "plane " << k << " picked block " << int(v);
+    EXPECT_EQ(Ref().BlockMismatches(img, v, sc * 16, sr * 16), 0)
+        << "plane " << k << " set cell " << sc << "," << sr;
     EXPECT_NE(Ref().BlockMismatches(img, Ref().Map(k, sc, sr), sc * 16, sr * 16), 0) << "plane " << k;
   }
 }
@@ -414,7 +430,8 @@ TEST(Session, FramesLimitEndsAfterExactlyThatManyFrames) {
   // With a script too: its last event ends the run one second later only where no --frames
   // says when (a second after 50 ms is frame 74 at 70 Hz).
   for (int n : {1, 10, 37, 73, 75, 150}) {
-    ScriptedRun r = RunScript("50 mouse 150 60\n", {"--frames", std::to_string(n), "--screenshot", "{dir}last.png"});
+    ScriptedRun r =
+        RunScript("50 mouse 150 60\n", {"--frames", std::to_string(n), "--screenshot", "{dir}last.png"});
     ASSERT_EQ(r.run.exitCode, 0);
     const Status st = ReadStatus(r.Shot("last.png"));
     ASSERT_TRUE(st.ok);

@@ -71,14 +71,14 @@ fs::path GermanKeymaps(const fs::path& dir) {
 // window's own, and Escape, which ends the run.
 const std::vector<int>& AllKeys() {
   static const std::vector<int> keys = [] {
-    std::vector<int> k = {49, 51, 94, 65, 22, 23, 36, 63, 82, 86, 104, 106, 107, 78, 127, 135, 133, 134, 50, 62,
-                          37, 105, 64, 108};
-    for (int c = 10; c <= 21; ++c) k.push_back(c);   // 1 .. the key left of Backspace
-    for (int c = 24; c <= 35; ++c) k.push_back(c);   // q .. the key left of Enter
-    for (int c = 38; c <= 48; ++c) k.push_back(c);   // a .. the key left of the corner key
-    for (int c = 52; c <= 61; ++c) k.push_back(c);   // the bottom row
-    for (int c = 67; c <= 76; ++c) k.push_back(c);   // F1..F10
-    for (int c = 79; c <= 91; ++c) k.push_back(c);   // the keypad
+    std::vector<int> k = {49,  51, 94,  65,  22,  23,  36, 63, 82, 86,  104, 106,
+                          107, 78, 127, 135, 133, 134, 50, 62, 37, 105, 64,  108};
+    for (int c = 10; c <= 21; ++c) k.push_back(c);    // 1 .. the key left of Backspace
+    for (int c = 24; c <= 35; ++c) k.push_back(c);    // q .. the key left of Enter
+    for (int c = 38; c <= 48; ++c) k.push_back(c);    // a .. the key left of the corner key
+    for (int c = 52; c <= 61; ++c) k.push_back(c);    // the bottom row
+    for (int c = 67; c <= 76; ++c) k.push_back(c);    // F1..F10
+    for (int c = 79; c <= 91; ++c) k.push_back(c);    // the keypad
     for (int c = 110; c <= 119; ++c) k.push_back(c);  // cursor and editing keys
     return k;
   }();
@@ -114,7 +114,9 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
   const std::string x = "DISPLAY=" + display + " ";
   unsigned long window = 0;
   WaitFor([&] {
-    window = std::strtoul(Command(x + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null").c_str(),
+    window = std::strtoul(Command(x + "timeout 10 xdotool search --sync --onlyvisible --pid " +
+                                  std::to_string(pid) + " 2>/dev/null")
+                              .c_str(),
                           nullptr, 10);
     return window != 0 || waitpid(pid, nullptr, WNOHANG) == pid;
   });
@@ -141,7 +143,8 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
     std::vector<std::string> batch;
     for (size_t i = 0; i < AllKeys().size(); ++i) {
       const int key = AllKeys()[i];
-      const bool selfModified = *level && std::to_string(key) == std::string(level).substr(0, std::string(level).size() - 1);
+      const bool selfModified =
+          *level && std::to_string(key) == std::string(level).substr(0, std::string(level).size() - 1);
       batch.push_back(selfModified ? std::to_string(key) : level + std::to_string(key));
       if (batch.size() == 6 || i + 1 == AllKeys().size()) {
         size_t expected = 0;
@@ -157,7 +160,8 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
     }
   }
   // The lock keys last, each switched on and off again around a key it changes.
-  if (!type({"66", "24", "66"}, 6) || !type({"77", "87", "77"}, 6)) s.failure = "the lock keys were not recorded";
+  if (!type({"66", "24", "66"}, 6) || !type({"77", "87", "77"}, 6))
+    s.failure = "the lock keys were not recorded";
   Command(send + "Escape");
   const int status = WaitForChild(pid, 20);
   s.windowExit = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -165,8 +169,9 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
   s.windowEcho = ReadText(dir / "echo.txt");
   const ProgramRun replay = [&] {
     ProgramRun run;
-    const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " --headless --script " + ShellQuote((dir / "rec.txt").string()) +
-                            " 2>" + ShellQuote((dir / "replay-stderr.txt").string()) + " </dev/null";
+    const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " --headless --script " +
+                            ShellQuote((dir / "rec.txt").string()) + " 2>" +
+                            ShellQuote((dir / "replay-stderr.txt").string()) + " </dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return run;
     char buf[4096];
@@ -204,18 +209,22 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
     // Key lines the recording must hold: what the layout types, named by the German key cap.
     std::vector<std::string> expected;
   } layouts[] = {
-      {"us", false,
-       {"down h", "down 2", "down Space", "down q", "down z=y", "down y=z", "down ´==", "down ´=+", "down 2=@",
-        "down ü=[", "down ü={", "down ^=`", "down ^=~", "down -=/", "down -=?", "down ß=-", "down ö=;",
-        "down ä='", "down #=\\", "down Pause", "down PrintScreen", "down Menu", "down LeftWin", "down RightWin",
-        "down KP*", "down KP/", "down KPEnter", "down AltGr", "down RightShift", "down RightCtrl"}},
-      {"de", true,
-       {"down h", "down 2", "down Space", "down q", "down z", "down y", "down ´", "down ´=", "down +", "down ü",
-        "down ß", "down ö", "down ä", "down #", "down <", "down -", "down AltGr"}},
+      {"us",
+       false,
+       {"down h",    "down 2",     "down Space",       "down q",     "down z=y",        "down y=z",
+        "down ´==",  "down ´=+",   "down 2=@",         "down ü=[",   "down ü={",        "down ^=`",
+        "down ^=~",  "down -=/",   "down -=?",         "down ß=-",   "down ö=;",        "down ä='",
+        "down #=\\", "down Pause", "down PrintScreen", "down Menu",  "down LeftWin",    "down RightWin",
+        "down KP*",  "down KP/",   "down KPEnter",     "down AltGr", "down RightShift", "down RightCtrl"}},
+      {"de",
+       true,
+       {"down h", "down 2", "down Space", "down q", "down z", "down y", "down ´", "down ´=", "down +",
+        "down ü", "down ß", "down ö", "down ä", "down #", "down <", "down -", "down AltGr"}},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
-    std::string name = (fs::path(::testing::TempDir()) / (std::string("q7_keys_") + layout.name + "_XXXXXX")).string();
+    std::string name =
+        (fs::path(::testing::TempDir()) / (std::string("q7_keys_") + layout.name + "_XXXXXX")).string();
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     const fs::path dir(name);
     const fs::path keymaps = layout.german ? GermanKeymaps(dir) : fs::path();
@@ -237,12 +246,13 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
       for (const std::string& line : s.recorded) {
         const std::string key = line.substr(line.find(' ') + 1);
         if (key == "CapsLock") break;
-        if (key == "AltGr" || key == "Alt" || key == "Ctrl" || key == "RightCtrl") otherLevel = line[0] == 'd';
-        const bool suffixed = key.size() >= 2 && key[1] == '=' && std::isalnum(static_cast<unsigned char>(key[0]));
+        if (key == "AltGr" || key == "Alt" || key == "Ctrl" || key == "RightCtrl")
+          otherLevel = line[0] == 'd';
+        const bool suffixed =
+            key.size() >= 2 && key[1] == '=' && std::isalnum(static_cast<unsigned char>(key[0]));
         EXPECT_FALSE(suffixed && !otherLevel && line[0] == 'd') << line;
       }
     }
     if (!::testing::Test::HasFailure()) fs::remove_all(dir);
   }
 }
-

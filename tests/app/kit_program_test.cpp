@@ -22,8 +22,8 @@ struct Answer {
 Answer RunKeyEcho(const std::string& option, const std::string& redirect = "") {
   if (!devices::Need(devices::kNull)) return {};
   const std::string errFile = ScratchDir("q7_kit_program") + "err.txt";
-  const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " " + option + " " + redirect + " 2>" + ShellQuote(errFile) +
-                          " </dev/null";
+  const std::string cmd = ShellQuote(Q7_KEY_ECHO_PATH) + " " + option + " " + redirect + " 2>" +
+                          ShellQuote(errFile) + " </dev/null";
   Answer a;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return a;

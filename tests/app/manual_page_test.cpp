@@ -81,7 +81,8 @@ TEST(ManualPage, NamesExactlyTheOptionsOfHelp) {
     if (!onPage.count(n)) missing.insert(n);
   for (const auto& n : onPage)
     if (!fromHelp.count(n)) extra.insert(n);
-  EXPECT_TRUE(missing.empty()) << "in q7 --help but not on the manual page: " << Join(missing) << "\n" << kRule;
+  EXPECT_TRUE(missing.empty()) << "in q7 --help but not on the manual page: " << Join(missing) << "\n"
+                               << kRule;
   EXPECT_TRUE(extra.empty()) << "on the manual page but not in q7 --help: " << Join(extra) << "\n" << kRule;
 }
 

@@ -49,9 +49,9 @@ struct Launch {
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 struct Ended {
-  bool exited = false;   // ended by exit, with `code`; else killed by `signal`
+  bool exited = false;  // ended by exit, with `code`; else killed by `signal`
   int code = -1, signal = 0;
-  bool hung = false;     // still running when the wait gave up: killed
+  bool hung = false;  // still running when the wait gave up: killed
   std::string err;
 };
 
@@ -186,7 +186,8 @@ TEST(OutputFiles, AFileSizeLimitIsAFailedWriteWithCodeThree) {
   // recording of many events: each more than the limit.
   constexpr rlim_t kLimit = 4096;
   std::string events;
-  for (int t = 10; t < 3000; t += 10) events += std::to_string(t) + " mouse " + std::to_string(t % 300) + " 50\n";
+  for (int t = 10; t < 3000; t += 10)
+    events += std::to_string(t) + " mouse " + std::to_string(t % 300) + " 50\n";
   struct Case {
     std::string name, script;
     std::vector<std::string> args;
@@ -256,7 +257,8 @@ TEST(OutputFiles, ClosedStandardDescriptorsNeverBecomeOutputFiles) {
     ASSERT_FALSE(file.empty()) << c.name;
     // The run's message, the identification lines, the runtime's error line.
     for (const char* foreign : {"q7: ", "could not write", "*U:", "Runtime error"})
-      EXPECT_EQ(file.find(foreign), std::string::npos) << c.name << ": \"" << foreign << "\" inside " << c.file;
+      EXPECT_EQ(file.find(foreign), std::string::npos)
+          << c.name << ": \"" << foreign << "\" inside " << c.file;
     if (c.file == "rec.txt") {
       EXPECT_EQ(modexkit::host::ParseScript(file).error, "") << c.name << ":\n" << file;
     }
@@ -344,7 +346,8 @@ TEST(OutputFiles, OutputsThatOnlyLookAlikeOrHoldNothingRun) {
   };
   devices::Cases deviceCases;
   for (const Case& c : cases) {
-    if (!std::all_of(c.args.begin(), c.args.end(), [&](const std::string& a) { return deviceCases.Usable(a); }))
+    if (!std::all_of(c.args.begin(), c.args.end(),
+                     [&](const std::string& a) { return deviceCases.Usable(a); }))
       continue;
     const std::string dir = TestDir();
     fs::create_directory(dir + "sub");
@@ -368,13 +371,14 @@ TEST(OutputFiles, AFileOptionFollowedByAnotherOptionLacksItsValue) {
       const Ended r = Start(dir, {{"--headless", option, next, "3"}});
       EXPECT_TRUE(r.exited && r.code == 2) << option << " " << next << ": " << Describe(r);
       EXPECT_EQ(Lines(r.err), 1) << option << " " << next << ": " << r.err;
-      EXPECT_EQ(r.err.find(std::string(option) + " needs a file name"), 4u) << option << " " << next << ": " << r.err;
+      EXPECT_EQ(r.err.find(std::string(option) + " needs a file name"), 4u)
+          << option << " " << next << ": " << r.err;
       EXPECT_FALSE(fs::exists(dir + next)) << option << " " << next;
     }
   }
   // A file whose name starts with -- is still reachable by its path; one dash is a name.
-  const Ended r = Start(dir, {{"--headless", "--frames", "3", "--screenshot", "./--x.png", "--record", "./--r",
-                               "--audio", "-", "--capture", "-x.gif"}});
+  const Ended r = Start(dir, {{"--headless", "--frames", "3", "--screenshot", "./--x.png", "--record",
+                               "./--r", "--audio", "-", "--capture", "-x.gif"}});
   EXPECT_TRUE(r.exited && r.code == 0) << Describe(r);
   EXPECT_TRUE(ReadPng(dir + "--x.png").Valid());
   EXPECT_TRUE(fs::is_regular_file(dir + "--r"));
@@ -459,11 +463,15 @@ TEST(OutputFiles, ControlCharactersInNamesAreShownEscapedInOneLine) {
 }
 
 TEST(OutputFiles, AScriptMayStartWithAByteOrderMark) {
-  const ScriptedRun r = RunScript("\xEF\xBB\xBF" "100 key F10\n200 shot {dir}after.png\n");
+  const ScriptedRun r = RunScript(
+      "\xEF\xBB\xBF"
+      "100 key F10\n200 shot {dir}after.png\n");
   EXPECT_EQ(r.run.exitCode, 0) << ReadFile(r.dir + "stderr.txt");
   EXPECT_EQ(r.Shot("after.png").width, 400) << "the first line acted";
   // Anywhere else the mark is a bad token, shown so that it can be seen.
-  const ScriptedRun later = RunScript("100 key F10\n\xEF\xBB\xBF" "200 key F1\n");
+  const ScriptedRun later = RunScript(
+      "100 key F10\n\xEF\xBB\xBF"
+      "200 key F1\n");
   EXPECT_EQ(later.run.exitCode, 2);
   const std::string err = ReadFile(later.dir + "stderr.txt");
   EXPECT_NE(err.find("line 2: \"\\xEF\\xBB\\xBF200\" is not a time"), std::string::npos) << err;

@@ -89,8 +89,8 @@ int InChild(const std::string& dir, rlim_t fileSize, rlim_t addressSpace, std::s
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int RunQ7Limited(const std::string& dir, const std::vector<std::string>& args, std::string& err, rlim_t fileSize,
-                 rlim_t addressSpace = 0) {
+int RunQ7Limited(const std::string& dir, const std::vector<std::string>& args, std::string& err,
+                 rlim_t fileSize, rlim_t addressSpace = 0) {
   return InChild(dir, fileSize, addressSpace, err, [&] {
     std::vector<char*> argv = {const_cast<char*>("q7")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -128,14 +128,16 @@ TEST(Outputs, AFullDiskKeepsWhatWasWrittenAsAValidFile) {
     const std::string path = device ? c.file : dir + c.file;
     const std::string option = c.kind == Capture ? "--capture" : "--audio";
     std::string err;
-    const int code = RunQ7Limited(dir, {"--headless", "--seed", "1", "--frames", "140", option, path}, err, c.limit);
+    const int code =
+        RunQ7Limited(dir, {"--headless", "--seed", "1", "--frames", "140", option, path}, err, c.limit);
     // A header that does not fit fails the opening: the run does not start.
     const bool atOpening = c.kind == Audio && (device || c.limit < 44);
     EXPECT_EQ(code, atOpening ? 2 : 3);
     const std::string what = c.kind == Capture ? "capture" : "audio";
     const std::string reason = std::strerror(device ? ENOSPC : EFBIG);
-    const std::string start =
-        std::string("q7: ") + (atOpening ? "cannot write the " : "could not write the ") + what + " " + path + ": " + reason;
+    const std::string start = std::string("q7: ") +
+                              (atOpening ? "cannot write the " : "could not write the ") + what + " " + path +
+                              ": " + reason;
     ASSERT_EQ(err.compare(0, start.size(), start), 0) << err;
     const std::string rest = err.substr(start.size());
     if (!c.keeps) {
@@ -176,7 +178,8 @@ constexpr bool kSanitized = false;
 // one line with "not enough memory", the run goes on (its screenshot is written), exit code 3,
 // and whatever the capture wrote is a valid file.
 TEST(Outputs, ACaptureWithoutMemoryIsNamedAndTheRunGoesOn) {
-  if (kSanitized) GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
+  if (kSanitized)
+    GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
   const std::string dir = TestDir();
   std::string err;
   const int code = RunQ7Limited(dir,
@@ -212,8 +215,9 @@ TEST(Outputs, OutOfMemoryInTheRunIsOneLineAndCodeFive) {
   const std::string dir = TestDir();
   std::string err;
   const int code = InChild(dir, 0, 0, err, [&] {
-    const std::vector<std::string> args = {"oomtest", "--headless", "--seed", "1", "--record", "rec.txt", "--audio",
-                                           "run.wav", "--capture", "run.gif", "--screenshot", "last.png"};
+    const std::vector<std::string> args = {"oomtest",   "--headless", "--seed",       "1",
+                                           "--record",  "rec.txt",    "--audio",      "run.wav",
+                                           "--capture", "run.gif",    "--screenshot", "last.png"};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

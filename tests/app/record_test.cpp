@@ -30,8 +30,8 @@ std::string ReadText(const std::string& path) {
 
 // Keys with and without modifiers, held modifiers, mouse moves and clicks, in random order.
 std::string RandomSession(uint32_t seed) {
-  static const char* const keys[] = {"F1", "F3", "F10", "Up", "Left", "PageDown", "+", "-", ",", "h",
-                                     "g", "x", "y", "n", "s", "KP*", "Backspace", "1", "2", "i"};
+  static const char* const keys[] = {"F1", "F3", "F10", "Up", "Left", "PageDown", "+",         "-", ",", "h",
+                                     "g",  "x",  "y",   "n",  "s",    "KP*",      "Backspace", "1", "2", "i"};
   static const char* const mods[] = {"", "", "Shift+", "Ctrl+", "Alt+"};
   static const char* const buttons[] = {"none", "left", "right", "none"};
   std::mt19937 rng(seed);
@@ -42,10 +42,18 @@ std::string RandomSession(uint32_t seed) {
     t += 3 + rng() % 40;
     switch (rng() % 4) {
       case 0:
-      case 1: s << t << " key " << mods[rng() % 5] << keys[rng() % 20] << "\n"; break;
-      case 2: s << t << " down Shift\n" << t + 20 << " mouse " << rng() % 300 << " " << rng() % 180 << " left\n"
-                << t + 40 << " mouse 100 100 none\n" << t + 45 << " up Shift\n"; t += 45; break;
-      default: s << t << " mouse " << rng() % 320 << " " << rng() % 200 << " " << buttons[rng() % 4] << "\n";
+      case 1:
+        s << t << " key " << mods[rng() % 5] << keys[rng() % 20] << "\n";
+        break;
+      case 2:
+        s << t << " down Shift\n"
+          << t + 20 << " mouse " << rng() % 300 << " " << rng() % 180 << " left\n"
+          << t + 40 << " mouse 100 100 none\n"
+          << t + 45 << " up Shift\n";
+        t += 45;
+        break;
+      default:
+        s << t << " mouse " << rng() % 320 << " " << rng() % 200 << " " << buttons[rng() % 4] << "\n";
     }
   }
   return s.str();
@@ -64,25 +72,27 @@ TEST(Record, ARecordedHeadlessRunReplaysToTheSamePictureAndEnd) {
   for (const Case& c : cases) {
     const std::string dir = TestDir();
     std::ofstream(dir + "session.txt") << c.script;
-    std::vector<std::string> first = {"--headless", "--script", dir + "session.txt", "--record", dir + "rec.txt",
-                                      "--screenshot", dir + "first.png"};
+    std::vector<std::string> first = {"--headless",    "--script",     dir + "session.txt", "--record",
+                                      dir + "rec.txt", "--screenshot", dir + "first.png"};
     first.insert(first.end(), c.extra.begin(), c.extra.end());
     const ProgramRun a = RunQ7(first, "2>/dev/null");
-    const ProgramRun b = RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"},
-                               "2>/dev/null");
+    const ProgramRun b =
+        RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"}, "2>/dev/null");
     EXPECT_EQ(a.exitCode, 0) << c.name;
     EXPECT_EQ(b.exitCode, 0) << c.name;
     const RgbImage x = ReadPng(dir + "first.png"), y = ReadPng(dir + "replay.png");
     ASSERT_TRUE(x.Valid() && y.Valid()) << c.name;
     EXPECT_EQ(x.width, y.width) << c.name;
-    EXPECT_TRUE(x.rgb == y.rgb) << c.name << ": the replay shows another picture\n" << ReadText(dir + "rec.txt");
+    EXPECT_TRUE(x.rgb == y.rgb) << c.name << ": the replay shows another picture\n"
+                                << ReadText(dir + "rec.txt");
   }
 }
 
 TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
   const std::string dir = TestDir();
   // Events, then nothing for a day: the run goes on until it is killed.
-  std::ofstream(dir + "session.txt") << RandomSession(9) << "5000 shot " << dir << "started.png\n86400000 key F1\n";
+  std::ofstream(dir + "session.txt") << RandomSession(9) << "5000 shot " << dir
+                                     << "started.png\n86400000 key F1\n";
   ASSERT_TRUE(devices::Need(devices::kNull));
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -98,8 +108,8 @@ TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
   const std::string rec = ReadText(dir + "rec.txt");
   EXPECT_NE(rec.find(" key "), std::string::npos) << rec;
   EXPECT_EQ(rec.find(" end"), std::string::npos) << "a killed run has no end";
-  const ProgramRun replay = RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"},
-                                  "2>/dev/null");
+  const ProgramRun replay =
+      RunQ7({"--headless", "--script", dir + "rec.txt", "--screenshot", dir + "replay.png"}, "2>/dev/null");
   EXPECT_EQ(replay.exitCode, 0);
   EXPECT_TRUE(ReadPng(dir + "replay.png").Valid());
 }
@@ -107,8 +117,8 @@ TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
 TEST(Record, ARecordingThatCannotBeWrittenStopsOrSaysSo) {
   const std::string dir = TestDir();
   std::ofstream(dir + "session.txt") << "100 key F10\n";
-  const ProgramRun missing = RunQ7({"--headless", "--script", dir + "session.txt", "--record", dir + "no/rec.txt"},
-                                   "2>/dev/null");
+  const ProgramRun missing =
+      RunQ7({"--headless", "--script", dir + "session.txt", "--record", dir + "no/rec.txt"}, "2>/dev/null");
   EXPECT_EQ(missing.exitCode, 2);
   devices::Cases deviceCases;
   if (deviceCases.Usable(devices::kFull)) {
@@ -126,14 +136,16 @@ TEST(Record, ARecordingThatCannotBeWrittenStopsOrSaysSo) {
 TEST(Record, ARecordingCutByAFullDiskEndsWithItsLastWholeLine) {
   const std::string dir = TestDir();
   std::ofstream(dir + "session.txt") << RandomSession(11);
-  const ProgramRun whole = RunQ7(
-      {"--headless", "--seed", "5", "--script", dir + "session.txt", "--record", dir + "whole.txt"}, "2>/dev/null");
+  const ProgramRun whole =
+      RunQ7({"--headless", "--seed", "5", "--script", dir + "session.txt", "--record", dir + "whole.txt"},
+            "2>/dev/null");
   ASSERT_EQ(whole.exitCode, 0);
   const std::string full = ReadText(dir + "whole.txt");
   ASSERT_GT(full.size(), 1000u);
   // Limits in the header, on a line's first byte, inside lines, and one byte short of the end.
   const size_t firstLine = full.find('\n') + 1;  // a little longer in the cut ones: their names
-  for (const size_t limit : {size_t(10), firstLine, firstLine + 1, size_t(200), size_t(777), full.size() - 1}) {
+  for (const size_t limit :
+       {size_t(10), firstLine, firstLine + 1, size_t(200), size_t(777), full.size() - 1}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const std::string rec = dir + "cut-" + std::to_string(limit) + ".txt";
     int errPipe[2];
@@ -145,8 +157,8 @@ TEST(Record, ARecordingCutByAFullDiskEndsWithItsLastWholeLine) {
       signal(SIGXFSZ, SIG_IGN);  // the limit fails the write as a full disk does
       const rlimit r{rlim_t(limit), rlim_t(limit)};
       if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(127);
-      execl(Q7_EXE_PATH, "q7", "--headless", "--seed", "5", "--script", (dir + "session.txt").c_str(), "--record",
-            rec.c_str(), static_cast<char*>(nullptr));
+      execl(Q7_EXE_PATH, "q7", "--headless", "--seed", "5", "--script", (dir + "session.txt").c_str(),
+            "--record", rec.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(errPipe[1]);
@@ -159,7 +171,8 @@ TEST(Record, ARecordingCutByAFullDiskEndsWithItsLastWholeLine) {
     EXPECT_EQ(WEXITSTATUS(status), 3) << "a recording that could not be written is named in the exit code";
     const std::string cut = ReadText(rec);
     EXPECT_LE(cut.size(), limit);
-    EXPECT_TRUE(cut.empty() || cut.back() == '\n') << "ends in a whole line:\n" << cut.substr(cut.size() > 80 ? cut.size() - 80 : 0);
+    EXPECT_TRUE(cut.empty() || cut.back() == '\n') << "ends in a whole line:\n"
+                                                   << cut.substr(cut.size() > 80 ? cut.size() - 80 : 0);
     // The events before the cut are those of the whole recording (the first line, a comment,
     // names the file).
     const size_t wholeFirst = full.find('\n') + 1, cutFirst = std::min(cut.find('\n') + 1, cut.size());

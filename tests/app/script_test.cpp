@@ -11,8 +11,8 @@ namespace {
 TEST(HostOptions, HostOptionsAreTakenAndTheRestIsTheProgramsCommandLine) {
   host::HostOptions o;
   EXPECT_EQ(host::ParseHostOptions({"--headless", ":IDU:", "--frames", "12", "--seed", "7", "x",
-                                  "--screenshot", "a.png", "--script", "s.txt", "--stats"},
-                                 o),
+                                    "--screenshot", "a.png", "--script", "s.txt", "--stats"},
+                                   o),
             "");
   EXPECT_TRUE(o.headless);
   EXPECT_TRUE(o.stats);
@@ -39,17 +39,38 @@ TEST(HostOptions, BenchTakesAllAsItsOwnWordOnly) {
 
 TEST(HostOptions, BadOptionsAndValuesAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"}, {"--seed", "4294967296"},
-      {"--seed"},   {"--script"},      {"--screenshot", ""}, {"--colour"},      {"--"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "-3"},
+      {"--frames", "12x"},
+      {"--seed", "4294967296"},
+      {"--seed"},
+      {"--script"},
+      {"--screenshot", ""},
+      {"--colour"},
+      {"--"},
       // The listing and the benchmark would drop these silently.
-      {"--bench", "--script", "s.txt"}, {"--bench", "--frames", "5"}, {"--bench", "--screenshot", "a.png"},
-      {"--modes", "--script", "s.txt"}, {"--modes", "--frames", "5"}, {"--modes", "--screenshot", "a.png"},
-      {"--modes", "--seed", "3"},       {"--bench", ":IDU:"},         {"--modes", "--bench"},
-      {"--bench", "--record", "r.txt"}, {"--headless", "--record"},
-      {"--bench", "--audio", "a.wav"},  {"--modes", "--audio", "a.wav"}, {"--headless", "--audio"},
-      {"--bench", "--record", "r.txt"}, {"--headless", "--record"}, {"--bench", "all", "--frames", "5"},
+      {"--bench", "--script", "s.txt"},
+      {"--bench", "--frames", "5"},
+      {"--bench", "--screenshot", "a.png"},
+      {"--modes", "--script", "s.txt"},
+      {"--modes", "--frames", "5"},
+      {"--modes", "--screenshot", "a.png"},
+      {"--modes", "--seed", "3"},
+      {"--bench", ":IDU:"},
+      {"--modes", "--bench"},
+      {"--bench", "--record", "r.txt"},
+      {"--headless", "--record"},
+      {"--bench", "--audio", "a.wav"},
+      {"--modes", "--audio", "a.wav"},
+      {"--headless", "--audio"},
+      {"--bench", "--record", "r.txt"},
+      {"--headless", "--record"},
+      {"--bench", "all", "--frames", "5"},
       {"--bench", "all", "all"},
-      {"--stats=3"},                    {"--stats=1"},              {"--bench", "--stats"},
+      {"--stats=3"},
+      {"--stats=1"},
+      {"--bench", "--stats"},
       {"--modes", "--stats"},
   };
   for (const auto& args : bad) {
@@ -113,17 +134,17 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
       {"#\n\n1 key a b\n", "line 3:"},
       {"-5 key a\n", "line 1:"},
       // Keys the German keyboard cannot type, and text that is not text.
-      {"1 key a\n2 key \xE2\x82\xAC\n", "line 2:"},   // the euro sign: not in code page 437
-      {"1 key \xE4\xB8\xAD\n", "line 1:"},            // a Chinese character
-      {"1 key \x01\n", "line 1:"},                    // a control character as the key
+      {"1 key a\n2 key \xE2\x82\xAC\n", "line 2:"},  // the euro sign: not in code page 437
+      {"1 key \xE4\xB8\xAD\n", "line 1:"},           // a Chinese character
+      {"1 key \x01\n", "line 1:"},                   // a control character as the key
       {"1 key Shift+\x7F\n", "line 1:"},
       {"1 key \xC1\xAF\n", "line 1:"},                // overlong 'o'
       {"1 key \xE0\x80\xAF\n", "line 1:"},            // overlong '/'
       {"1 key \xED\xA0\x80\n", "line 1:"},            // a surrogate
       {"1 key \xF4\x90\x80\x80\n", "line 1:"},        // past U+10FFFF
       {"1 key \xC3\n", "line 1:"},                    // cut short
-      {"1 key a # caf\xE9 in Latin-1\n", "line 1:"},   // not UTF-8, even in a comment
-      {"1 key a\n2 shot a\x1B[2J.png\n", "line 2:"},    // an escape sequence in a file name
+      {"1 key a # caf\xE9 in Latin-1\n", "line 1:"},  // not UTF-8, even in a comment
+      {"1 key a\n2 shot a\x1B[2J.png\n", "line 2:"},  // an escape sequence in a file name
   };
   for (const Case& c : cases) {
     const host::ScriptParse p = host::ParseScript(c.text);
@@ -133,8 +154,8 @@ TEST(Script, AMalformedLineIsReportedWithItsNumber) {
 }
 
 TEST(Script, ANulByteAnywhereMakesTheLineMalformed) {
-  for (const std::string& text : {std::string("1 key a\n2 key b\0 # x\n", 19), std::string("1 key a\n2 \0\n", 12),
-                                 std::string("1 key a\n# \0\n", 12)}) {
+  for (const std::string& text : {std::string("1 key a\n2 key b\0 # x\n", 19),
+                                  std::string("1 key a\n2 \0\n", 12), std::string("1 key a\n# \0\n", 12)}) {
     const host::ScriptParse p = host::ParseScript(text);
     EXPECT_EQ(p.error.rfind("line 2:", 0), 0u) << p.error;
     EXPECT_TRUE(p.events.empty());
@@ -157,26 +178,40 @@ TEST(Script, ABadTokenShowsWhatCannotBeSeenEscaped) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"1 key \xC2\x9B" "2J\n", "\"\\xC2\\x9B" "2J\""},               // C1 CSI
-      {"1 key a\xE2\x80\xAE" "b\n", "\"a\\xE2\\x80\\xAE" "b\""},      // right-to-left override
-      {"1 key \xE2\x80\x8B\n", "\"\\xE2\\x80\\x8B\""},                // zero-width space
-      {"1 key a\n\xEF\xBB\xBF" "2 key b\n", "line 2: \"\\xEF\\xBB\\xBF" "2\""},  // a mark after the start
+      {"1 key \xC2\x9B"
+       "2J\n",
+       "\"\\xC2\\x9B"
+       "2J\""},  // C1 CSI
+      {"1 key a\xE2\x80\xAE"
+       "b\n",
+       "\"a\\xE2\\x80\\xAE"
+       "b\""},                                          // right-to-left override
+      {"1 key \xE2\x80\x8B\n", "\"\\xE2\\x80\\x8B\""},  // zero-width space
+      {"1 key a\n\xEF\xBB\xBF"
+       "2 key b\n",
+       "line 2: \"\\xEF\\xBB\\xBF"
+       "2\""},  // a mark after the start
   };
   for (const Case& c : cases) {
     const host::ScriptParse p = host::ParseScript(c.text);
     EXPECT_NE(p.error.find(c.shown), std::string::npos) << p.error;
   }
   // At the very start the mark is skipped, and the lines keep their numbers.
-  const host::ScriptParse bom = host::ParseScript("\xEF\xBB\xBF" "1 key a\n2 jump\n");
+  const host::ScriptParse bom = host::ParseScript(
+      "\xEF\xBB\xBF"
+      "1 key a\n2 jump\n");
   EXPECT_EQ(bom.error.rfind("line 2:", 0), 0u) << bom.error;
-  const host::ScriptParse ok = host::ParseScript("\xEF\xBB\xBF" "1 key a\n");
+  const host::ScriptParse ok = host::ParseScript(
+      "\xEF\xBB\xBF"
+      "1 key a\n");
   EXPECT_EQ(ok.error, "");
   EXPECT_EQ(ok.events.size(), 1u);
 }
 
 TEST(Script, CharactersOfTheLayoutAndComposedLettersStillParse) {
   // German keys, a character the layout types with AltGr, and one composed from a dead key.
-  const host::ScriptParse p = host::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
+  const host::ScriptParse p =
+      host::ParseScript("1 key \xC3\xBC\n2 key @\n3 key \xC3\xA9\n4 key \xC2\xB5 # \xC3\xA4\n");
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.events.size(), 4u);
 }
@@ -203,7 +238,8 @@ TEST(Script, FractionalTimesAndTheSettingsOfTheStart) {
 }
 
 TEST(Script, KeysCanCarryTheCharacterTheyTypeAndTheWheelTurns) {
-  const host::ScriptParse p = host::ParseScript("1 down z=y\n2 down ^=\n3 down a=^Z\n4 down #=#\n5 wheel -3\n6 up z\n");
+  const host::ScriptParse p =
+      host::ParseScript("1 down z=y\n2 down ^=\n3 down a=^Z\n4 down #=#\n5 wheel -3\n6 up z\n");
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.events.size(), 6u);
   EXPECT_EQ(p.events[0].key.name, "z");

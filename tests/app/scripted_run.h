@@ -47,10 +47,11 @@ inline uint32_t Dac8(uint8_t r, uint8_t g, uint8_t b) {
   return w(r) << 16 | w(g) << 8 | w(b);
 }
 inline uint32_t DefaultColour(int index) {
-  static const uint8_t ega[16][3] = {{0, 0, 0},       {0, 0, 0x2A},    {0, 0x2A, 0},    {0, 0x2A, 0x2A},
-                                     {0x2A, 0, 0},    {0x2A, 0, 0x2A}, {0x2A, 0x15, 0}, {0x2A, 0x2A, 0x2A},
-                                     {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
-                                     {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F}};
+  static const uint8_t ega[16][3] = {
+      {0, 0, 0},          {0, 0, 0x2A},       {0, 0x2A, 0},       {0, 0x2A, 0x2A},
+      {0x2A, 0, 0},       {0x2A, 0, 0x2A},    {0x2A, 0x15, 0},    {0x2A, 0x2A, 0x2A},
+      {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
+      {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F}};
   static const uint8_t greys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
                                     0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
   if (index < 16) return Dac8(ega[index][0], ega[index][1], ega[index][2]);
@@ -83,8 +84,8 @@ inline bool GlyphPixel(const std::string& text, int x, int y, int width, int hei
 
 // Counts the pixels of the box that differ from the text drawn in `fg` over `bg` (style 3),
 // or, with bg = -1, glyph pixels that are not `fg` (style 1; background pixels not checked).
-inline int TextMismatches(const RgbImage& img, const std::string& text, int x, int y, int width,
-                          int height, uint32_t fg, int64_t bg) {
+inline int TextMismatches(const RgbImage& img, const std::string& text, int x, int y, int width, int height,
+                          uint32_t fg, int64_t bg) {
   int bad = 0;
   for (int py = y; py < y + height && py < img.height; ++py) {
     for (int px = x; px < x + width && px < img.width; ++px) {

@@ -14,10 +14,12 @@ namespace {
 
 std::string RandomScript(uint32_t seed, int events) {
   static const std::vector<std::string> keys = {
-      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "Up", "Down", "Left", "Right",
-      "PageUp", "PageDown", "Home", "End", "Backspace", "KP*", "KP/", "+", "-", ",", ".", "0", "9",
-      "1", "2", "a", "b", "c", "d", "e", "f", "g", "h", "i", "l", "m", "n", "o", "p", "q", "r",
-      "s", "v", "w", "x", "y", "z", "^", "\xC3\x9F", "Enter", "Tab", "Space"};
+      "F1",  "F2",   "F3",       "F4",    "F5",     "F6",       "F7",   "F8",  "F9",        "F10",
+      "Up",  "Down", "Left",     "Right", "PageUp", "PageDown", "Home", "End", "Backspace", "KP*",
+      "KP/", "+",    "-",        ",",     ".",      "0",        "9",    "1",   "2",         "a",
+      "b",   "c",    "d",        "e",     "f",      "g",        "h",    "i",   "l",         "m",
+      "n",   "o",    "p",        "q",     "r",      "s",        "v",    "w",   "x",         "y",
+      "z",   "^",    "\xC3\x9F", "Enter", "Tab",    "Space"};
   static const char* const mods[] = {"", "", "", "Shift+", "Ctrl+", "Alt+"};
   static const char* const buttons[] = {"none", "none", "left", "right", "both"};
   std::mt19937 rng(seed);
@@ -49,7 +51,8 @@ std::string RandomScript(uint32_t seed, int events) {
 
 TEST(Soak, RandomInputInEveryModeEndsCleanly) {
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-    ScriptedRun r = RunScript(RandomScript(seed, 2500), {"--frames", "4000", "--screenshot", "{dir}last.png"});
+    ScriptedRun r =
+        RunScript(RandomScript(seed, 2500), {"--frames", "4000", "--screenshot", "{dir}last.png"});
     std::ifstream err(r.dir + "stderr.txt");
     std::stringstream ss;
     ss << err.rdbuf();

@@ -31,7 +31,8 @@ StatsRun RunWithStats(const std::vector<std::string>& args) {
 TEST(Stats, AHeadlessRunCountsItsFramesAtTheModesRefresh) {
   for (long frames : {2L, 3L, 70L, 141L}) {
     SCOPED_TRACE(frames);
-    const StatsRun r = RunWithStats({"--headless", "--frames", std::to_string(frames), "--seed", "1", "--stats"});
+    const StatsRun r =
+        RunWithStats({"--headless", "--frames", std::to_string(frames), "--seed", "1", "--stats"});
     ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
     const StatsBlock& s = r.stats;
     EXPECT_EQ(r.run.out, s.text) << "nothing but the block on standard error";
@@ -77,7 +78,8 @@ TEST(Stats, OneFrameHasNoInterval) {
 // A capture's two threads are measured per captured frame.
 TEST(Stats, ACaptureAddsItsProcessorTime) {
   const std::string gif = ScratchDir("q7_stats") + "capture.gif";
-  const StatsRun r = RunWithStats({"--headless", "--frames", "20", "--stats", "--capture", gif, "--capture-size", "64x48"});
+  const StatsRun r =
+      RunWithStats({"--headless", "--frames", "20", "--stats", "--capture", gif, "--capture-size", "64x48"});
   ASSERT_EQ(r.run.exitCode, 0) << r.run.out;
   const std::string capture = r.stats.Value("capture");
   EXPECT_EQ(capture.rfind("20 frames, processor time per frame ", 0), 0u) << r.stats.text;

@@ -112,7 +112,8 @@ struct WindowProgram {
     }
   }
 };
-WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args, const XServer& x) {
+WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::string>& args,
+                                 const XServer& x) {
   WindowProgram p;
   if (dir.empty()) return p;
   p.pid = fork();
@@ -136,12 +137,13 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
   // The search stops with an X error when a window of the starting program (a short-lived
   // helper window) vanishes under it, so it is asked again while the program runs; only a
   // mapped window counts, never that unmapped helper, which keys sent to it would not reach.
-  const std::string search =
-      x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(p.pid) + " 2>/dev/null";
+  const std::string search = x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " +
+                             std::to_string(p.pid) + " 2>/dev/null";
   WaitFor([&] {
     p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
     siginfo_t info{};
-    const bool ended = waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
+    const bool ended =
+        waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
     return p.window != 0 || ended;
   });
   if (p.window == 0) WaitForChild(p.pid, 0);
@@ -149,8 +151,8 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
 }
 
 // Each test's own X server; a machine without Xvfb or xdotool skips the test.
-#define START_OWN_X_SERVER(x)                                          \
-  XServer x;                                                           \
+#define START_OWN_X_SERVER(x)                                           \
+  XServer x;                                                            \
   if (!XServer::ToolsThere()) GTEST_SKIP() << "needs Xvfb and xdotool"; \
   ASSERT_TRUE(x.Start()) << "no X server of the test's own"
 
@@ -195,7 +197,8 @@ TEST(Window, KeyChangesTheModeAndClosingEndsWithZero) {
 TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_record");
-  const WindowProgram program = StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"}, x);
+  const WindowProgram program =
+      StartWindowProgram(dir, {"--record", "session.txt", "--screenshot", "window.png"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const pid_t pid = program.pid;
@@ -260,7 +263,8 @@ TEST(Window, ARecordedWindowSessionReplaysHeadlessToTheSamePicture) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   const ProgramRun replay =
-      RunQ7({"--headless", "--script", session.string(), "--screenshot", (dir / "replay.png").string()}, "2>/dev/null");
+      RunQ7({"--headless", "--script", session.string(), "--screenshot", (dir / "replay.png").string()},
+            "2>/dev/null");
   EXPECT_EQ(replay.exitCode, 0);
   const RgbImage live = ReadPng((dir / "window.png").string());
   const RgbImage again = ReadPng((dir / "replay.png").string());
@@ -303,7 +307,7 @@ TEST(Window, ThePointerLandsWhereTheLetterboxedPictureIsShownInAWindowOfAnyShape
     return last;
   };
   struct Point {
-    int wx, wy;        // in the window
+    int wx, wy;         // in the window
     const char* lands;  // on the picture, as recorded
   };
   struct Shape {
@@ -311,20 +315,29 @@ TEST(Window, ThePointerLandsWhereTheLetterboxedPictureIsShownInAWindowOfAnyShape
     Point points[3];
   } shapes[] = {
       // 640x480 of picture from x = 160; a point left of it lands on column 0.
-      {960, 480, {{320, 120, "mouse 80 50 none"}, {640, 360, "mouse 240 150 none"}, {80, 240, "mouse 0 100 none"}}},
+      {960,
+       480,
+       {{320, 120, "mouse 80 50 none"}, {640, 360, "mouse 240 150 none"}, {80, 240, "mouse 0 100 none"}}},
       // 480x360 of picture from y = 180; a point above it lands on row 0.
-      {480, 720, {{120, 252, "mouse 80 40 none"}, {360, 468, "mouse 240 160 none"}, {240, 90, "mouse 160 0 none"}}},
-      {640, 480, {{160, 120, "mouse 80 50 none"}, {480, 360, "mouse 240 150 none"}, {639, 479, "mouse 319 199 none"}}},
+      {480,
+       720,
+       {{120, 252, "mouse 80 40 none"}, {360, 468, "mouse 240 160 none"}, {240, 90, "mouse 160 0 none"}}},
+      {640,
+       480,
+       {{160, 120, "mouse 80 50 none"}, {480, 360, "mouse 240 150 none"}, {639, 479, "mouse 319 199 none"}}},
   };
   for (const Shape& s : shapes) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     SCOPED_TRACE(size);
-    Command(x.Env() + "xdotool windowsize " + w + " " + std::to_string(s.width) + " " + std::to_string(s.height));
+    Command(x.Env() + "xdotool windowsize " + w + " " + std::to_string(s.width) + " " +
+            std::to_string(s.height));
     ASSERT_TRUE(WaitFor([&] {
-      return Command(x.Env() + "xdotool getwindowgeometry " + w).find("Geometry: " + size) != std::string::npos;
+      return Command(x.Env() + "xdotool getwindowgeometry " + w).find("Geometry: " + size) !=
+             std::string::npos;
     })) << "the window was not resized";
     for (const Point& p : s.points) {
-      Command(x.Env() + "xdotool mousemove --window " + w + " " + std::to_string(p.wx) + " " + std::to_string(p.wy));
+      Command(x.Env() + "xdotool mousemove --window " + w + " " + std::to_string(p.wx) + " " +
+              std::to_string(p.wy));
       EXPECT_TRUE(WaitFor([&] { return lastMouse() == p.lands; }, 5s))
           << "at " << p.wx << "," << p.wy << ": " << lastMouse() << ", not " << p.lands;
     }
@@ -341,7 +354,8 @@ TEST(Window, ThePointerLandsWhereTheLetterboxedPictureIsShownInAWindowOfAnyShape
 TEST(Window, AudioFileMatchesTheHeadlessRunOfTheSameFrames) {
   START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_audio");
-  const WindowProgram program = StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"}, x);
+  const WindowProgram program =
+      StartWindowProgram(dir, {"--frames", "70", "--seed", "1", "--audio", "run.wav"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const int status = WaitForChild(program.pid, 30);
@@ -368,8 +382,8 @@ TEST(Window, FramesDecideTheEndOfAScriptedRunAsHeadless) {
   START_OWN_X_SERVER(x);
   const fs::path dir = UniqueDir("q7_window_frames");
   std::ofstream(dir / "s.txt") << "10 mouse 100 100\n";
-  const WindowProgram program =
-      StartWindowProgram(dir, {"--frames", "140", "--script", "s.txt", "--record", "rec.txt", "--seed", "1"}, x);
+  const WindowProgram program = StartWindowProgram(
+      dir, {"--frames", "140", "--script", "s.txt", "--record", "rec.txt", "--seed", "1"}, x);
   ASSERT_GT(program.pid, 0);
   ASSERT_NE(program.window, 0u) << "no window appeared";
   const int status = WaitForChild(program.pid, 30);
@@ -455,29 +469,40 @@ TEST(Window, EveryWayTheWindowGoesEndsTheRunWithEveryOutputWhole) {
     ASSERT_TRUE(x.Start()) << "no X server of the test's own";
     const fs::path dir = UniqueDir("q7_window_gone");
     const WindowProgram program = StartWindowProgram(
-        dir, {"--record", "session.txt", "--audio", "run.wav", "--capture", "run.gif", "--screenshot", "last.png"}, x);
+        dir,
+        {"--record", "session.txt", "--audio", "run.wav", "--capture", "run.gif", "--screenshot", "last.png"},
+        x);
     ASSERT_GT(program.pid, 0);
     ASSERT_NE(program.window, 0u) << "no window appeared";
     // The run is under way once frames of the demo have reached the capture.
     EXPECT_TRUE(WaitFor([&] { return FileSize(dir / "run.gif") > 200000; }));
     const std::string window = std::to_string(program.window);
     switch (c.way) {
-      case Way::Close: ASSERT_TRUE(SendWindowClose(x.Display(), program.window)); break;
-      case Way::Destroy: Command(x.Env() + "xdotool windowclose " + window); break;
-      case Way::Kill: Command(x.Env() + "xdotool windowkill " + window); break;
-      case Way::ServerKilled: x.Kill(); break;
+      case Way::Close:
+        ASSERT_TRUE(SendWindowClose(x.Display(), program.window));
+        break;
+      case Way::Destroy:
+        Command(x.Env() + "xdotool windowclose " + window);
+        break;
+      case Way::Kill:
+        Command(x.Env() + "xdotool windowkill " + window);
+        break;
+      case Way::ServerKilled:
+        x.Kill();
+        break;
     }
     const int status = WaitForChild(program.pid, 30);
     ASSERT_NE(status, -1) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << ReadText(dir / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": "
+                                   << ReadText(dir / "stderr.txt");
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
     EXPECT_EQ(ReadText(dir / "stderr.txt"), c.said);
 
     const std::string session = ReadText(dir / "session.txt");
     EXPECT_TRUE(session.size() > 5 && session.compare(session.size() - 5, 5, " end\n") == 0) << session;
-    const ProgramRun replay =
-        RunQ7({"--headless", "--script", (dir / "session.txt").string(), "--screenshot", (dir / "replay.png").string()},
-              "2>/dev/null");
+    const ProgramRun replay = RunQ7({"--headless", "--script", (dir / "session.txt").string(), "--screenshot",
+                                     (dir / "replay.png").string()},
+                                    "2>/dev/null");
     EXPECT_EQ(replay.exitCode, 0);
     ASSERT_TRUE(WholePng(dir / "last.png")) << "no whole --screenshot";
     const RgbImage live = ReadPng((dir / "last.png").string());

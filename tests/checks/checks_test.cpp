@@ -107,7 +107,8 @@ const Case kCases[] = {
        if (zfmx2::VideoState.CurrentMode == 0) zfmx2::SetModeBySize(320, 200, 1);
        return std::to_string(torvel09::DrawSpriteNew(100, 100, 0, 256, 0, 0, 0));
      },
-     "modexkit: torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0)); "
+     "modexkit: torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, "
+     "0)); "
      "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}"},
     {"everything in order",
      [] {
@@ -146,14 +147,14 @@ TEST(Checks, AMistakeOfAnotherKindIsSaidToo) {
   checks::Forget();
   checks::SetOn(true);
   testing::internal::CaptureStderr();
-  zfmx2::FillRect(0, 0, 5, 5, 1);                       // no DriverInit
+  zfmx2::FillRect(0, 0, 5, 5, 1);                              // no DriverInit
   zfmem1::AllocBlock(platform::ReserveData(4), 16, 0, false);  // no arena
   zfmx2::DriverInit();
-  zfmx2::FillRect(0, 0, 5, 5, 1);                       // no mode
+  zfmx2::FillRect(0, 0, 5, 5, 1);  // no mode
   zfmx2::SetModeBySize(320, 200, 0);
-  zfmx2::SetModeBySize(1, 1, 0);                        // no such size
+  zfmx2::SetModeBySize(1, 1, 0);  // no such size
   torvel09::SpriteClip = {0, 0, 0, 0};
-  torvel09::DrawSpriteNew(10, 10, 0, 256, 0, 0, 0);     // no clip
+  torvel09::DrawSpriteNew(10, 10, 0, 256, 0, 0, 0);  // no clip
   zfmx2::FillRect(0, 0, 5, 5, 1);
   const std::string said = testing::internal::GetCapturedStderr();
   checks::Forget();
@@ -161,8 +162,8 @@ TEST(Checks, AMistakeOfAnotherKindIsSaidToo) {
   size_t lines = 0;
   for (char ch : said) lines += ch == '\n';
   EXPECT_EQ(lines, 5u) << said;
-  for (const char* part : {"before zfmx2::DriverInit", "no arena", "no video mode set", "SetModeBySize(1, 1, 0)",
-                           "no clip window set"})
+  for (const char* part : {"before zfmx2::DriverInit", "no arena", "no video mode set",
+                           "SetModeBySize(1, 1, 0)", "no clip window set"})
     EXPECT_NE(said.find(part), std::string::npos) << part;
 }
 

@@ -38,9 +38,8 @@ inline std::string KindOf(const struct stat& st) {
 // links); otherwise one line that says what it is instead.
 inline std::string NotTheDevice(const std::string& path, unsigned major, unsigned minor) {
   const std::string wanted = "the character device " + std::to_string(major) + "," + std::to_string(minor);
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0)
-    return path + " is not " + wanted + " here: " + std::strerror(errno);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path + " is not " + wanted + " here: " + std::strerror(errno);
   if (S_ISCHR(st.st_mode) && major(st.st_rdev) == major && minor(st.st_rdev) == minor) return "";
   return path + " is not " + wanted + " here but " + KindOf(st);
 }

@@ -18,7 +18,9 @@ class Sweeper : public ::testing::EmptyTestEventListener {
   void Add(std::string dir) { dirs_.push_back(std::move(dir)); }
   void OnTestEnd(const ::testing::TestInfo& info) override { Sweep(!info.result()->Failed()); }
   // Folders made outside any test (a suite's set-up) go with the suite.
-  void OnTestSuiteEnd(const ::testing::TestSuite& suite) override { Sweep(!suite.ad_hoc_test_result().Failed()); }
+  void OnTestSuiteEnd(const ::testing::TestSuite& suite) override {
+    Sweep(!suite.ad_hoc_test_result().Failed());
+  }
 
  private:
   void Sweep(bool passed) {

@@ -22,7 +22,8 @@ inline bool ListNames(const std::string& list, const std::string& name) {
 }
 
 // Empty when the tests of the path `name` run; otherwise why they are skipped, naming the path.
-inline std::string WhyNotRun(const std::string& name, bool supported, const char* list = std::getenv("Q7_TEST_PATHS")) {
+inline std::string WhyNotRun(const std::string& name, bool supported,
+                             const char* list = std::getenv("Q7_TEST_PATHS")) {
   if (list != nullptr && *list != '\0' && !ListNames(list, name))
     return "the " + name + " path is left out: Q7_TEST_PATHS=" + list + " does not name it";
   if (!supported) return "the " + name + " path is skipped: this processor does not have it";

@@ -55,7 +55,8 @@ class XServer {
       if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
       const std::string fd = std::to_string(ready[1]);
       if (xkbDir.empty())
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               nullptr);
       else
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                "-xkbdir", xkbDir.c_str(), nullptr);
@@ -65,7 +66,8 @@ class XServer {
     // The number comes as one line once the server takes connections; end of file means it died.
     std::string number;
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       pollfd p{ready[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
       char c = 0;
@@ -122,7 +124,7 @@ class XServer {
     std::ofstream(dir / (mine + ".tmp")) << display_;
     std::error_code ec;
     fs::rename(dir / (mine + ".tmp"), dir / mine, ec);  // whole, or not there
-    std::map<std::string, std::string> met;            // run -> display
+    std::map<std::string, std::string> met;             // run -> display
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);;) {
       met.clear();
       for (const auto& e : fs::directory_iterator(dir, ec)) {
@@ -135,7 +137,8 @@ class XServer {
       if (met.size() >= runs || std::chrono::steady_clock::now() >= end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (met.size() < runs) ADD_FAILURE() << "the other runs did not reach " << key << " (" << met.size() << " of " << runs << ")";
+    if (met.size() < runs)
+      ADD_FAILURE() << "the other runs did not reach " << key << " (" << met.size() << " of " << runs << ")";
     std::set<std::string> displays;
     for (const auto& [run, display] : met) displays.insert(display);
     if (displays.size() != met.size()) ADD_FAILURE() << "overlapping runs share a display at " << key;

@@ -64,7 +64,8 @@ TEST(VectorPath, ForcedPathIsTheOneDrawnWith) {
 TEST(VectorPath, EveryPathHasItsName) {
   const char* const names[] = {"plain", "sse2", "sse4.1", "avx2", "avx512"};
   ASSERT_EQ(std::size(cpu::kVectorPaths), std::size(names));
-  for (size_t i = 0; i < std::size(names); ++i) EXPECT_STREQ(cpu::VectorPathName(cpu::kVectorPaths[i]), names[i]);
+  for (size_t i = 0; i < std::size(names); ++i)
+    EXPECT_STREQ(cpu::VectorPathName(cpu::kVectorPaths[i]), names[i]);
 }
 
 // The tests of a path that does not run say so by its name; Q7_TEST_PATHS leaves out every path
@@ -81,7 +82,8 @@ TEST(VectorPath, APathThatDoesNotRunIsSkippedByName) {
       {nullptr, "avx512", false, absent},
       {"", "avx512", true, ""},
       {"", "avx512", false, absent},
-      {"plain,sse2,avx2", "avx512", true, "the avx512 path is left out: Q7_TEST_PATHS=plain,sse2,avx2 does not name it"},
+      {"plain,sse2,avx2", "avx512", true,
+       "the avx512 path is left out: Q7_TEST_PATHS=plain,sse2,avx2 does not name it"},
       {"plain,sse2,avx2", "avx2", true, ""},
       {"plain,sse2,avx2", "plain", true, ""},
       {"avx512,avx2", "avx512", false, absent},
@@ -91,7 +93,8 @@ TEST(VectorPath, APathThatDoesNotRunIsSkippedByName) {
       {"avx", "avx2", true, "the avx2 path is left out: Q7_TEST_PATHS=avx does not name it"},
       {"avx2", "avx", true, "the avx path is left out: Q7_TEST_PATHS=avx2 does not name it"},
       {"sse4.1", "sse4", true, "the sse4 path is left out: Q7_TEST_PATHS=sse4.1 does not name it"},
-      {"plain,avx512", "sse4.1", false, "the sse4.1 path is left out: Q7_TEST_PATHS=plain,avx512 does not name it"},
+      {"plain,avx512", "sse4.1", false,
+       "the sse4.1 path is left out: Q7_TEST_PATHS=plain,avx512 does not name it"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(vector_paths::WhyNotRun(c.name, c.supported, c.list), c.why)

@@ -6,6 +6,7 @@
 namespace engine_paths {
 
 using modexkit::cpu::VectorPath;
-constexpr VectorPath kEnginePaths[] = {VectorPath::Plain, VectorPath::Sse2, VectorPath::Avx2, VectorPath::Avx512};
+constexpr VectorPath kEnginePaths[] = {VectorPath::Plain, VectorPath::Sse2, VectorPath::Avx2,
+                                       VectorPath::Avx512};
 
 }  // namespace engine_paths

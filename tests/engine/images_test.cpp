@@ -35,8 +35,22 @@ using file_kinds::Kind;
 // An image file's unencoded bytes: `colours` colours, `blocks` block images, one 16x2 shape at
 // paragraph 1 with its hot spot at (3, 1), and two sheet rows; every byte tells where it is.
 Bytes Body(uint16_t colours, uint16_t blocks, uint8_t seed) {
-  Bytes b = {'M', 'X', 'K', 'I', 1, 0, uint8_t(colours), uint8_t(colours >> 8), uint8_t(blocks), uint8_t(blocks >> 8),
-             1, 0, 2, 0, 0, 0};
+  Bytes b = {'M',
+             'X',
+             'K',
+             'I',
+             1,
+             0,
+             uint8_t(colours),
+             uint8_t(colours >> 8),
+             uint8_t(blocks),
+             uint8_t(blocks >> 8),
+             1,
+             0,
+             2,
+             0,
+             0,
+             0};
   for (uint32_t i = 0; i < colours * 3u; ++i) b.push_back(uint8_t((i * 7 + seed) % 64));
   for (uint32_t i = 0; i < blocks * 256u; ++i) b.push_back(uint8_t(i * 13 + seed));
   for (uint8_t v : {1, 0, 16, 2, 3, 1, 0}) b.push_back(v);
@@ -116,7 +130,8 @@ class ImageFile : public ::testing::Test {
     p += colours * 3;
     Bytes blockBytes(p, p + blocks * 256);
     blockBytes.resize(65536, torvel09::kTransparent);
-    EXPECT_EQ(now.blocks, blocks ? blockBytes : before.blocks) << what << ": no block images leave the old ones";
+    EXPECT_EQ(now.blocks, blocks ? blockBytes : before.blocks)
+        << what << ": no block images leave the old ones";
     p += blocks * 256;
     EXPECT_EQ(now.shapeBytes, Bytes(p, p + 7)) << what;
     p += 7;
@@ -180,9 +195,11 @@ TEST_F(ImageFile, VersionsAndReservedBytes) {
     uint8_t version;  // LastImageVersion after the load
   };
   const Case cases[] = {
-      {4, 1, modexkit::kImagesOk, 1},     {4, 0, modexkit::kImagesFormat, 0},   {4, 2, modexkit::kImagesFormat, 2},
-      {4, 255, modexkit::kImagesFormat, 255}, {5, 1, modexkit::kImagesFormat, 1}, {5, 0x80, modexkit::kImagesFormat, 1},
-      {14, 1, modexkit::kImagesFormat, 1}, {15, 1, modexkit::kImagesFormat, 1}, {15, 0x80, modexkit::kImagesFormat, 1},
+      {4, 1, modexkit::kImagesOk, 1},         {4, 0, modexkit::kImagesFormat, 0},
+      {4, 2, modexkit::kImagesFormat, 2},     {4, 255, modexkit::kImagesFormat, 255},
+      {5, 1, modexkit::kImagesFormat, 1},     {5, 0x80, modexkit::kImagesFormat, 1},
+      {14, 1, modexkit::kImagesFormat, 1},    {15, 1, modexkit::kImagesFormat, 1},
+      {15, 0x80, modexkit::kImagesFormat, 1},
   };
   const Bytes base = Body(4, 1, 9);
   ASSERT_EQ(modexkit::LoadImageFile(Path("missing.mxi")), modexkit::kImagesFile);
@@ -292,16 +309,27 @@ TEST_F(ImageFile, CountsAndContentsAtTheirLimits) {
       {"257 sheet rows", {0, 0, 0, 257}, nullptr, modexkit::kImagesFormat},
       {"a component of 63", {1, 0, 0, 0}, [](Bytes& b) { b[16 + 2] = 63; }, modexkit::kImagesOk},
       {"a component of 64", {1, 0, 0, 0}, [](Bytes& b) { b[16 + 2] = 64; }, modexkit::kImagesFormat},
-      {"a byte more than the counts", {1, 1, 0, 0}, [](Bytes& b) { b.push_back(0); }, modexkit::kImagesFormat},
+      {"a byte more than the counts",
+       {1, 1, 0, 0},
+       [](Bytes& b) { b.push_back(0); },
+       modexkit::kImagesFormat},
       {"a byte less than the counts", {1, 1, 0, 0}, [](Bytes& b) { b.pop_back(); }, modexkit::kImagesFormat},
       // 16 rows of 256: a 16x16 shape at paragraph 15 ends on the sheet's last byte.
-      {"a shape ending on the sheet's last byte", {0, 0, 1, 16},
-       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 16; }, modexkit::kImagesOk},
-      {"a shape one byte past the sheet", {0, 0, 1, 16},
-       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 17, b[kShape + 3] = 16; }, modexkit::kImagesFormat},
-      {"a shape one row past the sheet", {0, 0, 1, 16},
-       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 17; }, modexkit::kImagesFormat},
-      {"an empty shape anywhere", {0, 0, 1, 1}, [](Bytes& b) { b[kShape] = 0xFF, b[kShape + 1] = 0xFF, b[kShape + 2] = 0; },
+      {"a shape ending on the sheet's last byte",
+       {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 16; },
+       modexkit::kImagesOk},
+      {"a shape one byte past the sheet",
+       {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 17, b[kShape + 3] = 16; },
+       modexkit::kImagesFormat},
+      {"a shape one row past the sheet",
+       {0, 0, 1, 16},
+       [](Bytes& b) { b[kShape] = 15, b[kShape + 2] = 16, b[kShape + 3] = 17; },
+       modexkit::kImagesFormat},
+      {"an empty shape anywhere",
+       {0, 0, 1, 1},
+       [](Bytes& b) { b[kShape] = 0xFF, b[kShape + 1] = 0xFF, b[kShape + 2] = 0; },
        modexkit::kImagesOk},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,8 @@ using torvel09::ColourKind;
 class LevelData : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int k = 0; k < torvel09::kLevelPlanes; ++k) torvel09::ScrollFactor[k] = platform::Real6FromRatio(1, k + 1);
+    for (int k = 0; k < torvel09::kLevelPlanes; ++k)
+      torvel09::ScrollFactor[k] = platform::Real6FromRatio(1, k + 1);
     torvel09::LevelOriginX = 0;
     torvel09::LevelOriginY = 0;
   }
@@ -45,17 +46,14 @@ TEST_F(LevelData, ScaledScrollTruncatesTowardsZeroAndKeepsSixteenBits) {
     uint16_t scroll, expect;
   };
   const Case cases[] = {
-      {-1, 2, 1, 0},           // -0.5: 0, where the floor gives 65535
-      {-1, 2, 3, 65535},       // -1.5: -1
-      {-1, 2, 4, 65534},       // -2
-      {-1, 1, 1, 65535},       {-1, 1, 65535, 1},
-      {-5, 4, 65535, 49154},   // -81918.75: -81918
-      {5, 4, 65535, 16382},    // 81918.75: 81918, low word
-      {3, 2, 1, 1},            {0, 1, 65535, 0},
-      {-1, 3, 2, 0},           // -0.67: 0
-      {-1, 3, 65535, 43691},   // -21845 (1/3 is stored a little above it)
-      {1, 1, 65535, 65535},    {2, 1, 32767, 65534},
-      {2, 1, 32768, 0},        // 65536: the low word
+      {-1, 2, 1, 0},      // -0.5: 0, where the floor gives 65535
+      {-1, 2, 3, 65535},  // -1.5: -1
+      {-1, 2, 4, 65534},  // -2
+      {-1, 1, 1, 65535},     {-1, 1, 65535, 1},    {-5, 4, 65535, 49154},  // -81918.75: -81918
+      {5, 4, 65535, 16382},                                                // 81918.75: 81918, low word
+      {3, 2, 1, 1},          {0, 1, 65535, 0},     {-1, 3, 2, 0},          // -0.67: 0
+      {-1, 3, 65535, 43691},  // -21845 (1/3 is stored a little above it)
+      {1, 1, 65535, 65535},  {2, 1, 32767, 65534}, {2, 1, 32768, 0},  // 65536: the low word
   };
   for (const Case& k : cases) {
     torvel09::ScrollFactor[1] = platform::Real6FromRatio(k.num, k.den);
@@ -68,12 +66,14 @@ TEST(ColourCodes, ThresholdSplitsOpaqueShadeAndTransparent) {
     uint8_t value, threshold;
     ColourKind kind;
   } cases[] = {
-      {0, 250, ColourKind::Opaque},     {249, 250, ColourKind::Opaque},  {250, 250, ColourKind::Shade},
-      {254, 250, ColourKind::Shade},    {255, 250, ColourKind::Transparent},
-      {254, 255, ColourKind::Opaque},   {255, 255, ColourKind::Transparent},
+      {0, 250, ColourKind::Opaque},        {249, 250, ColourKind::Opaque},
+      {250, 250, ColourKind::Shade},       {254, 250, ColourKind::Shade},
+      {255, 250, ColourKind::Transparent}, {254, 255, ColourKind::Opaque},
+      {255, 255, ColourKind::Transparent},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(torvel09::KindOfColour(c.value, c.threshold), c.kind) << int(c.value) << " at T=" << int(c.threshold);
+    EXPECT_EQ(torvel09::KindOfColour(c.value, c.threshold), c.kind)
+        << int(c.value) << " at T=" << int(c.threshold);
   }
   EXPECT_EQ(torvel09::ShadeTableOffset(252, 250), 512);
 }

@@ -65,7 +65,8 @@ inline void PowerOnLevel() {
 }
 
 inline void PokeMap(int plane, uint32_t column, uint32_t row, uint8_t block) {
-  platform::Poke8(platform::FarPtr(kMapSeg, uint16_t(torvel09::MapOffset[plane] + column * torvel09::MapHeight[plane] + row)),
+  platform::Poke8(platform::FarPtr(kMapSeg, uint16_t(torvel09::MapOffset[plane] +
+                                                     column * torvel09::MapHeight[plane] + row)),
                   block);
 }
 inline void FillBlock(uint8_t block, uint8_t value) {
@@ -92,7 +93,8 @@ inline std::vector<std::pair<uint16_t, uint8_t>>& PortLog() {
 }
 inline void LogPorts() {
   PortLog().clear();
-  platform::MapPorts(0x3C4, 0x3CF, nullptr, [](uint16_t port, uint8_t v) { PortLog().emplace_back(port, v); });
+  platform::MapPorts(0x3C4, 0x3CF, nullptr,
+                     [](uint16_t port, uint8_t v) { PortLog().emplace_back(port, v); });
 }
 inline void RestoreVga() {
   platform::vga::Reset();

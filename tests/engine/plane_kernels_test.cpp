@@ -22,8 +22,8 @@ using modexkit::cpu::VectorPath;
 class GatherRows : public ::testing::TestWithParam<VectorPath> {
  protected:
   void SetUp() override {
-    if (const std::string why =
-            vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(GetParam()), modexkit::cpu::VectorPathSupported(GetParam()));
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(GetParam()),
+                                                        modexkit::cpu::VectorPathSupported(GetParam()));
         !why.empty())
       GTEST_SKIP() << why;
   }
@@ -55,14 +55,15 @@ TEST_P(GatherRows, MatchesACellByCellCopy) {
     for (size_t i = 0; i < size + 1; ++i) out[i] = expected[i] = uint8_t(Rand(256));
     for (uint32_t r = 0; r < n; ++r)
       for (uint32_t i = 0; i < count; ++i)
-        for (uint32_t b = 0; b < bytes; ++b) expected[r * pitch + i * bytes + b] = cells[i][offset + r * bytes + b];
+        for (uint32_t b = 0; b < bytes; ++b)
+          expected[r * pitch + i * bytes + b] = cells[i][offset + r * bytes + b];
 
     kernels.gatherRows(cells.data(), count, offset, bytes, n, out.get(), pitch);
     for (size_t i = 0; i < size + 1; ++i) {
       if (out[i] == expected[i]) continue;
-      FAIL() << "byte " << i << " (row " << i / pitch << "): " << int(out[i]) << ", expected " << int(expected[i])
-             << "; " << count << " cells of " << bytes << " bytes, rows " << first << ".." << first + n - 1
-             << ", pitch " << pitch;
+      FAIL() << "byte " << i << " (row " << i / pitch << "): " << int(out[i]) << ", expected "
+             << int(expected[i]) << "; " << count << " cells of " << bytes << " bytes, rows " << first << ".."
+             << first + n - 1 << ", pitch " << pitch;
     }
   }
 }
@@ -70,10 +71,13 @@ TEST_P(GatherRows, MatchesACellByCellCopy) {
 // The engine has no SSE4.1 kernels: a processor with SSE4.1 and without AVX2 draws the planes
 // with the SSE2 ones, not with the plain loops.
 TEST(EnginePaths, Sse41DrawsWithTheSse2Kernels) {
-  EXPECT_EQ(&torvel09::plane_kernels::KernelsFor(VectorPath::Sse41), &torvel09::plane_kernels::KernelsFor(VectorPath::Sse2));
+  EXPECT_EQ(&torvel09::plane_kernels::KernelsFor(VectorPath::Sse41),
+            &torvel09::plane_kernels::KernelsFor(VectorPath::Sse2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GatherRows, ::testing::ValuesIn(engine_paths::kEnginePaths),
-                         [](const auto& info) { return std::string(modexkit::cpu::VectorPathName(info.param)); });
+                         [](const auto& info) {
+                           return std::string(modexkit::cpu::VectorPathName(info.param));
+                         });
 
 }  // namespace

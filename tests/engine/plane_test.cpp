@@ -86,7 +86,8 @@ TEST_F(Planes, EmptyOrMissingDrawsTouchNoRegisterAndNoByte) {
       {"plane 0x0104 uses the low byte 4", 0, 0, 10, 10, 0x0104, true},
   };
   for (const Case& c : cases) {
-    for (auto draw : {torvel09::DrawLevelOld, torvel09::DrawLevelNew, torvel09::DrawPlaneOld, torvel09::DrawPlaneNew}) {
+    for (auto draw :
+         {torvel09::DrawLevelOld, torvel09::DrawLevelNew, torvel09::DrawPlaneOld, torvel09::DrawPlaneNew}) {
       const bool single = draw == torvel09::DrawPlaneOld || draw == torvel09::DrawPlaneNew;
       if (c.single && !single) continue;
       LogPorts();
@@ -125,16 +126,17 @@ TEST_F(Planes, WindowsEndAtTheScreensLastColumnAndRow) {
     int right, bottom;  // the last column and row drawn; -1: nothing
   };
   const Case cases[] = {
-      {320, 200, 319, 199, 319, 199, 319, 199}, {320, 200, 319, 199, 320, 200, 319, 199},
+      {320, 200, 319, 199, 319, 199, 319, 199},     {320, 200, 319, 199, 320, 200, 319, 199},
       {320, 200, 318, 198, 65535, 65535, 319, 199}, {320, 200, 300, 100, 318, 198, 318, 198},
-      {320, 200, 320, 0, 320, 0, -1, -1},       {320, 200, 0, 200, 0, 200, -1, -1},
-      {360, 480, 356, 479, 359, 479, 359, 479}, {360, 480, 356, 476, 360, 480, 359, 479},
-      {128, 150, 0, 149, 127, 149, 127, 149},   {128, 150, 125, 0, 128, 150, 127, 149},
+      {320, 200, 320, 0, 320, 0, -1, -1},           {320, 200, 0, 200, 0, 200, -1, -1},
+      {360, 480, 356, 479, 359, 479, 359, 479},     {360, 480, 356, 476, 360, 480, 359, 479},
+      {128, 150, 0, 149, 127, 149, 127, 149},       {128, 150, 125, 0, 128, 150, 127, 149},
   };
-  for (auto draw : {torvel09::DrawLevelOld, torvel09::DrawLevelNew, torvel09::DrawPlaneOld, torvel09::DrawPlaneNew}) {
+  for (auto draw :
+       {torvel09::DrawLevelOld, torvel09::DrawLevelNew, torvel09::DrawPlaneOld, torvel09::DrawPlaneNew}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " window " << k.x1 << "," << k.y1 << "-" << k.x2
-                                      << "," << k.y2);
+      SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << " window " << k.x1 << "," << k.y1
+                                      << "-" << k.x2 << "," << k.y2);
       SetPlanarScreen(k.width, k.height);
       RestoreVga();
       draw(k.x1, k.y1, k.x2, k.y2, 0, 0, 1, 0);
@@ -160,11 +162,11 @@ TEST_F(Planes, CompositeTakesTheFrontOpaqueColourAndShadesBackToFront) {
     uint8_t v[4];
     int want;
   } cases[] = {
-      {{17, 250, 3, 4}, 17},                                  // front opaque, nothing behind read
-      {{255, 255, 255, 255}, 0},                              // all transparent
-      {{255, 255, 42, 250}, 42},                              // first opaque wins
+      {{17, 250, 3, 4}, 17},                                           // front opaque, nothing behind read
+      {{255, 255, 255, 255}, 0},                                       // all transparent
+      {{255, 255, 42, 250}, 42},                                       // first opaque wins
       {{250, 251, 17, 5}, (((17 * 3 + 50 + 1) % 250) * 3 + 1) % 250},  // table 0 over table 1 over 17
-      {{255, 255, 255, 252}, (0 * 3 + 100 + 1) % 250},        // back shade over the default colour 0
+      {{255, 255, 255, 252}, (0 * 3 + 100 + 1) % 250},                 // back shade over the default colour 0
       {{254, 255, 253, 255}, (((0 * 3 + 150 + 1) % 250) * 3 + 200 + 1) % 250},
       {{249, 255, 255, 255}, 249},
   };
@@ -216,7 +218,8 @@ TEST_F(Planes, ParallaxPositionsAreExactAndMapsRepeat) {
 
   // Plane 0 at factor 1: scroll 16 * MapWidth shows the same picture as scroll 0, in both designs.
   NumberCells(0, 3, 8);
-  for (auto draw : {torvel09::DrawLevelOld, torvel09::DrawPlaneOld, torvel09::DrawLevelNew, torvel09::DrawPlaneNew}) {
+  for (auto draw :
+       {torvel09::DrawLevelOld, torvel09::DrawPlaneOld, torvel09::DrawLevelNew, torvel09::DrawPlaneNew}) {
     const uint16_t d = (draw == torvel09::DrawLevelNew || draw == torvel09::DrawPlaneNew) ? 32 : 16;
     std::vector<uint8_t> first, again;
     draw(0, 0, 199, 150, 0, 0, 1, 0);

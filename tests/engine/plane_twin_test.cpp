@@ -40,11 +40,13 @@ class Twins : public ::testing::TestWithParam<modexkit::cpu::VectorPath> {
  protected:
   void SetUp() override {
     const modexkit::cpu::VectorPath path = GetParam();
-    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path));
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path),
+                                                        modexkit::cpu::VectorPathSupported(path));
         !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
-    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path)
+        << "the tests would run another path under this one's name";
   }
   void TearDown() override { modexkit::cpu::ResetVectorPath(); }
 
@@ -94,8 +96,8 @@ class Twins : public ::testing::TestWithParam<modexkit::cpu::VectorPath> {
     torvel09::MapWidth[k] = Chance(5) ? 0 : uint16_t(1 + Rand(Chance(20) ? 400 : 40));
     torvel09::MapHeight[k] = Chance(5) ? 0 : uint16_t(1 + Rand(Chance(20) ? 300 : 12));
     torvel09::MapOffset[k] = Chance(50) ? uint16_t(k * 8192) : uint16_t(Rand(65536));
-    torvel09::ScrollFactor[k] = Chance(80) ? platform::Real6FromRatio(1, k + 1)
-                                           : platform::Real6FromRatio(Rand(7), 1 + Rand(5));
+    torvel09::ScrollFactor[k] =
+        Chance(80) ? platform::Real6FromRatio(1, k + 1) : platform::Real6FromRatio(Rand(7), 1 + Rand(5));
   }
 
   uint16_t RandomStart(uint16_t size) {
@@ -103,11 +105,11 @@ class Twins : public ::testing::TestWithParam<modexkit::cpu::VectorPath> {
     return Chance(10) ? uint16_t(Rand(8)) : uint16_t(Rand(size));
   }
   uint16_t RandomEnd(uint16_t start, uint16_t size, uint32_t span) {
-    if (Chance(4)) return uint16_t(start - 1 - Rand(3));   // empty
-    if (Chance(4)) return 65535;                           // far past the edge
-    if (Chance(8)) return start;                           // one pixel
-    if (Chance(5)) return uint16_t(size + Rand(50));       // clamped
-    if (Chance(15)) return uint16_t(start + Rand(size));   // wide: several vector groups and a tail
+    if (Chance(4)) return uint16_t(start - 1 - Rand(3));  // empty
+    if (Chance(4)) return 65535;                          // far past the edge
+    if (Chance(8)) return start;                          // one pixel
+    if (Chance(5)) return uint16_t(size + Rand(50));      // clamped
+    if (Chance(15)) return uint16_t(start + Rand(size));  // wide: several vector groups and a tail
     return uint16_t(start + Rand(span));
   }
 
@@ -115,9 +117,10 @@ class Twins : public ::testing::TestWithParam<modexkit::cpu::VectorPath> {
                        uint16_t sy, uint16_t plane) {
     std::ostringstream s;
     const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
-    s << r.name << "(" << x1 << "," << y1 << "," << x2 << "," << y2 << ", scroll " << sx << "," << sy << ", plane "
-      << plane << ") on " << vs.ScreenWidth << "x" << vs.ScreenHeight << " page " << vs.ActivePage << " T="
-      << int(torvel09::ShadeThreshold) << " origin " << torvel09::LevelOriginX << "," << torvel09::LevelOriginY;
+    s << r.name << "(" << x1 << "," << y1 << "," << x2 << "," << y2 << ", scroll " << sx << "," << sy
+      << ", plane " << plane << ") on " << vs.ScreenWidth << "x" << vs.ScreenHeight << " page "
+      << vs.ActivePage << " T=" << int(torvel09::ShadeThreshold) << " origin " << torvel09::LevelOriginX
+      << "," << torvel09::LevelOriginY;
     for (int k = 0; k < 4; ++k)
       s << " | map" << k << " " << torvel09::MapWidth[k] << "x" << torvel09::MapHeight[k] << "@"
         << torvel09::MapOffset[k];
@@ -133,9 +136,9 @@ bool SameRegisters(const platform::vga::VgaState& a, const platform::vga::VgaSta
 // Draws one call with the fast renderer and its twin from the same card and driver state and
 // compares the planes, the registers and latches, the driver's state and the port writes. The
 // card is left as it was before; `drew` tells whether the call changed a plane byte.
-::testing::AssertionResult DrawBothAlike(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
-                                         uint16_t sx, uint16_t sy, uint16_t plane, const std::string& what,
-                                         bool& drew) {
+::testing::AssertionResult DrawBothAlike(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2,
+                                         uint16_t y2, uint16_t sx, uint16_t sy, uint16_t plane,
+                                         const std::string& what, bool& drew) {
   platform::vga::VgaState& card = platform::vga::State();
   static const auto start = std::make_unique<platform::vga::VgaState>();
   static const auto afterFast = std::make_unique<platform::vga::VgaState>();
@@ -145,15 +148,16 @@ bool SameRegisters(const platform::vga::VgaState& a, const platform::vga::VgaSta
   *afterFast = card;
   card = *start;
   r.twin(x1, y1, x2, y2, sx, sy, 1, plane);
-  if (!SameRegisters(*afterFast, card)) return ::testing::AssertionFailure() << "registers or latches: " << what;
+  if (!SameRegisters(*afterFast, card))
+    return ::testing::AssertionFailure() << "registers or latches: " << what;
   for (int p = 0; p < 4; ++p) {
     const int diff = std::memcmp(afterFast->planes[p], card.planes[p], platform::vga::kPlaneSize);
     if (diff != 0) {
       uint32_t at = 0;
       while (afterFast->planes[p][at] == card.planes[p][at]) ++at;
-      return ::testing::AssertionFailure() << "plane " << p << " offset " << at << ": fast "
-                                           << int(afterFast->planes[p][at]) << ", twin " << int(card.planes[p][at])
-                                           << ": " << what;
+      return ::testing::AssertionFailure()
+             << "plane " << p << " offset " << at << ": fast " << int(afterFast->planes[p][at]) << ", twin "
+             << int(card.planes[p][at]) << ": " << what;
     }
   }
   if (std::memcmp(&video, &zfmx2::VideoState, sizeof video) != 0)
@@ -181,7 +185,8 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
     if (round % 50 == 0) RandomLevel();
     if (round % 10 == 0) {
       do {  // 440 and 512 wide have no 600-row mode: a page would not fit
-        SetPlanarScreen(kPlanarWidths[Rand(std::size(kPlanarWidths))], kPlanarHeights[Rand(std::size(kPlanarHeights))]);
+        SetPlanarScreen(kPlanarWidths[Rand(std::size(kPlanarWidths))],
+                        kPlanarHeights[Rand(std::size(kPlanarHeights))]);
       } while (zfmx2::VideoState.PageCount == 0);
       const uint16_t page = uint16_t(Rand(zfmx2::VideoState.PageCount));
       zfmx2::VideoState.ActivePage = page;
@@ -206,7 +211,8 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsPixelAndRegisterAlike) {
     card.seq[2] = uint8_t(Rand(16));
     card.gc[4] = uint8_t(Rand(4));
     bool drew = false;
-    ASSERT_TRUE(DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane, Describe(r, x1, y1, x2, y2, sx, sy, plane), drew));
+    ASSERT_TRUE(
+        DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane, Describe(r, x1, y1, x2, y2, sx, sy, plane), drew));
     drawnCases += drew;
   }
   // The generator must mostly produce windows that draw something.
@@ -251,9 +257,9 @@ TEST_P(Twins, EveryModeOfTheTableMatchesTheTwins) {
       card.seq[2] = uint8_t(Rand(16));
       card.gc[4] = uint8_t(Rand(4));
       bool drew = false;
-      ASSERT_TRUE(DrawBothAlike(r, x1, y1, x2, y2, sx, sy, plane,
-                                "mode " + std::to_string(mode) + " " + Describe(r, x1, y1, x2, y2, sx, sy, plane),
-                                drew));
+      ASSERT_TRUE(DrawBothAlike(
+          r, x1, y1, x2, y2, sx, sy, plane,
+          "mode " + std::to_string(mode) + " " + Describe(r, x1, y1, x2, y2, sx, sy, plane), drew));
       drawnCases += drew;
     }
   }
@@ -282,7 +288,9 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
     if (round % 30 == 0) {
       // Level data anywhere, now and then at the top of memory; blocks of any mix, or of shade
       // codes only (and clear pixels) at the thresholds around the in-register limit.
-      const auto seg = [&](uint32_t span) { return uint16_t(Chance(35) ? 0xFFFF - Rand(span) : 0x2000 + Rand(0xC000)); };
+      const auto seg = [&](uint32_t span) {
+        return uint16_t(Chance(35) ? 0xFFFF - Rand(span) : 0x2000 + Rand(0xC000));
+      };
       torvel09::MapMemory = seg(0x1000);
       torvel09::BlockMemory = seg(0x1000);
       torvel09::ShadeTables = seg(0x1000);
@@ -333,8 +341,9 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
     const uint16_t y2 = Chance(20) ? uint16_t(sh - 1) : RandomEnd(y1, sh, 50);
     const uint16_t sx = uint16_t(Rand(65536)), sy = uint16_t(Rand(65536));
     const uint16_t plane = uint16_t(Rand(4) | (Rand(256) << 8));
-    const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane) + (vs.PlanarLayout ? " planar" : " linear") +
-                             " seq4 " + std::to_string(card.seq[4]) + " gc5 " + std::to_string(card.gc[5]) + " gc3 " +
+    const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane) +
+                             (vs.PlanarLayout ? " planar" : " linear") + " seq4 " +
+                             std::to_string(card.seq[4]) + " gc5 " + std::to_string(card.gc[5]) + " gc3 " +
                              std::to_string(card.gc[3]) + " gc1 " + std::to_string(card.gc[1]) + " gc8 " +
                              std::to_string(card.gc[8]);
 
@@ -359,7 +368,8 @@ TEST_P(Twins, FastRenderersMatchTheirTwinsAtTheEdges) {
     }
     ASSERT_EQ(std::memcmp(&videoFast, &vs, sizeof vs), 0) << "the driver's state: " << what;
     ASSERT_TRUE(memoryFast == memoryBefore) << "the fast renderer wrote into emulated memory: " << what;
-    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0) << "the twin wrote into memory: " << what;
+    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0)
+        << "the twin wrote into memory: " << what;
     if (std::memcmp(start->planes, card.planes, sizeof card.planes) != 0) ++drawnCases;
   }
   EXPECT_GT(drawnCases, 700);
@@ -407,8 +417,8 @@ void UseScreen(uint16_t mode, bool plain, std::mt19937& rng) {
 
 // The pixels of the window that are not colour 0 after the fast renderer's call on a planar
 // screen; the card is left as it was.
-uint32_t PixelsNotColour0(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t sx,
-                          uint16_t sy) {
+uint32_t PixelsNotColour0(const RendererPair& r, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
+                          uint16_t sx, uint16_t sy) {
   platform::vga::VgaState& card = platform::vga::State();
   static const auto before = std::make_unique<platform::vga::VgaState>();
   *before = card;
@@ -416,7 +426,8 @@ uint32_t PixelsNotColour0(const RendererPair& r, uint16_t x1, uint16_t y1, uint1
   const zfmx2::VideoStateRec& vs = zfmx2::VideoState;
   uint32_t stray = 0;
   for (uint32_t y = y1; y <= std::min<uint32_t>(y2, vs.ScreenHeight - 1u); ++y)
-    for (uint32_t x = x1; x <= std::min<uint32_t>(x2, vs.ScreenWidth - 1u); ++x) stray += ScreenPixel(x, y) != 0;
+    for (uint32_t x = x1; x <= std::min<uint32_t>(x2, vs.ScreenWidth - 1u); ++x)
+      stray += ScreenPixel(x, y) != 0;
   card = *before;
   return stray;
 }
@@ -457,12 +468,14 @@ TEST_P(Twins, EveryStateAProgramDrawsIn) {
               torvel09::ShadeThreshold = t;
               const bool whole = ++round % 2 == 0;
               const uint16_t x1 = whole ? 0 : uint16_t(1 + Rand(7)), y1 = whole ? 0 : uint16_t(1 + Rand(7));
-              const uint16_t x2 = whole ? 65535 : uint16_t(sw - 1 - Rand(7)), y2 = whole ? 65535 : uint16_t(sh - 2);
+              const uint16_t x2 = whole ? 65535 : uint16_t(sw - 1 - Rand(7)),
+                             y2 = whole ? 65535 : uint16_t(sh - 2);
               const uint16_t sx = uint16_t(Rand(65536)), sy = uint16_t(Rand(65536));
               const uint16_t plane = uint16_t(Rand(4));
               const std::string what = Describe(r, x1, y1, x2, y2, sx, sy, plane) +
                                        (kScreens[screen].planar ? " planar" : " linear") +
-                                       (plain ? " plain" : " bit mask") + (top ? ", data at the top of memory" : "");
+                                       (plain ? " plain" : " bit mask") +
+                                       (top ? ", data at the top of memory" : "");
               const bool level = r.fast == torvel09::DrawLevelOld || r.fast == torvel09::DrawLevelNew;
               if (mapped == 0 && level && plain && kScreens[screen].planar) {
                 ASSERT_EQ(PixelsNotColour0(r, x1, y1, x2, y2, sx, sy), 0u) << "pixels not colour 0: " << what;
@@ -492,12 +505,14 @@ TEST_P(Twins, MapsAtTheLimitsOfTheirGeometry) {
   };
   const Size sizes[] = {{1, 1}, {65535, 1}, {1, 65535}, {65535, 65535}, {256, 256}, {2, 32768}};
   const uint16_t offsets[] = {0, 0xFFFF, 0x8001};
-  const platform::Real6 factors[] = {platform::Real6FromRatio(0, 1),  platform::Real6FromRatio(1, 1),
-                                     platform::Real6FromRatio(1, 3),  platform::Real6FromRatio(-1, 2),
-                                     platform::Real6FromRatio(65535, 1), platform::Real6FromRatio(1000000007, 1)};
+  const platform::Real6 factors[] = {
+      platform::Real6FromRatio(0, 1),     platform::Real6FromRatio(1, 1),
+      platform::Real6FromRatio(1, 3),     platform::Real6FromRatio(-1, 2),
+      platform::Real6FromRatio(65535, 1), platform::Real6FromRatio(1000000007, 1)};
   const uint16_t ends[] = {0, 65535};
   uint16_t modes[std::size(kScreens)];
-  for (size_t i = 0; i < std::size(kScreens); ++i) modes[i] = TableModeOf(kScreens[i].width, kScreens[i].height, kScreens[i].planar);
+  for (size_t i = 0; i < std::size(kScreens); ++i)
+    modes[i] = TableModeOf(kScreens[i].width, kScreens[i].height, kScreens[i].planar);
   const uint32_t cases = std::size(sizes) * std::size(offsets) * std::size(factors);
   for (uint32_t c = 0; c < cases; ++c) {
     for (uint32_t k = 0; k < 4; ++k) {
@@ -505,7 +520,8 @@ TEST_P(Twins, MapsAtTheLimitsOfTheirGeometry) {
       torvel09::MapWidth[k] = size.width;
       torvel09::MapHeight[k] = size.height;
       torvel09::MapOffset[k] = offsets[(c / std::size(sizes) + k) % std::size(offsets)];
-      torvel09::ScrollFactor[k] = factors[(c / (std::size(sizes) * std::size(offsets)) + k) % std::size(factors)];
+      torvel09::ScrollFactor[k] =
+          factors[(c / (std::size(sizes) * std::size(offsets)) + k) % std::size(factors)];
     }
     torvel09::LevelOriginX = ends[c % 2];
     torvel09::LevelOriginY = ends[c / 2 % 2];
@@ -516,14 +532,16 @@ TEST_P(Twins, MapsAtTheLimitsOfTheirGeometry) {
       // The screen's width, a few cell rows down.
       const uint16_t plane = uint16_t(c % 4), y2 = 71;
       bool drew = false;
-      ASSERT_TRUE(DrawBothAlike(r, 0, 0, 65535, y2, sx, sy, plane,
-                                "case " + std::to_string(c) + " " + Describe(r, 0, 0, 65535, y2, sx, sy, plane), drew));
+      ASSERT_TRUE(DrawBothAlike(
+          r, 0, 0, 65535, y2, sx, sy, plane,
+          "case " + std::to_string(c) + " " + Describe(r, 0, 0, 65535, y2, sx, sy, plane), drew));
       ASSERT_TRUE(drew) << "case " << c << " " << r.name;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(engine_paths::kEnginePaths),
-                         [](const auto& info) { return std::string(modexkit::cpu::VectorPathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Paths, Twins, ::testing::ValuesIn(engine_paths::kEnginePaths), [](const auto& info) {
+  return std::string(modexkit::cpu::VectorPathName(info.param));
+});
 
 }  // namespace

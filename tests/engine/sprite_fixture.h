@@ -74,9 +74,7 @@ inline void ResetEngine() {
   Clip(0, 0, 319, 199);
 }
 
-inline uint8_t* Linear(uint16_t seg, uint32_t ofs = 0) {
-  return platform::MemAt((uint32_t(seg) << 4) + ofs);
-}
+inline uint8_t* Linear(uint16_t seg, uint32_t ofs = 0) { return platform::MemAt((uint32_t(seg) << 4) + ofs); }
 
 // Pixel (x, y) of the active page, as the planes hold it.
 inline uint8_t ScreenPixel(int x, int y) {

@@ -40,12 +40,12 @@ TEST(SpritePixels, ColourCodesTablesAndPalettes) {
       {"remap table 1", 3, 4, 0, kUseTable, 0, 255, 1, 2, 100 + 3, 100 + 4, 103, 104},
       {"remap into a shade code", 150, 151, 0, kUseTable, 0, 250, 0, 2, ShadeOf(1, u), 151 ^ 0x55,
        ShadeOf(1, u), 151 ^ 0x55},
-      {"NoShade with a table keeps the shade rule", 150, 0, kNoShade, kUseTable, 0, 250, 0, 2,
-       ShadeOf(1, u), 0x55, ShadeOf(1, u), 0x55},
+      {"NoShade with a table keeps the shade rule", 150, 0, kNoShade, kUseTable, 0, 250, 0, 2, ShadeOf(1, u),
+       0x55, ShadeOf(1, u), 0x55},
       {"4-bit without palette: low then high nibble, 15 transparent", 0xF9, 0, kNibblePixels, 0, 0, 255, 0, 2,
        9, -1, 9, -1},
-      {"4-bit with palette 3", 0x29, 0, kNibblePixels, kUseTable, 0, 255, 3, 2, 160 + 48 + 9,
-       160 + 48 + 2, 160 + 48 + 9, 160 + 48 + 2},
+      {"4-bit with palette 3", 0x29, 0, kNibblePixels, kUseTable, 0, 255, 3, 2, 160 + 48 + 9, 160 + 48 + 2,
+       160 + 48 + 9, 160 + 48 + 2},
       {"4-bit with its own palette", 0x29, 0, kNibblePixels | kOwnPalette, 0, 0, 255, 0, 2, 200 + 9, 200 + 2,
        200 + 9, 200 + 2},
       {"4-bit, palette 3 over the own one", 0x29, 0, kNibblePixels | kOwnPalette, kUseTable, 0, 255, 3, 2,
@@ -115,8 +115,8 @@ TEST(SpritePixels, InterpolationDithersBetweenNeighbours) {
   const Page pages[] = {{0, 1, 0x00}, {1, 1, 0x05}, {2, 1, 0x04}, {3, 1, 0x01}, {4, 1, 0x00}, {1, 0, 0x00}};
   for (bool old : {false, true}) {
     for (const Page& pg : pages) {
-      SCOPED_TRACE(::testing::Message() << (old ? "old" : "new") << " page " << pg.page << " by page "
-                                        << int(pg.byPage));
+      SCOPED_TRACE(::testing::Message()
+                   << (old ? "old" : "new") << " page " << pg.page << " by page " << int(pg.byPage));
       ResetEngine();
       UsePlanarScreen(128, 150, pg.page);
       Clip(0, 0, 127, 149);
@@ -186,8 +186,8 @@ TEST(SpritePixels, InterpolatedFourBitImagesAreDrawn) {
     uint8_t shapeFlags, callFlags;
     uint8_t colour;
   };
-  const Case cases[] = {{kNibblePixels | kOwnPalette, 0, 200 + 9}, {kNibblePixels, kUseTable, 160 + 9},
-                        {kNibblePixels, 0, 9}};
+  const Case cases[] = {
+      {kNibblePixels | kOwnPalette, 0, 200 + 9}, {kNibblePixels, kUseTable, 160 + 9}, {kNibblePixels, 0, 9}};
   for (bool old : {false, true}) {
     for (const Case& k : cases) {
       ResetEngine();

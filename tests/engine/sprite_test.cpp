@@ -62,16 +62,15 @@ TEST_F(SpriteFacts, NaturalSizePutsTheHotSpotOnTheAnchor) {
     int hx, hy;  // the hot spot as it must be read
   };
   const Case cases[] = {
-      {10, 6, 3, 2, 1, 100, 50, 3, 2},
-      {1, 1, 0, 0, 1, 0, 0, 0, 0},
-      {210, 4, 200, 1, 0, 250, 50, 200, 1},   // unsigned: 200 pixels inside the image
-      {210, 4, 200, 1, 1, 20, 50, -56, 1},    // signed: 56 pixels outside its left edge
+      {10, 6, 3, 2, 1, 100, 50, 3, 2},      {1, 1, 0, 0, 1, 0, 0, 0, 0},
+      {210, 4, 200, 1, 0, 250, 50, 200, 1},  // unsigned: 200 pixels inside the image
+      {210, 4, 200, 1, 1, 20, 50, -56, 1},   // signed: 56 pixels outside its left edge
       {20, 20, 0, 255, 1, 100, 50, 0, -1},
   };
   for (const Routine& r : kRoutines) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(::testing::Message() << r.name << " w " << k.w << " hot " << int(k.hotX) << "," << int(k.hotY)
-                                        << " signed " << int(k.signedHot));
+      SCOPED_TRACE(::testing::Message() << r.name << " w " << k.w << " hot " << int(k.hotX) << ","
+                                        << int(k.hotY) << " signed " << int(k.signedHot));
       ResetEngine();
       FillScreen(0);
       SignedHotSpots = k.signedHot;
@@ -106,8 +105,8 @@ TEST_F(SpriteFacts, MirrorXAtNaturalSizeKeepsTheHotSpotColumnPlacement) {
                         {&kRoutines[1], 0, kShapeMirrorX, 1}};
   const int w = 12, h = 5, hotX = 4, hotY = 2;
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.routine->name << " call " << int(k.callFlags) << " shape "
-                                      << int(k.shapeFlags));
+    SCOPED_TRACE(::testing::Message()
+                 << k.routine->name << " call " << int(k.callFlags) << " shape " << int(k.shapeFlags));
     ResetEngine();
     FillScreen(0);
     PutShape(0, SpriteShape{16, w, h, hotX, hotY, k.shapeFlags});
@@ -256,7 +255,8 @@ TEST(SpriteSetup, StepsTruncateTowardsZero) {
       {255, 65535, 65535, -411641, 16771840, -105378488, int32_t(4293525525u), 0, 0, 255, 6},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << "angle " << int(k.angle) << " size " << k.size << " vscale " << k.vscale);
+    SCOPED_TRACE(::testing::Message()
+                 << "angle " << int(k.angle) << " size " << k.size << " vscale " << k.vscale);
     ResetEngine();
     PutShape(0, SpriteShape{16, 10, 6, 0, 0, 0});
     VerticalScale = k.vscale;
@@ -287,14 +287,15 @@ TEST(SpriteSetup, SpansStopAfterTheImageOnlyBelowAWrappingRun) {
     bool stop;
   };
   const Case cases[] = {
-      {1 << 24, 0, 254, true},   {1 << 24, 0, 255, false},        // on the limit: it may come back
-      {0, -(1 << 24), 254, true}, {0, -(1 << 24), 255, false},    // negative steps by their size
-      {16843268, 0, 254, true}, {16843269, 0, 254, false},  // 8 below the limit, 246 past it
-      {INT32_MIN, 0, 1, true},   {INT32_MIN, 0, 2, false},
+      {1 << 24, 0, 254, true},         {1 << 24, 0, 255, false},     // on the limit: it may come back
+      {0, -(1 << 24), 254, true},      {0, -(1 << 24), 255, false},  // negative steps by their size
+      {16843268, 0, 254, true},        {16843269, 0, 254, false},    // 8 below the limit, 246 past it
+      {INT32_MIN, 0, 1, true},         {INT32_MIN, 0, 2, false},
       {INT32_MAX, INT32_MAX, 0, true}, {INT32_MAX, INT32_MAX, -5, true},  // no rows
   };
   for (const Case& k : cases)
-    EXPECT_EQ(raster::CanStopAfterImage(k.dudy, k.dvdy, k.rows), k.stop) << k.dudy << " " << k.dvdy << " x " << k.rows;
+    EXPECT_EQ(raster::CanStopAfterImage(k.dudy, k.dvdy, k.rows), k.stop)
+        << k.dudy << " " << k.dvdy << " x " << k.rows;
 }
 
 // The rejection compares each outer corner with its clip edge by value: a corner on the edge
@@ -329,8 +330,8 @@ TEST(SpriteSetup, RejectionIsExactAtEachClipEdge) {
       PutShape(0, SpriteShape{16, 10, 6, 0, 0, 0});
       Clip(k.clipX1, k.clipY1, k.clipX2, k.clipY2);
       SpriteCall c{};
-      EXPECT_EQ(SetupSprite(r.draw == DrawSpriteNew ? SpriteRoutine::New : SpriteRoutine::Old, k.x, 50, 0, 256, 0, 0,
-                            0, c),
+      EXPECT_EQ(SetupSprite(r.draw == DrawSpriteNew ? SpriteRoutine::New : SpriteRoutine::Old, k.x, 50, 0,
+                            256, 0, 0, 0, c),
                 k.draws);
     }
   }
@@ -346,8 +347,8 @@ TEST_F(SpriteFacts, RowsPastTheLineTableFollowTheLineWidth) {
     int16_t y;
   };
   // 80 bytes a line: row 819 ends at 65520, row 820 starts over at 64. 90 bytes: row 728 at 65520.
-  const Case cases[] = {{320, 599}, {320, 600}, {320, 601}, {320, 819}, {320, 820}, {360, 599}, {360, 600},
-                        {360, 728}, {360, 729}, {320, 32766}};
+  const Case cases[] = {{320, 599}, {320, 600}, {320, 601}, {320, 819}, {320, 820},
+                        {360, 599}, {360, 600}, {360, 728}, {360, 729}, {320, 32766}};
   for (const Routine& r : kRoutines) {
     for (const Case& k : cases) {
       SCOPED_TRACE(::testing::Message() << r.name << " width " << k.width << " row " << k.y);

@@ -32,10 +32,13 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, VectorPath>>
  protected:
   void SetUp() override {
     const VectorPath path = std::get<1>(GetParam());
-    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path)); !why.empty())
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path),
+                                                        modexkit::cpu::VectorPathSupported(path));
+        !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
-    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path)
+        << "the tests would run another path under this one's name";
     ResetEngine();
     // Random image memory, blocks, tables: every colour code occurs.
     std::mt19937 fill(1234);
@@ -69,9 +72,10 @@ class SpriteTwin : public ::testing::TestWithParam<std::tuple<bool, VectorPath>>
   }
   // The slow twin of Fast(), without the statistics record that the twins also take.
   SpriteFn Twin() const {
-    if (OldRoutine()) return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
-      return reference::SpriteOld(a, b, c, d, e, f, g);
-    };
+    if (OldRoutine())
+      return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
+        return reference::SpriteOld(a, b, c, d, e, f, g);
+      };
     return [](int16_t a, int16_t b, uint16_t c, uint16_t d, uint8_t e, uint8_t f, uint16_t g) {
       return reference::SpriteNew(a, b, c, d, e, f, g);
     };
@@ -242,7 +246,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinNearTheAxes) {
     const Snapshot &before = d.before, &afterFast = d.afterFast;
     const uint8_t r1 = d.fast;
 
-    SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags) + " page " + std::to_string(vs.ActivePageOffset));
+    SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags) + " page " +
+                 std::to_string(vs.ActivePageOffset));
     ASSERT_EQ(r1, d.twin);
     ASSERT_EQ(FirstDifference(*afterFast.vga, vga::State()), "");
     if (r1) {
@@ -314,14 +319,15 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinInEveryModeOfTheTable) {
       const uint16_t table = uint16_t(pick(4));
 
       const Drawn d = DrawBoth(x, y, shape, size, angle, flags, table);
-      SCOPED_TRACE(Describe(call, x, y, shape, size, angle, flags) + " mode " + std::to_string(mode) + " page " +
-                   std::to_string(vs.ActivePageOffset) + " T " + std::to_string(ShadeThreshold));
+      SCOPED_TRACE(Describe(call, x, y, shape, size, angle, flags) + " mode " + std::to_string(mode) +
+                   " page " + std::to_string(vs.ActivePageOffset) + " T " + std::to_string(ShadeThreshold));
       ASSERT_EQ(d.fast, d.twin);
       ASSERT_EQ(FirstDifference(*d.afterFast.vga, vga::State()), "");
       ASSERT_EQ(std::memcmp(&d.afterFast.video, &zfmx2::VideoState, sizeof d.afterFast.video), 0);
       if (d.fast) {
         ++drawn;
-        changed += std::memcmp(d.before.vga->planes, d.afterFast.vga->planes, sizeof d.before.vga->planes) != 0;
+        changed +=
+            std::memcmp(d.before.vga->planes, d.afterFast.vga->planes, sizeof d.before.vga->planes) != 0;
         latched += std::memcmp(d.before.vga->latch, d.afterFast.vga->latch, sizeof d.before.vga->latch) != 0;
       }
     }
@@ -338,10 +344,13 @@ class ClipPastTheScreen : public ::testing::TestWithParam<std::tuple<bool, Vecto
  protected:
   void SetUp() override {
     const VectorPath path = std::get<1>(GetParam());
-    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path), modexkit::cpu::VectorPathSupported(path)); !why.empty())
+    if (const std::string why = vector_paths::WhyNotRun(modexkit::cpu::VectorPathName(path),
+                                                        modexkit::cpu::VectorPathSupported(path));
+        !why.empty())
       GTEST_SKIP() << why;
     ASSERT_TRUE(modexkit::cpu::ForceVectorPath(path));
-    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path) << "the tests would run another path under this one's name";
+    ASSERT_EQ(modexkit::cpu::ActiveVectorPath(), path)
+        << "the tests would run another path under this one's name";
     ResetEngine();
   }
   void TearDown() override { modexkit::cpu::ResetVectorPath(); }
@@ -382,12 +391,15 @@ TEST_P(ClipPastTheScreen, RowsRunningRoundThePlaneKeepTheColumnOrder) {
   ASSERT_EQ(fast(0, 0, 0, 256, 0, 0, 0), 1);
   auto afterFast = std::make_unique<vga::VgaState>(vga::State());
   vga::State() = *before;
-  ASSERT_EQ(oldRoutine ? reference::SpriteOld(0, 0, 0, 256, 0, 0, 0) : reference::SpriteNew(0, 0, 0, 256, 0, 0, 0), 1);
+  ASSERT_EQ(
+      oldRoutine ? reference::SpriteOld(0, 0, 0, 256, 0, 0, 0) : reference::SpriteNew(0, 0, 0, 256, 0, 0, 0),
+      1);
   EXPECT_EQ(FirstDifference(*afterFast, vga::State()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, ClipPastTheScreen,
-                         ::testing::Combine(::testing::Values(false, true), ::testing::ValuesIn(engine_paths::kEnginePaths)),
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::ValuesIn(engine_paths::kEnginePaths)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
                                   modexkit::cpu::VectorPathName(std::get<1>(info.param));
@@ -430,11 +442,13 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
       const bool codes = pick(2) == 0;
       ShadeThreshold = uint8_t(246 + pick(3));
       for (uint32_t a = 0x20000; a < platform::kMemorySize; ++a)
-        memory[a] = codes && (a < 0x50000 || a >= 0x70000) ? uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold))
-                                                           : uint8_t(rng());
+        memory[a] = codes && (a < 0x50000 || a >= 0x70000)
+                        ? uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold))
+                        : uint8_t(rng());
       // The fixture's remap tables map into shade codes too.
       if (codes)
-        for (uint32_t a = 0x60000; a < 0x70000; ++a) memory[a] = uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold));
+        for (uint32_t a = 0x60000; a < 0x70000; ++a)
+          memory[a] = uint8_t(ShadeThreshold + rng() % (255u - ShadeThreshold));
       shaded += codes;
     } else if (pick(4) == 0) {
       ShadeThreshold = uint8_t(pick(2) ? 246 + pick(3) : 200 + pick(56));
@@ -470,11 +484,21 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
       const int a = pick(8) == 0 ? size + pick(64) : pick(size);
       int b;
       switch (pick(6)) {
-        case 0: b = size - 1; break;
-        case 1: b = size + pick(4); break;
-        case 2: b = longSide ? 65535 : a + pick(24); break;
-        case 3: b = a + pick(600); break;
-        default: b = a + pick(size); break;
+        case 0:
+          b = size - 1;
+          break;
+        case 1:
+          b = size + pick(4);
+          break;
+        case 2:
+          b = longSide ? 65535 : a + pick(24);
+          break;
+        case 3:
+          b = a + pick(600);
+          break;
+        default:
+          b = a + pick(size);
+          break;
       }
       return std::pair<int, int>(a, b > 65535 ? 65535 : b);
     };
@@ -492,7 +516,9 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
     EdgeBias = uint8_t(pick(3));
     ImageBankBits = uint8_t(pick(6));
     // Banks, blocks, tables and palettes anywhere, now and then at the top of memory.
-    const auto seg = [&](int span) { return uint16_t(pick(3) == 0 ? 0xFFFF - pick(span) : 0x2000 + pick(0xC000)); };
+    const auto seg = [&](int span) {
+      return uint16_t(pick(3) == 0 ? 0xFFFF - pick(span) : 0x2000 + pick(0xC000));
+    };
     for (int k = 0; k < kImageBanks; ++k) ImageBanks[k] = seg(0x1100);
     BlockMemory = seg(0x1100);
     ShadeTables = seg(0x0E00);
@@ -501,7 +527,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
     for (uint16_t n = 0; n < 8; ++n) {
       const int sw = 1 + pick(pick(4) ? 64 : 255), sh = 1 + pick(pick(4) ? 48 : 255);
       PutShape(n, SpriteShape{uint16_t(pick(2) ? rng() : 0xFFFF - pick(0x1100)), uint8_t(sw), uint8_t(sh),
-                              uint8_t(pick(3) ? pick(sw) : rng()), uint8_t(pick(3) ? pick(sh) : rng()), uint8_t(rng())});
+                              uint8_t(pick(3) ? pick(sw) : rng()), uint8_t(pick(3) ? pick(sh) : rng()),
+                              uint8_t(rng())});
     }
 
     const int16_t x = int16_t(x1 - 64 + pick(x2 - x1 + 129));
@@ -517,14 +544,16 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
     // DrawBoth put the card back before the twin drew; memory goes back too, compared first.
     std::memcpy(memoryFast.data(), memory, platform::kMemorySize);
     SCOPED_TRACE(Describe(iter, x, y, shape, size, angle, flags) + " screen " + std::to_string(w) + "x" +
-                 std::to_string(h) + (vs.PlanarLayout ? " planar" : " linear") + " clip " + std::to_string(x1) + "," +
-                 std::to_string(y1) + "-" + std::to_string(x2) + "," + std::to_string(y2) + " page " +
-                 std::to_string(vs.ActivePageOffset) + " T " + std::to_string(ShadeThreshold));
+                 std::to_string(h) + (vs.PlanarLayout ? " planar" : " linear") + " clip " +
+                 std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," +
+                 std::to_string(y2) + " page " + std::to_string(vs.ActivePageOffset) + " T " +
+                 std::to_string(ShadeThreshold));
     ASSERT_EQ(d.fast, d.twin);
     ASSERT_EQ(FirstDifference(*d.afterFast.vga, vga::State()), "");
     ASSERT_EQ(std::memcmp(&d.afterFast.video, &vs, sizeof vs), 0) << "the driver's state";
     ASSERT_TRUE(memoryFast == memoryBefore) << "the fast routine wrote into emulated memory";
-    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0) << "the twin wrote into memory";
+    ASSERT_EQ(std::memcmp(memory, memoryBefore.data(), platform::kMemorySize), 0)
+        << "the twin wrote into memory";
     drawn += d.fast;
   }
   EXPECT_GT(drawn, 500);
@@ -536,7 +565,8 @@ TEST_P(SpriteTwin, EqualsItsSlowTwinAtTheEdges) {
 
 INSTANTIATE_TEST_SUITE_P(Routines, SpriteTwin,
                          ::testing::Combine(::testing::Values(false, true),
-                                            ::testing::Values(VectorPath::Plain, VectorPath::Avx2, VectorPath::Avx512)),
+                                            ::testing::Values(VectorPath::Plain, VectorPath::Avx2,
+                                                              VectorPath::Avx512)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param) ? "Old_" : "New_") +
                                   modexkit::cpu::VectorPathName(std::get<1>(info.param));

@@ -17,24 +17,56 @@ namespace {
 
 // Colours of the video BIOS's default palette as the screenshot shows them: 6-bit components
 // v widened to (v * 4) | (v / 16), so 2Ah is AAh, 15h is 55h and 3Fh is FFh.
-constexpr uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000;  // colours 1, 2, 4
+constexpr uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000;          // colours 1, 2, 4
 constexpr uint32_t kLightBlue = 0x5555FF, kYellow = 0xFFFF55, kWhite = 0xFFFFFF;  // 9, 14, 15
 
-constexpr int kBar = 10;                         // text bar rows 0..9, level below
-constexpr int kSpriteX = 160, kSpriteY = 105;    // the sprite's anchor
-constexpr int kLevelWidth = 20 * 16;             // the map repeats every 20 blocks
+constexpr int kBar = 10;                       // text bar rows 0..9, level below
+constexpr int kSpriteX = 160, kSpriteY = 105;  // the sprite's anchor
+constexpr int kLevelWidth = 20 * 16;           // the map repeats every 20 blocks
 
 // "HELLO" at (4, 1), 1:1, white on the red bar, in the kit's font (code page 437's 8x8 glyphs
 // as VGA BIOSes draw them): H, E, L, L, O side by side.
 constexpr const char* kHello[8] = {
-    "XX...XX." "XXXXXXX." "XXXX...." "XXXX...." ".XXXXX..",
-    "XX...XX." ".XX...X." ".XX....." ".XX....." "XX...XX.",
-    "XX...XX." ".XX.X..." ".XX....." ".XX....." "XX...XX.",
-    "XXXXXXX." ".XXXX..." ".XX....." ".XX....." "XX...XX.",
-    "XX...XX." ".XX.X..." ".XX...X." ".XX...X." "XX...XX.",
-    "XX...XX." ".XX...X." ".XX..XX." ".XX..XX." "XX...XX.",
-    "XX...XX." "XXXXXXX." "XXXXXXX." "XXXXXXX." ".XXXXX..",
-    "........" "........" "........" "........" "........",
+    "XX...XX."
+    "XXXXXXX."
+    "XXXX...."
+    "XXXX...."
+    ".XXXXX..",
+    "XX...XX."
+    ".XX...X."
+    ".XX....."
+    ".XX....."
+    "XX...XX.",
+    "XX...XX."
+    ".XX.X..."
+    ".XX....."
+    ".XX....."
+    "XX...XX.",
+    "XXXXXXX."
+    ".XXXX..."
+    ".XX....."
+    ".XX....."
+    "XX...XX.",
+    "XX...XX."
+    ".XX.X..."
+    ".XX...X."
+    ".XX...X."
+    "XX...XX.",
+    "XX...XX."
+    ".XX...X."
+    ".XX..XX."
+    ".XX..XX."
+    "XX...XX.",
+    "XX...XX."
+    "XXXXXXX."
+    "XXXXXXX."
+    "XXXXXXX."
+    ".XXXXX..",
+    "........"
+    "........"
+    "........"
+    "........"
+    "........",
 };
 
 int Distance2(int x, int y) { return (x - kSpriteX) * (x - kSpriteX) + (y - kSpriteY) * (y - kSpriteY); }

@@ -50,9 +50,13 @@ TEST_F(Encoder, StoredBytesOfEachMethod) {
       {"m1 run longer than a buffer", 1, Repeat(300, 5), {0x00, 254, 5, 0x00, 44, 5}},
       {"m5 flagged byte alone", 5, {0xF3}, {0xF1, 0xF3}},
       {"m5 run over the limit", 5, Repeat(20, 0x10), {0xFF, 0x10, 0xF5, 0x10}},
-      {"m6 below and at the flag, a run over the limit", 6, Join({{0xDF, 0xE0}, Repeat(40, 0x10)}),
+      {"m6 below and at the flag, a run over the limit",
+       6,
+       Join({{0xDF, 0xE0}, Repeat(40, 0x10)}),
        {0xDF, 0xE1, 0xE0, 0xFF, 0x10, 0xE9, 0x10}},
-      {"m7 below and at the flag, a pair, a run over the limit", 7, Join({{0xBF, 0xC0, 5, 5}, Repeat(70, 0x22)}),
+      {"m7 below and at the flag, a pair, a run over the limit",
+       7,
+       Join({{0xBF, 0xC0, 5, 5}, Repeat(70, 0x22)}),
        {0xBF, 0xC1, 0xC0, 0xC2, 5, 0xFF, 0x22, 0xC7, 0x22}},
       {"m8 byte below the flag", 8, {0x7F, 0x80}, {0x7F, 0x81, 0x80}},
       {"m9 literal then run", 9, {1, 2, 3, 3, 3}, {1, 1, 2, 130, 3}},
@@ -65,7 +69,9 @@ TEST_F(Encoder, StoredBytesOfEachMethod) {
       {"m13 bytes that share bits", 13, Repeat(8, 0x80), {0x00, 8, 0xFF, 0x80}},
       // A packet of all sixteen (mask F8h, three packed bits each: 0..7 twice), then the
       // escape alone as a literal.
-      {"m14 packet with packed bits, escape literal", 14, Join({LowBitsVary(), {0xC2}}),
+      {"m14 packet with packed bits, escape literal",
+       14,
+       Join({LowBitsVary(), {0xC2}}),
        {0xC2, 16, 0xF8, 0x40, 0x05, 0x39, 0x77, 0x05, 0x39, 0x77, 0xC2, 0x00}},
       {"m15 packet, escape literal", 15, Join({Repeat(8, 0x80), {0xE4}}), {0xE4, 8, 0xFF, 0x80, 0xE4, 0x00}},
       {"m16 packet of escapes, literal", 16, Join({Repeat(8, 0xFF), {0x01}}), {0xFF, 8, 0xFF, 0xFF, 0x01}},
@@ -75,7 +81,8 @@ TEST_F(Encoder, StoredBytesOfEachMethod) {
       // Previous outputs 200, 200, 144: xor with the low bytes of 200, 400 and 432.
       {"m22 previous byte times the index", 22, {200, 0, 0, 8}, {200, 200, 144, 184}},
       {"m24", 24, {0, 0, 0}, {0, 1, 2}},
-      {"m24 from index 256 on, minus the high byte", 24, Repeat(258, 0x0F), Join({XorIndex(256, 0x0F), {0x0E, 0x0D}})},
+      {"m24 from index 256 on, minus the high byte", 24, Repeat(258, 0x0F),
+       Join({XorIndex(256, 0x0F), {0x0E, 0x0D}})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeBare(c.method, c.in), c.out) << c.what;
@@ -121,11 +128,23 @@ TEST_F(Encoder, PackCharCodesAndBadCharacters) {
     bool bad;
   };
   const Case cases[] = {
-      {10, ' ', 0, false},  {10, 156, 124, false}, {10, 225, 125, false}, {10, 10, 126, false},
-      {10, 13, 127, false}, {10, 9, (9 - 32) & 0x7F, true}, {10, 200, (200 - 32) & 0x7F, true},
-      {11, 'A', 33, false}, {11, 'a', 33, true},  {11, '_', 63, false}, {11, '~', 62, true},
-      {11, 31, 63, true},   {12, ' ', 0, false},  {12, 'a', 27, false}, {12, '.', 63, false},
-      {12, '!', 0, true},   {12, 0, 0, true},
+      {10, ' ', 0, false},
+      {10, 156, 124, false},
+      {10, 225, 125, false},
+      {10, 10, 126, false},
+      {10, 13, 127, false},
+      {10, 9, (9 - 32) & 0x7F, true},
+      {10, 200, (200 - 32) & 0x7F, true},
+      {11, 'A', 33, false},
+      {11, 'a', 33, true},
+      {11, '_', 63, false},
+      {11, '~', 62, true},
+      {11, 31, 63, true},
+      {12, ' ', 0, false},
+      {12, 'a', 27, false},
+      {12, '.', 63, false},
+      {12, '!', 0, true},
+      {12, 0, 0, true},
   };
   OpenCountSlot(0, 0);
   for (const Case& c : cases) {

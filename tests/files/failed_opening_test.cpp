@@ -60,8 +60,8 @@ class FailedOpening : public FilesTest {
 TEST_F(FailedOpening, AFullDiskLeavesPackAndStoredFilesAsTheyWere) {
   struct Case {
     const char* what;
-    int members;      // already in p.fsy
-    void (*open)();   // the opening that meets the full disk
+    int members;     // already in p.fsy
+    void (*open)();  // the opening that meets the full disk
     rlim_t limit;
   };
   const Case cases[] = {
@@ -74,8 +74,7 @@ TEST_F(FailedOpening, AFullDiskLeavesPackAndStoredFilesAsTheyWere) {
        [] { OpenWriteSlot(0, "old.dat", 9, kDirBoth, true, "p.fsy", "NEW"); }, 97},
       {"stored header cut short, appended data file", 4,
        [] { OpenWriteSlot(0, "old.dat", 9, kDirBoth, true, "p.fsy", "NEW"); }, 90},
-      {"stored header cut short, new data file", 0,
-       [] { OpenWriteSlot(0, "new.dat", 0, kDirHeader); }, 10},
+      {"stored header cut short, new data file", 0, [] { OpenWriteSlot(0, "new.dat", 0, kDirHeader); }, 10},
       {"new pack, its own header cut short", 0,
        [] { OpenWriteSlot(0, "new.dat", 0, kDirEntry, false, "p.fsy", "NEW"); }, 3},
       {"new pack, entry cut short", 0,

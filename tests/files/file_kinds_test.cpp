@@ -24,9 +24,8 @@ constexpr Outcome kFine{kOk, 0}, kDenied{kErrOpen, 5}, kNotFound{kErrOpen, 2}, k
     kNoSignature{kErrSignature, 0}, kNoMember{kErrNoMember, 0};
 
 enum Opening { kWrite, kAppend, kPackOfEntry, kRead, kMemberData, kMemberPack, kOpenings };
-const char* const kOpeningNames[kOpenings] = {"write",           "append", "pack of a new entry",
-                                              "read",            "pack member's data file",
-                                              "pack member's pack"};
+const char* const kOpeningNames[kOpenings] = {
+    "write", "append", "pack of a new entry", "read", "pack member's data file", "pack member's pack"};
 
 TEST_F(FileKinds, EveryOpeningOnEveryKindOfName) {
   struct Row {
@@ -66,7 +65,9 @@ TEST_F(FileKinds, EveryOpeningOnEveryKindOfName) {
       const std::string what = std::string(file_kinds::KindName(row.kind)) + ", " + kOpeningNames[o];
       file_kinds::Maker maker(dir_);
       const std::string tag = "k" + std::to_string(n++);
-      const Bytes& content = o == kRead || o == kMemberData ? stored : o == kMemberPack || o == kPackOfEntry ? pack : old;
+      const Bytes& content = o == kRead || o == kMemberData          ? stored
+                             : o == kMemberPack || o == kPackOfEntry ? pack
+                                                                     : old;
       const std::string name = maker.Make(row.kind, tag, content);
       const mode_t before = file_kinds::Maker::TypeOf(name);
       const std::string regularData = tag + ".bin", regularPack = tag + ".fsy";
@@ -74,12 +75,24 @@ TEST_F(FileKinds, EveryOpeningOnEveryKindOfName) {
       if (o == kMemberPack) WriteHostFile(Path(regularData), stored);
       LastIoResult = 0;
       switch (o) {
-        case kWrite: OpenWriteSlot(0, name, 0, kDirHeader); break;
-        case kAppend: OpenWriteSlot(0, name, 0, kDirHeader, true); break;
-        case kPackOfEntry: OpenWriteSlot(0, regularData, 0, kDirBoth, false, name, "NEW"); break;
-        case kRead: OpenReadSlot(0, name); break;
-        case kMemberData: OpenPackMember(0, name, "M", regularPack); break;
-        case kMemberPack: OpenPackMember(0, regularData, "M", name); break;
+        case kWrite:
+          OpenWriteSlot(0, name, 0, kDirHeader);
+          break;
+        case kAppend:
+          OpenWriteSlot(0, name, 0, kDirHeader, true);
+          break;
+        case kPackOfEntry:
+          OpenWriteSlot(0, regularData, 0, kDirBoth, false, name, "NEW");
+          break;
+        case kRead:
+          OpenReadSlot(0, name);
+          break;
+        case kMemberData:
+          OpenPackMember(0, name, "M", regularPack);
+          break;
+        case kMemberPack:
+          OpenPackMember(0, regularData, "M", name);
+          break;
       }
       const Outcome& want = row.out[o];
       EXPECT_EQ(SlotError[0], want.error) << what;
@@ -89,7 +102,8 @@ TEST_F(FileKinds, EveryOpeningOnEveryKindOfName) {
       if (want.error != kOk) {
         EXPECT_EQ(SlotMode[0], 0) << what;
         EXPECT_FALSE(SlotFile[0].IsOpen()) << what;
-        EXPECT_EQ(file_kinds::Maker::TypeOf(name), before) << what << ": a refused opening leaves the name alone";
+        EXPECT_EQ(file_kinds::Maker::TypeOf(name), before)
+            << what << ": a refused opening leaves the name alone";
         if (o == kPackOfEntry) {
           EXPECT_FALSE(fs::exists(Path(regularData))) << what << ": the data file it made is gone";
         }
@@ -103,7 +117,9 @@ TEST_F(FileKinds, EveryOpeningOnEveryKindOfName) {
         EXPECT_EQ(SlotError[0], 0) << what;
         const std::string written = o == kPackOfEntry ? regularData : name;
         if (!device) {
-          Bytes want = o == kAppend && (row.kind == Kind::kRegular || row.kind == Kind::kLinkToRegular) ? old : Bytes{};
+          Bytes want = o == kAppend && (row.kind == Kind::kRegular || row.kind == Kind::kLinkToRegular)
+                           ? old
+                           : Bytes{};
           want.insert(want.end(), stored.begin(), stored.end());
           EXPECT_EQ(file_kinds::ReadAll(written), want) << what;
         }

@@ -84,15 +84,28 @@ TEST_F(MethodNumbers, EveryOpeningTakesTheMethodsAndRefusesEveryOtherNumber) {
 }
 
 TEST(FileMethodNames, NameEachMethodOfTheLayer) {
-  const std::set<int> named = {
-      modexkit::kMethodStore,       modexkit::kMethodEscapeRuns00,  modexkit::kMethodEscapeRunsC2,
-      modexkit::kMethodEscapeRunsE4, modexkit::kMethodEscapeRunsFF, modexkit::kMethodFlagRuns15,
-      modexkit::kMethodFlagRuns31,  modexkit::kMethodFlagRuns63,    modexkit::kMethodFlagRuns127,
-      modexkit::kMethodPackets,     modexkit::kMethodText7,         modexkit::kMethodText6,
-      modexkit::kMethodText6Alphabet, modexkit::kMethodMask00,      modexkit::kMethodMaskC2,
-      modexkit::kMethodMaskE4,      modexkit::kMethodMaskFF,        modexkit::kMethodAddPrevious,
-      modexkit::kMethodLessTwicePrevious, modexkit::kMethodXorPrevious, modexkit::kMethodKeystream,
-      modexkit::kMethodIndexMix};
+  const std::set<int> named = {modexkit::kMethodStore,
+                               modexkit::kMethodEscapeRuns00,
+                               modexkit::kMethodEscapeRunsC2,
+                               modexkit::kMethodEscapeRunsE4,
+                               modexkit::kMethodEscapeRunsFF,
+                               modexkit::kMethodFlagRuns15,
+                               modexkit::kMethodFlagRuns31,
+                               modexkit::kMethodFlagRuns63,
+                               modexkit::kMethodFlagRuns127,
+                               modexkit::kMethodPackets,
+                               modexkit::kMethodText7,
+                               modexkit::kMethodText6,
+                               modexkit::kMethodText6Alphabet,
+                               modexkit::kMethodMask00,
+                               modexkit::kMethodMaskC2,
+                               modexkit::kMethodMaskE4,
+                               modexkit::kMethodMaskFF,
+                               modexkit::kMethodAddPrevious,
+                               modexkit::kMethodLessTwicePrevious,
+                               modexkit::kMethodXorPrevious,
+                               modexkit::kMethodKeystream,
+                               modexkit::kMethodIndexMix};
   std::set<int> defined;
   for (int m = 0; m <= 255; ++m)
     if (Defined(m)) defined.insert(m);

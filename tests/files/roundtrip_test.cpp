@@ -37,7 +37,8 @@ uint8_t Represent(uint8_t m, uint8_t ch, bool& bad) {
 }
 
 enum class Kind { kRandom, kRuns, kNoRuns, kEscapes, kSharedBits, kText };
-const Kind kKinds[] = {Kind::kRandom, Kind::kRuns, Kind::kNoRuns, Kind::kEscapes, Kind::kSharedBits, Kind::kText};
+const Kind kKinds[] = {Kind::kRandom,  Kind::kRuns,       Kind::kNoRuns,
+                       Kind::kEscapes, Kind::kSharedBits, Kind::kText};
 const char* Name(Kind k) {
   static const char* names[] = {"random", "runs", "no runs", "escapes", "shared bits", "text"};
   return names[int(k)];
@@ -120,7 +121,8 @@ TEST_F(RoundTrip, EveryMethodKindAndLengthReadsBackWhatWasWritten) {
   for (uint8_t method : kMethods) {
     for (Kind kind : kKinds) {
       for (size_t n : kLengths) {
-        SCOPED_TRACE(testing::Message() << "method " << int(method) << ", " << Name(kind) << ", " << n << " bytes");
+        SCOPED_TRACE(testing::Message()
+                     << "method " << int(method) << ", " << Name(kind) << ", " << n << " bytes");
         const Bytes in = Make(kind, n, method, rng);
         uint32_t bad = 0;
         const Bytes want = Expected(method, in, bad);

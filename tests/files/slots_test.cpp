@@ -51,9 +51,9 @@ TEST_F(Slots, SetFileErrorRoutesCodes) {
     uint8_t slot, code, last, slotError;
   };
   const Case cases[] = {
-      {255, 5, 5, 0},   // the layer as a whole
-      {9, 5, 23, 0},    // no such slot
-      {2, 0, 0, 0},     // code 0 changes nothing
+      {255, 5, 5, 0},  // the layer as a whole
+      {9, 5, 23, 0},   // no such slot
+      {2, 0, 0, 0},    // code 0 changes nothing
       {2, 7, 7, 7},
   };
   for (const Case& c : cases) {
@@ -239,7 +239,8 @@ TEST_F(Slots, CountOnlySlotCountsAndStoresNothing) {
 
 TEST_F(Slots, OpeningFailuresLeaveTheSlotClosedWithACode) {
   WriteHostFile(Path("junk.fsy"), Bytes(40, 'x'));
-  WriteHostFile(Path("plain.txt"), Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
+  WriteHostFile(Path("plain.txt"),
+                Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
   struct Case {
     const char* what;
     void (*open)();
@@ -247,7 +248,8 @@ TEST_F(Slots, OpeningFailuresLeaveTheSlotClosedWithACode) {
   };
   const Case cases[] = {
       {"missing folder", [] { OpenWriteSlot(0, "no/such/x.bin", 0); }, kErrOpen},
-      {"long member name", [] { OpenWriteSlot(0, "a.bin", 0, kDirBoth, false, "", "THIRTEENCHARS"); }, kErrMemberName},
+      {"long member name", [] { OpenWriteSlot(0, "a.bin", 0, kDirBoth, false, "", "THIRTEENCHARS"); },
+       kErrMemberName},
       {"not a pack", [] { OpenWriteSlot(0, "b.bin", 0, kDirEntry, false, "junk.fsy", "B"); }, kErrSignature},
       {"read missing", [] { OpenReadSlot(0, "none.bin"); }, kErrOpen},
       {"no header", [] { OpenReadSlot(0, "plain.txt"); }, kErrSignature},

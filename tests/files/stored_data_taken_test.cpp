@@ -86,9 +86,10 @@ TEST_F(StoredTaken, APacketPastTheLengthAndAShortReadingAreNotTaken) {
     bool taken;
     uint8_t error;
   };
-  for (const Case& c : {Case{"as written", 128 + 29, 30, true, 0}, Case{"a run one longer", 128 + 30, 30, false, 0},
-                        Case{"a length one short", 128 + 29, 29, false, 0},
-                        Case{"a length one more", 128 + 29, 31, false, kErrShortData}}) {
+  for (const Case& c :
+       {Case{"as written", 128 + 29, 30, true, 0}, Case{"a run one longer", 128 + 30, 30, false, 0},
+        Case{"a length one short", 128 + 29, 29, false, 0},
+        Case{"a length one more", 128 + 29, 31, false, kErrShortData}}) {
     file[16] = c.runByte;
     for (int k = 0; k < 4; ++k) file[11 + size_t(k)] = uint8_t(c.length >> (8 * k));
     WriteHostFile(Path("r.bin"), file);

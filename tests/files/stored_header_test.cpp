@@ -23,10 +23,10 @@ TEST_F(StoredHeader, EachFixedByteChangedAlone) {
     size_t at;
     uint8_t value, error;
   };
-  for (const Case& c : {Case{0, 'Z', 0}, Case{0, 'z', kErrSignature}, Case{1, 'E', kErrSignature},
-                        Case{2, 'P', kErrSignature}, Case{3, 17, kErrMethod}, Case{3, 25, kErrMethod},
-                        Case{3, 24, 0}, Case{4, 15, kErrSignature}, Case{4, 17, kErrSignature},
-                        Case{4, 0, kErrSignature}}) {
+  for (const Case& c :
+       {Case{0, 'Z', 0}, Case{0, 'z', kErrSignature}, Case{1, 'E', kErrSignature},
+        Case{2, 'P', kErrSignature}, Case{3, 17, kErrMethod}, Case{3, 25, kErrMethod}, Case{3, 24, 0},
+        Case{4, 15, kErrSignature}, Case{4, 17, kErrSignature}, Case{4, 0, kErrSignature}}) {
     const std::string what = "byte " + std::to_string(c.at) + " = " + std::to_string(c.value);
     Bytes x = file;
     x[c.at] = c.value;

@@ -8,8 +8,22 @@ using namespace fsys;
 namespace {
 
 Bytes Stored(uint8_t method, uint32_t length, const Bytes& data) {
-  Bytes b = {'Z', 'F', 'S', method, 16, 0, 0, 0, 0, 0, 0,
-             uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24), 0};
+  Bytes b = {'Z',
+             'F',
+             'S',
+             method,
+             16,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0,
+             uint8_t(length),
+             uint8_t(length >> 8),
+             uint8_t(length >> 16),
+             uint8_t(length >> 24),
+             0};
   // Appended byte by byte: GCC 12 at -O3 warns falsely (-Warray-bounds) about insert() here.
   for (const uint8_t x : data) b.push_back(x);
   return b;
@@ -98,8 +112,9 @@ TEST_F(StoredLength, APackMemberHoldsOnlyItsStoredBytes) {
     return e;
   };
   Bytes pack = {'Z', 'F', 'P', 7, 0};
-  for (const Bytes& e : {entry("WHOLE", 0, 26), entry("CUT", 0, 21), entry("NOHEAD", 0, 15), entry("NEXT", 26, 19),
-                         entry("EMPTY", 45, 16), entry("UNPATCHED", 45, 0), entry("FAR", 0x80000000u, 26, false)})
+  for (const Bytes& e :
+       {entry("WHOLE", 0, 26), entry("CUT", 0, 21), entry("NOHEAD", 0, 15), entry("NEXT", 26, 19),
+        entry("EMPTY", 45, 16), entry("UNPATCHED", 45, 0), entry("FAR", 0x80000000u, 26, false)})
     pack.insert(pack.end(), e.begin(), e.end());
   WriteHostFile(Path("p.fsy"), pack);
 
@@ -107,9 +122,10 @@ TEST_F(StoredLength, APackMemberHoldsOnlyItsStoredBytes) {
     const char* member;
     uint8_t error;
     size_t bytes;
-  } cases[] = {{"WHOLE", 0, 10},          {"CUT", kErrLength, 0},      {"NOHEAD", kErrLength, 0},
-               {"NEXT", 0, 3},            {"EMPTY", 0, 0},             {"UNPATCHED", kErrLength, 0},
-               {"FAR", kErrOpen, 0}};  // a start no seek reaches is not read from anywhere else
+  } cases[] = {
+      {"WHOLE", 0, 10}, {"CUT", kErrLength, 0},       {"NOHEAD", kErrLength, 0}, {"NEXT", 0, 3},
+      {"EMPTY", 0, 0},  {"UNPATCHED", kErrLength, 0}, {"FAR", kErrOpen, 0}};  // a start no seek reaches is
+                                                                              // not read from anywhere else
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
     OpenPackMember(0, "d.bin", c.member, "p.fsy");

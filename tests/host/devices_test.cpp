@@ -27,11 +27,12 @@ TEST(Devices, TheCheckKnowsTheDeviceFromEveryOtherKindOfName) {
     const char* name;
     mode_t type;
     unsigned major, minor;
-  } nodes[] = {{"full", S_IFCHR, 1, 7},  {"null", S_IFCHR, 1, 3},   {"zero", S_IFCHR, 1, 5},
+  } nodes[] = {{"full", S_IFCHR, 1, 7},    {"null", S_IFCHR, 1, 3},  {"zero", S_IFCHR, 1, 5},
                {"swapped", S_IFCHR, 7, 1}, {"block", S_IFBLK, 1, 7}, {"minor3", S_IFCHR, 3, 7}};
   std::string noNodes;
   for (const Node& n : nodes)
-    if (::mknod((dir + n.name).c_str(), n.type | 0600, ::makedev(n.major, n.minor)) != 0) noNodes = std::strerror(errno);
+    if (::mknod((dir + n.name).c_str(), n.type | 0600, ::makedev(n.major, n.minor)) != 0)
+      noNodes = std::strerror(errno);
   if (noNodes.empty()) {
     ASSERT_EQ(::symlink("full", (dir + "link-to-full").c_str()), 0);
   }

@@ -186,8 +186,8 @@ DecodedFile Decode(const std::string& path) {
         canvas.rgb[at * 3 + 1] = map->Colors[v].Green;
         canvas.rgb[at * 3 + 2] = map->Colors[v].Blue;
       }
-    file.frames.push_back({d.Left, d.Top, d.Width, d.Height, gcb.DelayTime, gcb.DisposalMode,
-                           d.ColorMap != nullptr, canvas});
+    file.frames.push_back(
+        {d.Left, d.Top, d.Width, d.Height, gcb.DelayTime, gcb.DisposalMode, d.ColorMap != nullptr, canvas});
   }
   DGifCloseFile(gif, &error);
   file.ok = true;
@@ -243,7 +243,8 @@ TEST_F(GifTest, EachFrameComposesToTheScaledScanOutFromTheChangedRectangleOnly) 
     // A block moving one pixel right and down per frame, then a single changed pixel at the
     // far corner, which must not stretch the rectangle over the block's old place.
     for (int k = 0; k < 4; ++k) {
-      if (k > 0) FillRect(int16_t(20 + k - 1), int16_t(30 + k - 1), int16_t(35 + k - 1), int16_t(41 + k - 1), 4);
+      if (k > 0)
+        FillRect(int16_t(20 + k - 1), int16_t(30 + k - 1), int16_t(35 + k - 1), int16_t(41 + k - 1), 4);
       FillRect(int16_t(20 + k), int16_t(30 + k), int16_t(35 + k), int16_t(41 + k), 15);
       ASSERT_TRUE(rec.Add(uint64_t(k) * 20000));
     }
@@ -269,7 +270,8 @@ TEST_F(GifTest, EachFrameComposesToTheScaledScanOutFromTheChangedRectangleOnly) 
       EXPECT_EQ(f.disposal, DISPOSE_DO_NOT);
       EXPECT_FALSE(f.localTable);
       if (i == 0) {
-        EXPECT_EQ(std::vector<int>({f.left, f.top, f.width, f.height}), std::vector<int>({0, 0, kOutW, kOutH}));
+        EXPECT_EQ(std::vector<int>({f.left, f.top, f.width, f.height}),
+                  std::vector<int>({0, 0, kOutW, kOutH}));
         continue;
       }
       const Box box = Changed(rec.shown[i - 1], rec.shown[i]);
@@ -315,7 +317,8 @@ TEST_F(GifTest, DelaysFollowEmulatedTimeWithTheRoundingAccumulated) {
     for (const Decoded& f : file.frames) delays.push_back(f.delay);
     EXPECT_EQ(delays, c.delays);
     ASSERT_EQ(file.frames.size(), c.frames.size());
-    for (size_t i = 0; i < c.frames.size(); ++i) EXPECT_SHOWS(file.frames[i].canvas, rec.shown[size_t(c.frames[i])]);
+    for (size_t i = 0; i < c.frames.size(); ++i)
+      EXPECT_SHOWS(file.frames[i].canvas, rec.shown[size_t(c.frames[i])]);
   }
 }
 
@@ -380,7 +383,8 @@ TEST_F(GifTest, EqualFramesMergeAndAPaletteChangeGivesALocalTable) {
   // Only the quadrant whose colour changed is stored, both ways: x 320..639, y 0..239.
   for (int i = 1; i <= 2; ++i) {
     const Decoded& f = file.frames[size_t(i)];
-    EXPECT_EQ(std::vector<int>({f.left, f.top, f.width, f.height}), std::vector<int>({320, 0, 320, 240})) << i;
+    EXPECT_EQ(std::vector<int>({f.left, f.top, f.width, f.height}), std::vector<int>({320, 0, 320, 240}))
+        << i;
   }
 }
 
@@ -483,7 +487,8 @@ struct MadeFrame {
   uint64_t micros;
 };
 
-scanout::Picture Coloured(int w, int h, const std::vector<uint8_t>& index, const std::array<uint8_t, 768>& palette) {
+scanout::Picture Coloured(int w, int h, const std::vector<uint8_t>& index,
+                          const std::array<uint8_t, 768>& palette) {
   scanout::Picture p;
   p.width = w;
   p.height = h;
@@ -514,14 +519,15 @@ std::vector<MadeFrame> RandomFrames(std::mt19937& rng, int count) {
       const bool noise = pick(2) == 0;
       const uint8_t colour = uint8_t(pick(256));
       for (int y = y0; y < y0 + rh; ++y)
-        for (int x = x0; x < x0 + rw; ++x) index[size_t(y) * size_t(w) + size_t(x)] = noise ? uint8_t(pick(8)) : colour;
+        for (int x = x0; x < x0 + rw; ++x)
+          index[size_t(y) * size_t(w) + size_t(x)] = noise ? uint8_t(pick(8)) : colour;
     }
     if (pick(8) == 0)
       for (int k = pick(5); k >= 0; --k) palette[size_t(pick(768))] = uint8_t(rng());
     MadeFrame m{Coloured(w, h, index, palette), palette, micros};
     const int odd = pick(20);
     if (odd == 0) std::fill(m.picture.rgb.begin(), m.picture.rgb.end(), 0);  // blanked
-    if (odd == 1) m.picture.rgb[size_t(pick(w * h)) * 3] ^= 0x55;           // one pixel off its table
+    if (odd == 1) m.picture.rgb[size_t(pick(w * h)) * 3] ^= 0x55;            // one pixel off its table
     frames.push_back(std::move(m));
     static const int64_t kSteps[] = {0, 3000, 9999, 14286, 16667, 40000, -5000, 700000000};
     const int64_t step = pick(30) == 0 ? kSteps[7] : pick(4) == 0 ? kSteps[pick(7)] : 14286;
@@ -537,14 +543,16 @@ std::string FileBytes(const std::string& path) {
 
 // Writes `frames` with the encoder thread's queue `depth` (0: on this thread), the caller
 // pausing now and then so that the queue runs full and empty; returns the file's bytes.
-std::string Capture(const std::vector<MadeFrame>& frames, int outW, int outH, int depth, std::mt19937* pauses) {
+std::string Capture(const std::vector<MadeFrame>& frames, int outW, int outH, int depth,
+                    std::mt19937* pauses) {
   const std::string path = "depth" + std::to_string(depth) + ".gif";
   {
     host::GifCapture gif(depth);
     EXPECT_TRUE(gif.Start(path, outW, outH));
     for (const MadeFrame& f : frames) {
       EXPECT_TRUE(gif.AddFrame(f.picture, f.palette.data(), f.micros));
-      if (pauses && (*pauses)() % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds((*pauses)() % 1500));
+      if (pauses && (*pauses)() % 3 == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds((*pauses)() % 1500));
     }
     EXPECT_TRUE(gif.Finish(frames.back().micros + 14286));
   }
@@ -597,7 +605,8 @@ TEST_F(GifTest, AFailedWriteKeepsTheWholeFramesOrLeavesNoFile) {
   auto complete = [&](size_t count, uint64_t until) {
     host::GifCapture gif(0);
     EXPECT_TRUE(gif.Start("whole.gif", kOutW, kOutH));
-    for (size_t i = 0; i < count; ++i) EXPECT_TRUE(gif.AddFrame(frames[i].picture, frames[i].palette.data(), frames[i].micros));
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_TRUE(gif.AddFrame(frames[i].picture, frames[i].palette.data(), frames[i].micros));
     EXPECT_TRUE(gif.Finish(until));
     return FileBytes("whole.gif");
   };
@@ -743,11 +752,13 @@ constexpr bool kSanitized = false;
 // handed over before still reach the file, which ends after the last of them whose length is
 // known. In a child process, under an address-space limit that leaves no room for the copy.
 TEST_F(GifTest, ACallerOutOfMemoryKeepsTheFramesHandedOverBefore) {
-  if (kSanitized) GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
+  if (kSanitized)
+    GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
   std::array<uint8_t, 768> palette;
   for (int i = 0; i < 768; ++i) palette[size_t(i)] = uint8_t(i * 7);
   std::vector<scanout::Picture> small;
-  for (int f = 0; f < 3; ++f) small.push_back(Coloured(320, 200, std::vector<uint8_t>(320 * 200, uint8_t(f + 1)), palette));
+  for (int f = 0; f < 3; ++f)
+    small.push_back(Coloured(320, 200, std::vector<uint8_t>(320 * 200, uint8_t(f + 1)), palette));
   // Made before the limit is set, and larger than any allocation the C library serves from
   // memory it already holds (32 MB): its copy needs new address space, which the limit denies.
   scanout::Picture big;

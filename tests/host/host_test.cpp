@@ -131,7 +131,8 @@ TEST(WindowHost, F12PicturesAreNewFilesNeverWrittenThroughALink) {
   EXPECT_TRUE(host::ReadPng("q7-shot-003.png", w, h, rgb));
   EXPECT_EQ(w, 400);
   std::ifstream victim("victim.txt");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()), "precious");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), std::istreambuf_iterator<char>()),
+            "precious");
   EXPECT_FALSE(fs::exists("gone.txt"));
   EXPECT_TRUE(fs::is_symlink("q7-shot-000.png"));
   platform::SetHostLink(nullptr);
@@ -360,8 +361,8 @@ TEST(Program, IdentifiesWithoutADisplay) {
   ASSERT_TRUE(devices::Need(devices::kNull));
   for (const char* opts : {"", "--headless "}) {
     int code = -1;
-    const std::string out =
-        RunCommand(std::string("env -u DISPLAY '") + Q7_EXE_PATH + "' " + opts + ":IDU: 2>&1 </dev/null", code);
+    const std::string out = RunCommand(
+        std::string("env -u DISPLAY '") + Q7_EXE_PATH + "' " + opts + ":IDU: 2>&1 </dev/null", code);
     EXPECT_EQ(code, 0) << opts;
     EXPECT_NE(out.find("*U:ZFMX2___/v00.25:mode_x_work"), std::string::npos) << out;
   }

@@ -100,16 +100,23 @@ inline void SdlWheel(int steps) {
 // controller's service, in any order.
 template <class Next>
 void RandomWindowInput(Next next, int count) {
-  static const SDL_Keycode kSyms[] = {0,    'a',  'q',  'y',  'z',  'e',  '2',  '-',  '=',  '\'', ';', '[',
-                                      ' ',  '^',  '`',  0xB4, 0xDF, 0xE4, 0xFC, '+',  '#',  '<',  0xE9, 0x20AC,
-                                      SDLK_F1, SDLK_UP, SDLK_KP_1, SDLK_LSHIFT, SDLK_RALT, SDLK_CAPSLOCK};
-  static const char* const kTexts[] = {"a", "Q", "@", "\xC3\xA4", "\xE2\x82\xAC", "\xC3\xA9", " ", "\xC3\x9F", "^", "`",
-                                       "\xC2\xB2", "\xC2\xB5", "", "ab", "\xFF", "\x7F", "\xE2\x8C\x82", "\t", "="};
+  static const SDL_Keycode kSyms[] = {
+      0,   'a', 'q',  'y',    'z',     'e',     '2',       '-',         '=',       '\'',
+      ';', '[', ' ',  '^',    '`',     0xB4,    0xDF,      0xE4,        0xFC,      '+',
+      '#', '<', 0xE9, 0x20AC, SDLK_F1, SDLK_UP, SDLK_KP_1, SDLK_LSHIFT, SDLK_RALT, SDLK_CAPSLOCK};
+  static const char* const kTexts[] = {"a", "Q",        "@",    "\xC3\xA4", "\xE2\x82\xAC", "\xC3\xA9",
+                                       " ", "\xC3\x9F", "^",    "`",        "\xC2\xB2",     "\xC2\xB5",
+                                       "",  "ab",       "\xFF", "\x7F",     "\xE2\x8C\x82", "\t",
+                                       "="};
   constexpr uint16_t kMods = KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_CAPS | KMOD_NUM | KMOD_GUI | KMOD_MODE;
   for (int i = 0; i < count; ++i) {
     switch (next() % 8) {
-      case 6: SdlText(kTexts[next() % (sizeof kTexts / sizeof *kTexts)]); break;
-      case 7: SdlWheel(int(int8_t(next())) / 32); break;
+      case 6:
+        SdlText(kTexts[next() % (sizeof kTexts / sizeof *kTexts)]);
+        break;
+      case 7:
+        SdlWheel(int(int8_t(next())) / 32);
+        break;
       case 5:
         if (next() & 1)
           host::FlushInputRecord();
@@ -149,7 +156,8 @@ inline std::string Replay(std::vector<WireByte>& window, std::vector<std::string
       platform::mouse::HostWheel(e.x);
     } else if (e.action == host::ScriptAction::Down || e.action == host::ScriptAction::Up) {
       const host::KeyMods mods{e.key.shift, e.key.ctrl, e.key.alt, e.key.altGr};
-      const host::KeyAction action = e.action == host::ScriptAction::Down ? host::KeyAction::Down : host::KeyAction::Up;
+      const host::KeyAction action =
+          e.action == host::ScriptAction::Down ? host::KeyAction::Down : host::KeyAction::Up;
       if (!host::SendScriptKey(e.key.name, action, mods, e.key.typed))
         return "the keyboard has no key for \"" + lines[i] + "\"";
     } else {

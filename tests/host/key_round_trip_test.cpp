@@ -18,46 +18,85 @@ struct LayoutModel {
   std::vector<std::string> normal, shift, altGr;
 };
 
-const SDL_Scancode kMainBlock[] = {
-    SDL_SCANCODE_GRAVE, SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5,
-    SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8, SDL_SCANCODE_9, SDL_SCANCODE_0, SDL_SCANCODE_MINUS,
-    SDL_SCANCODE_EQUALS, SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T,
-    SDL_SCANCODE_Y, SDL_SCANCODE_U, SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET,
-    SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G,
-    SDL_SCANCODE_H, SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_SEMICOLON,
-    SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_BACKSLASH, SDL_SCANCODE_NONUSBACKSLASH, SDL_SCANCODE_Z,
-    SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N, SDL_SCANCODE_M,
-    SDL_SCANCODE_COMMA, SDL_SCANCODE_PERIOD, SDL_SCANCODE_SLASH, SDL_SCANCODE_SPACE};
+const SDL_Scancode kMainBlock[] = {SDL_SCANCODE_GRAVE,
+                                   SDL_SCANCODE_1,
+                                   SDL_SCANCODE_2,
+                                   SDL_SCANCODE_3,
+                                   SDL_SCANCODE_4,
+                                   SDL_SCANCODE_5,
+                                   SDL_SCANCODE_6,
+                                   SDL_SCANCODE_7,
+                                   SDL_SCANCODE_8,
+                                   SDL_SCANCODE_9,
+                                   SDL_SCANCODE_0,
+                                   SDL_SCANCODE_MINUS,
+                                   SDL_SCANCODE_EQUALS,
+                                   SDL_SCANCODE_Q,
+                                   SDL_SCANCODE_W,
+                                   SDL_SCANCODE_E,
+                                   SDL_SCANCODE_R,
+                                   SDL_SCANCODE_T,
+                                   SDL_SCANCODE_Y,
+                                   SDL_SCANCODE_U,
+                                   SDL_SCANCODE_I,
+                                   SDL_SCANCODE_O,
+                                   SDL_SCANCODE_P,
+                                   SDL_SCANCODE_LEFTBRACKET,
+                                   SDL_SCANCODE_RIGHTBRACKET,
+                                   SDL_SCANCODE_A,
+                                   SDL_SCANCODE_S,
+                                   SDL_SCANCODE_D,
+                                   SDL_SCANCODE_F,
+                                   SDL_SCANCODE_G,
+                                   SDL_SCANCODE_H,
+                                   SDL_SCANCODE_J,
+                                   SDL_SCANCODE_K,
+                                   SDL_SCANCODE_L,
+                                   SDL_SCANCODE_SEMICOLON,
+                                   SDL_SCANCODE_APOSTROPHE,
+                                   SDL_SCANCODE_BACKSLASH,
+                                   SDL_SCANCODE_NONUSBACKSLASH,
+                                   SDL_SCANCODE_Z,
+                                   SDL_SCANCODE_X,
+                                   SDL_SCANCODE_C,
+                                   SDL_SCANCODE_V,
+                                   SDL_SCANCODE_B,
+                                   SDL_SCANCODE_N,
+                                   SDL_SCANCODE_M,
+                                   SDL_SCANCODE_COMMA,
+                                   SDL_SCANCODE_PERIOD,
+                                   SDL_SCANCODE_SLASH,
+                                   SDL_SCANCODE_SPACE};
 
 std::vector<std::string> Split(const char* const* items, size_t n) { return {items, items + n}; }
-#define ROW(...)                                               \
-  [] {                                                         \
-    static const char* const items[] = {__VA_ARGS__};          \
-    return Split(items, sizeof items / sizeof *items);         \
+#define ROW(...)                                       \
+  [] {                                                 \
+    static const char* const items[] = {__VA_ARGS__};  \
+    return Split(items, sizeof items / sizeof *items); \
   }()
 
 const LayoutModel kLayouts[] = {
     {"US",
-     ROW("`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "q", "w", "e", "r", "t", "y", "u", "i", "o",
-         "p", "[", "]", "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "\\", "\\", "z", "x", "c", "v", "b",
-         "n", "m", ",", ".", "/", " "),
-     ROW("~", "!", "@", "#", "$", "%", "^", "&", "*", "(", ")", "_", "+", "Q", "W", "E", "R", "T", "Y", "U", "I", "O",
-         "P", "{", "}", "A", "S", "D", "F", "G", "H", "J", "K", "L", ":", "\"", "|", "|", "Z", "X", "C", "V", "B",
-         "N", "M", "<", ">", "?", " "),
+     ROW("`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "q", "w", "e", "r", "t", "y", "u",
+         "i", "o", "p", "[", "]", "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "\\", "\\", "z", "x",
+         "c", "v", "b", "n", "m", ",", ".", "/", " "),
+     ROW("~", "!", "@", "#", "$", "%", "^", "&", "*", "(", ")", "_", "+", "Q", "W", "E", "R", "T", "Y", "U",
+         "I", "O", "P", "{", "}", "A", "S", "D", "F", "G", "H", "J", "K", "L", ":", "\"", "|", "|", "Z", "X",
+         "C", "V", "B", "N", "M", "<", ">", "?", " "),
      // The right Alt key is Alt: it types the key's own character as X reports it.
-     ROW("`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "q", "w", "e", "r", "t", "y", "u", "i", "o",
-         "p", "[", "]", "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "\\", "\\", "z", "x", "c", "v", "b",
-         "n", "m", ",", ".", "/", " ")},
+     ROW("`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=", "q", "w", "e", "r", "t", "y", "u",
+         "i", "o", "p", "[", "]", "a", "s", "d", "f", "g", "h", "j", "k", "l", ";", "'", "\\", "\\", "z", "x",
+         "c", "v", "b", "n", "m", ",", ".", "/", " ")},
     {"German",
-     ROW("", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "ß", "", "q", "w", "e", "r", "t", "z", "u", "i", "o",
-         "p", "ü", "+", "a", "s", "d", "f", "g", "h", "j", "k", "l", "ö", "ä", "#", "<", "y", "x", "c", "v", "b", "n",
-         "m", ",", ".", "-", " "),
-     ROW("°", "!", "\"", "§", "$", "%", "&", "/", "(", ")", "=", "?", "", "Q", "W", "E", "R", "T", "Z", "U", "I",
-         "O", "P", "Ü", "*", "A", "S", "D", "F", "G", "H", "J", "K", "L", "Ö", "Ä", "'", ">", "Y", "X", "C", "V", "B",
-         "N", "M", ";", ":", "_", " "),
-     ROW("′", "¹", "²", "³", "¼", "½", "¬", "{", "[", "]", "}", "\\", "", "@", "ł", "€", "¶", "ŧ", "←", "↓", "→",
-         "ø", "þ", "", "~", "æ", "ſ", "ð", "đ", "ŋ", "ħ", "", "ĸ", "ł", "", "", "’", "|", "»", "«", "¢", "„", "“",
-         "”", "µ", "·", "…", "–", " ")},
+     ROW("", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "ß", "", "q", "w", "e", "r", "t", "z", "u",
+         "i", "o", "p", "ü", "+", "a", "s", "d", "f", "g", "h", "j", "k", "l", "ö", "ä", "#", "<", "y", "x",
+         "c", "v", "b", "n", "m", ",", ".", "-", " "),
+     ROW("°", "!", "\"", "§", "$", "%", "&", "/", "(", ")", "=", "?", "", "Q", "W", "E", "R", "T", "Z", "U",
+         "I", "O", "P", "Ü", "*", "A", "S", "D", "F", "G", "H", "J", "K", "L", "Ö", "Ä", "'", ">", "Y", "X",
+         "C", "V", "B", "N", "M", ";", ":", "_", " "),
+     ROW("′", "¹", "²", "³", "¼", "½", "¬", "{", "[", "]", "}", "\\", "", "@", "ł", "€", "¶", "ŧ", "←", "↓",
+         "→", "ø", "þ", "", "~", "æ", "ſ", "ð", "đ", "ŋ", "ħ", "", "ĸ", "ł", "", "", "’", "|", "»", "«", "¢",
+         "„", "“", "”", "µ", "·", "…", "–", " ")},
 };
 
 // SDL's key symbol: the character of the unshifted level, the dead key's own for a dead key.
@@ -104,9 +143,15 @@ class KeyRoundTripTest : public ::testing::Test {
       if (i < window.size() && i < replay.size() && window[i] == replay[i]) continue;
       std::string lines;
       for (const std::string& l : recorded) lines += l + "\n";
-      FAIL() << "byte " << i << " of " << window.size() << " differs:" << (i < window.size() ? " window " + std::to_string(window[i].value) + "/" + std::to_string(window[i].typed) : "")
-             << (i < replay.size() ? " replay " + std::to_string(replay[i].value) + "/" + std::to_string(replay[i].typed) : "")
-             << "\nrecorded:\n" << lines;
+      FAIL() << "byte " << i << " of " << window.size() << " differs:"
+             << (i < window.size()
+                     ? " window " + std::to_string(window[i].value) + "/" + std::to_string(window[i].typed)
+                     : "")
+             << (i < replay.size()
+                     ? " replay " + std::to_string(replay[i].value) + "/" + std::to_string(replay[i].typed)
+                     : "")
+             << "\nrecorded:\n"
+             << lines;
     }
   }
 };
@@ -115,15 +160,17 @@ TEST_F(KeyRoundTripTest, EveryMainBlockKeyAtEveryLevelOnBothLayouts) {
   struct Level {
     const char* name;
     uint16_t mods;
-  } levels[] = {{"none", 0},         {"Shift", KMOD_LSHIFT}, {"right Shift", KMOD_RSHIFT}, {"AltGr", KMOD_RALT},
-                {"Ctrl", KMOD_LCTRL}, {"Alt", KMOD_LALT},     {"Ctrl+Alt", KMOD_LCTRL | KMOD_LALT}};
+  } levels[] = {
+      {"none", 0},          {"Shift", KMOD_LSHIFT}, {"right Shift", KMOD_RSHIFT},        {"AltGr", KMOD_RALT},
+      {"Ctrl", KMOD_LCTRL}, {"Alt", KMOD_LALT},     {"Ctrl+Alt", KMOD_LCTRL | KMOD_LALT}};
   for (const LayoutModel& layout : kLayouts) {
     for (const Level& level : levels) {
       SCOPED_TRACE(std::string(layout.name) + ", " + level.name);
       keytrip::PowerOnWithTap();
       for (size_t i = 0; i < std::size(kMainBlock); ++i) {
-        const std::vector<std::string>& texts =
-            level.mods & KMOD_SHIFT ? layout.shift : level.mods == KMOD_RALT ? layout.altGr : layout.normal;
+        const std::vector<std::string>& texts = level.mods & KMOD_SHIFT   ? layout.shift
+                                                : level.mods == KMOD_RALT ? layout.altGr
+                                                                          : layout.normal;
         // Ctrl and Alt combinations bring no text of their own.
         const std::string text = level.mods & (KMOD_CTRL | KMOD_LALT) ? "" : texts[i];
         Press(kMainBlock[i], Symbol(layout, i), text, level.mods);
@@ -135,7 +182,8 @@ TEST_F(KeyRoundTripTest, EveryMainBlockKeyAtEveryLevelOnBothLayouts) {
 
 TEST_F(KeyRoundTripTest, EveryOtherKeySdlReports) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (std::find(std::begin(kMainBlock), std::end(kMainBlock), SDL_Scancode(sc)) != std::end(kMainBlock)) continue;
+    if (std::find(std::begin(kMainBlock), std::end(kMainBlock), SDL_Scancode(sc)) != std::end(kMainBlock))
+      continue;
     for (uint16_t mods : {0, int(KMOD_LSHIFT), int(KMOD_RALT)})
       Press(SDL_Scancode(sc), SDL_SCANCODE_TO_KEYCODE(sc), "", mods);
   }
@@ -149,7 +197,8 @@ TEST_F(KeyRoundTripTest, LockKeysAndRepeatsKeepTheirCharacters) {
   keytrip::SdlKey(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, false);
   for (size_t i = 0; i < std::size(kMainBlock); ++i) {
     std::string upper = german.shift[i];  // Caps Lock shifts letters only
-    if (german.normal[i].size() != 1 || !std::isalpha(static_cast<unsigned char>(german.normal[i][0]))) upper = german.normal[i];
+    if (german.normal[i].size() != 1 || !std::isalpha(static_cast<unsigned char>(german.normal[i][0])))
+      upper = german.normal[i];
     Press(kMainBlock[i], Symbol(german, i), upper, KMOD_CAPS);
   }
   // A user whose Caps Lock was on before the window opened: X types capitals, the headless
@@ -200,8 +249,8 @@ TEST_F(KeyRoundTripTest, RecordedLinesNameTheCharacterOnlyWhereTheLayoutDiffers)
     modexkit::host::FlushInputRecord();
     std::vector<std::string> downs;
     for (const std::string& l : keytrip::Recorded())
-      if (l.rfind("down ", 0) == 0 && l.find("Shift") == std::string::npos && l.find("Ctrl") == std::string::npos &&
-          l.find("AltGr") == std::string::npos)
+      if (l.rfind("down ", 0) == 0 && l.find("Shift") == std::string::npos &&
+          l.find("Ctrl") == std::string::npos && l.find("AltGr") == std::string::npos)
         downs.push_back(l);
     EXPECT_EQ(downs, std::vector<std::string>{c.line});
     ExpectSameWire();

@@ -33,8 +33,10 @@ class StoredPng : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
-    else std::fprintf(stderr, "the test's files are kept in %s\n", dir.c_str());
+    if (!HasFailure())
+      fs::remove_all(dir);
+    else
+      std::fprintf(stderr, "the test's files are kept in %s\n", dir.c_str());
   }
   fs::path dir;
 };
@@ -58,7 +60,8 @@ TEST_F(StoredPng, EveryPictureReadsBackThroughLibpngAndItsOwnReader) {
     for (uint8_t& b : rgb) b = uint8_t(random());
     const std::vector<uint8_t> png = host::StoredPng(s.w, s.h, rgb);
     const fs::path path = dir / "p.png";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     int w = 0, h = 0;
     std::vector<uint8_t> back;
     ASSERT_TRUE(host::ReadPng(path.string(), w, h, back)) << "libpng refuses it";
@@ -81,7 +84,8 @@ TEST_F(StoredPng, ItsReaderRefusesCompressedDamagedAndCutFiles) {
   int w = 0, h = 0;
   std::vector<uint8_t> back;
   errno = 0;
-  EXPECT_FALSE(host::ReadStoredPng(ReadBytes(compressed), w, h, back)) << "libpng's deflate is not stored blocks";
+  EXPECT_FALSE(host::ReadStoredPng(ReadBytes(compressed), w, h, back))
+      << "libpng's deflate is not stored blocks";
   EXPECT_EQ(errno, ENOTSUP);
 
   const std::vector<uint8_t> good = host::StoredPng(64, 64, rgb);

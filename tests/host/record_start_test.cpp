@@ -88,7 +88,8 @@ TEST(RecordStart, TheSeedAndTheClockOfTheStartAsTheirLinesSayThem) {
 TEST(RecordStart, ARecordingReadsBackAsTheRunItWroteDown) {
   const std::string dir = ScratchDir("q7_record_file");
   const std::string path = dir + "run.txt";
-  std::ofstream(path) << "an older file, longer than the recording that replaces it\n" << std::string(4000, 'x');
+  std::ofstream(path) << "an older file, longer than the recording that replaces it\n"
+                      << std::string(4000, 'x');
   std::string error;
   ASSERT_TRUE(host::StartRecording(path, error)) << error;
   host::RecordStart(77, 6000);
@@ -107,8 +108,9 @@ TEST(RecordStart, ARecordingReadsBackAsTheRunItWroteDown) {
   EXPECT_TRUE(host::FinishRecording());
   EXPECT_TRUE(host::FinishRecording()) << "nothing left to finish";
   const std::vector<std::string> lines = Lines(ReadText(path));
-  const std::vector<std::string> want = {Header(path),      "0 seed 77",     "0 clock 00:01:00.00", "14.286 down F10",
-                                         "28.572 up F10",   "1000 mouse 319 199 left", "1000.001 end"};
+  const std::vector<std::string> want = {Header(path),      "0 seed 77",     "0 clock 00:01:00.00",
+                                         "14.286 down F10", "28.572 up F10", "1000 mouse 319 199 left",
+                                         "1000.001 end"};
   EXPECT_EQ(lines, want);
   const host::ScriptParse p = host::ParseScript(ReadText(path));
   ASSERT_EQ(p.error, "");
@@ -145,13 +147,14 @@ TEST(RecordStart, AWriteThatFailsAtAnyByteLeavesTheLastWholeLine) {
   const std::string whole = ReadText(path);
   ASSERT_EQ(Lines(whole).size(), 8u) << whole;
 
-  const std::string said = std::string(host::ProgramName()) + ": could not write the recording " + path + ": " +
-                           std::strerror(EFBIG) + "; it ends after its last whole line\n";
+  const std::string said = std::string(host::ProgramName()) + ": could not write the recording " + path +
+                           ": " + std::strerror(EFBIG) + "; it ends after its last whole line\n";
   for (size_t limit = 0; limit <= whole.size(); ++limit) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const ChildResult child = RunInChild(record, rlim_t(limit));
     size_t kept = 0;  // the end of the last line that fits
-    for (size_t end = whole.find('\n'); end != std::string::npos && end < limit; end = whole.find('\n', end + 1))
+    for (size_t end = whole.find('\n'); end != std::string::npos && end < limit;
+         end = whole.find('\n', end + 1))
       kept = end + 1;
     ASSERT_EQ(ReadText(path), whole.substr(0, kept));
     if (limit == whole.size()) {

@@ -35,11 +35,11 @@ class SameFile : public ::testing::Test {
     fs::create_symlink("file", "soft");
     fs::create_symlink("soft", "soft2");
     fs::create_symlink(dir_ + "file", "soft-absolute");
-    fs::create_symlink(".", "here");               // a folder reached through a link
+    fs::create_symlink(".", "here");  // a folder reached through a link
     fs::create_symlink("sub/deeper", "deep-link");
-    fs::create_symlink("new", "dangling");          // points at a name still to be made
+    fs::create_symlink("new", "dangling");  // points at a name still to be made
     fs::create_symlink("dangling", "dangling2");
-    fs::create_symlink("../new2", "sub/up");        // relative to the link's own folder
+    fs::create_symlink("../new2", "sub/up");  // relative to the link's own folder
     fs::create_symlink(dir_ + "new3", "dangling-absolute");
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
   }

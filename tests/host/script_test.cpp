@@ -68,15 +68,24 @@ struct NumberCase {
 // Mouse positions 0..32767, wheel steps -32767..32767: at, inside and outside each end.
 TEST(ScriptLimits, MousePositionsAndWheelStepsAtTheirEnds) {
   const NumberCase cases[] = {
-      {"mouse 0 0", true, 0, 0},          {"mouse 1 1", true, 1, 1},
-      {"mouse 32767 32767", true, 32767, 32767}, {"mouse 32766 0", true, 32766, 0},
-      {"mouse 32768 0", false, 0, 0},     {"mouse 0 32768", false, 0, 0},
-      {"mouse -1 0", false, 0, 0},        {"mouse 0 -1", false, 0, 0},
-      {"mouse 1.5 0", false, 0, 0},       {"mouse 0 0 left right", false, 0, 0},
-      {"wheel 1", true, 1, 0},            {"wheel -1", true, -1, 0},
-      {"wheel 0", true, 0, 0},            {"wheel 32767", true, 32767, 0},
-      {"wheel -32767", true, -32767, 0},  {"wheel 32768", false, 0, 0},
-      {"wheel -32768", false, 0, 0},      {"wheel +", false, 0, 0},
+      {"mouse 0 0", true, 0, 0},
+      {"mouse 1 1", true, 1, 1},
+      {"mouse 32767 32767", true, 32767, 32767},
+      {"mouse 32766 0", true, 32766, 0},
+      {"mouse 32768 0", false, 0, 0},
+      {"mouse 0 32768", false, 0, 0},
+      {"mouse -1 0", false, 0, 0},
+      {"mouse 0 -1", false, 0, 0},
+      {"mouse 1.5 0", false, 0, 0},
+      {"mouse 0 0 left right", false, 0, 0},
+      {"wheel 1", true, 1, 0},
+      {"wheel -1", true, -1, 0},
+      {"wheel 0", true, 0, 0},
+      {"wheel 32767", true, 32767, 0},
+      {"wheel -32767", true, -32767, 0},
+      {"wheel 32768", false, 0, 0},
+      {"wheel -32768", false, 0, 0},
+      {"wheel +", false, 0, 0},
   };
   for (const NumberCase& c : cases) {
     const host::ScriptParse p = host::ParseScript("5 " + c.line + "\n");
@@ -93,8 +102,11 @@ TEST(ScriptLimits, MousePositionsAndWheelStepsAtTheirEnds) {
   const struct {
     const char* word;
     bool left, right;
-  } buttons[] = {{"", false, false}, {" none", false, false}, {" left", true, false},
-                 {" right", false, true}, {" both", true, true}};
+  } buttons[] = {{"", false, false},
+                 {" none", false, false},
+                 {" left", true, false},
+                 {" right", false, true},
+                 {" both", true, true}};
   for (const auto& b : buttons) {
     const host::ScriptParse p = host::ParseScript(std::string("1 mouse 2 3") + b.word + "\n");
     ASSERT_EQ(p.events.size(), 1u) << b.word;
@@ -109,7 +121,7 @@ TEST(ScriptLimits, SeedAndClockAtTheirEnds) {
     const char* line;
     bool ok;
     uint32_t value;
-  } seeds[] = {{"0", true, 0}, {"1", true, 1}, {"4294967295", true, 4294967295u},
+  } seeds[] = {{"0", true, 0},           {"1", true, 1},   {"4294967295", true, 4294967295u},
                {"4294967296", false, 0}, {"-1", false, 0}, {"1x", false, 0}};
   for (const auto& s : seeds) {
     const host::ScriptParse p = host::ParseScript(std::string("0 seed ") + s.line + "\n");
@@ -124,13 +136,11 @@ TEST(ScriptLimits, SeedAndClockAtTheirEnds) {
     bool ok;
     uint32_t centis;
   } clocks[] = {
-      {"00:00:00.00", true, 0},          {"00:00:00.01", true, 1},
-      {"00:00:01.00", true, 100},        {"00:01:00.00", true, 6000},
-      {"01:00:00.00", true, 360000},     {"23:59:59.99", true, 8639999},
-      {"12:34:56.78", true, 4529678},    {"24:00:00.00", false, 0},
-      {"23:60:00.00", false, 0},         {"23:00:60.00", false, 0},
-      {"00:00:00.100", false, 0},        {"0:00:00.00", false, 0},
-      {"00:00:00.0", false, 0},          {"00-00-00.00", false, 0},
+      {"00:00:00.00", true, 0},       {"00:00:00.01", true, 1},      {"00:00:01.00", true, 100},
+      {"00:01:00.00", true, 6000},    {"01:00:00.00", true, 360000}, {"23:59:59.99", true, 8639999},
+      {"12:34:56.78", true, 4529678}, {"24:00:00.00", false, 0},     {"23:60:00.00", false, 0},
+      {"23:00:60.00", false, 0},      {"00:00:00.100", false, 0},    {"0:00:00.00", false, 0},
+      {"00:00:00.0", false, 0},       {"00-00-00.00", false, 0},
   };
   for (const auto& c : clocks) {
     const host::ScriptParse p = host::ParseScript(std::string("0 clock ") + c.clock + "\n");
@@ -177,8 +187,7 @@ TEST(ScriptLimits, ErrorQuotesAtMost24BytesOfAToken) {
 
 // Events of one time keep the order of their lines; later lines may come earlier in time.
 TEST(ScriptLimits, EqualTimesKeepTheirLineOrder) {
-  const host::ScriptParse p =
-      host::ParseScript("2 key c\n1 key a\n1.000 key b\n0.999 key z\n1.001 key d\n");
+  const host::ScriptParse p = host::ParseScript("2 key c\n1 key a\n1.000 key b\n0.999 key z\n1.001 key d\n");
   ASSERT_EQ(p.error, "");
   std::string order;
   for (const host::ScriptEvent& e : p.events) order += e.key.name;
@@ -199,9 +208,16 @@ TEST(Recorder, TimesAreWrittenSoThatTheyReadBackToTheMicrosecond) {
   const struct {
     uint64_t micros;
     const char* text;
-  } cases[] = {{0, "0"},           {1, "0.001"},        {10, "0.010"},     {999, "0.999"},
-               {1000, "1"},        {1001, "1.001"},     {1500, "1.500"},   {14286, "14.286"},
-               {86399999999, "86399999.999"},           {86400000000, "86400000"}};
+  } cases[] = {{0, "0"},
+               {1, "0.001"},
+               {10, "0.010"},
+               {999, "0.999"},
+               {1000, "1"},
+               {1001, "1.001"},
+               {1500, "1.500"},
+               {14286, "14.286"},
+               {86399999999, "86399999.999"},
+               {86400000000, "86400000"}};
   host::ScriptEvent end;
   end.action = host::ScriptAction::End;
   for (const auto& c : cases) {

@@ -52,8 +52,8 @@ std::vector<int16_t> ReadWav(const std::string& path) {
     const uint32_t size = Le32(b, at + 4);
     if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
       fmt = true;
-      EXPECT_EQ(Le16(b, at + 8), 1);       // PCM
-      EXPECT_EQ(Le16(b, at + 10), 1);      // mono
+      EXPECT_EQ(Le16(b, at + 8), 1);   // PCM
+      EXPECT_EQ(Le16(b, at + 10), 1);  // mono
       EXPECT_EQ(Le32(b, at + 12), 48000u);
       EXPECT_EQ(Le16(b, at + 22), 16);
     } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
@@ -116,9 +116,7 @@ class Speaker : public ::testing::Test {
     zfbios::ResetInputUnit();
     ASSERT_TRUE(modexkit::host::StartAudioFile(path_));
   }
-  void TearDown() override {
-    platform::SetHostLink(nullptr);
-  }
+  void TearDown() override { platform::SetHostLink(nullptr); }
 
   // Emulated time passes frame by frame with a safe point at each, as a host moves it; the
   // port writes between fall in the middle of frames.
@@ -144,14 +142,22 @@ class Speaker : public ::testing::Test {
     for (const Step& s : steps) {
       RunTo(Micros(s.ms));
       switch (s.what) {
-        case Do::Tone: Tone(s.value); break;
+        case Do::Tone:
+          Tone(s.value);
+          break;
         case Do::Count:  // a new count alone: the mode and the byte order stay
           platform::OutB(0x42, uint8_t(s.value));
           platform::OutB(0x42, uint8_t(s.value >> 8));
           break;
-        case Do::Bits: Bits(uint8_t(s.value)); break;
-        case Do::UnitOn: zfbios::SpeakerSwitch(true); break;
-        case Do::UnitOff: zfbios::SpeakerSwitch(false); break;
+        case Do::Bits:
+          Bits(uint8_t(s.value));
+          break;
+        case Do::UnitOn:
+          zfbios::SpeakerSwitch(true);
+          break;
+        case Do::UnitOff:
+          zfbios::SpeakerSwitch(false);
+          break;
       }
     }
   }
@@ -167,13 +173,19 @@ class Speaker : public ::testing::Test {
 
 TEST_F(Speaker, PitchAndOnOffTimesFollowTheCountAndTheGateBits) {
   const std::vector<Case> cases = {
-      {"A 440 Hz", {{0, Do::Tone, 2711}, {123.4, Do::Bits, 3}, {623.4, Do::Bits, 0}}, {{123.4, 623.4, kClockHz / 2711}}},
+      {"A 440 Hz",
+       {{0, Do::Tone, 2711}, {123.4, Do::Bits, 3}, {623.4, Do::Bits, 0}},
+       {{123.4, 623.4, kClockHz / 2711}}},
       {"count 0 is 65536",
        {{0, Do::Tone, 0}, {100.7, Do::Bits, 3}, {1600.3, Do::Bits, 0}},
        {{100.7, 1600.3, kClockHz / 65536}},
        1700},
-      {"1 kHz", {{0, Do::Tone, 1193}, {33.3, Do::Bits, 3}, {333.3, Do::Bits, 0}}, {{33.3, 333.3, kClockHz / 1193}}},
-      {"8 kHz", {{0, Do::Tone, 149}, {40.1, Do::Bits, 3}, {90.2, Do::Bits, 0}}, {{40.1, 90.2, kClockHz / 149}}},
+      {"1 kHz",
+       {{0, Do::Tone, 1193}, {33.3, Do::Bits, 3}, {333.3, Do::Bits, 0}},
+       {{33.3, 333.3, kClockHz / 1193}}},
+      {"8 kHz",
+       {{0, Do::Tone, 149}, {40.1, Do::Bits, 3}, {90.2, Do::Bits, 0}},
+       {{40.1, 90.2, kClockHz / 149}}},
       // A count of 1 holds OUT high: the cone is pushed out and stays there.
       {"count 1", {{0, Do::Tone, 1}, {200.5, Do::Bits, 3}, {400.9, Do::Bits, 0}}, {{200.5, 400.9, 0}}},
       // 596591 Hz: nothing of it is a tone one can hear.

@@ -58,56 +58,117 @@ TEST(StatsCounters, EverySituationCountsWhatHappenedInIt) {
       {"flips on time",
        host::FrameClock::Real,
        {{R::Frame, 1, 8}, {R::Frame, 1.125, 8}, {R::Frame, 1.25, 8}, {R::Frame, 1.375, 8}},
-       4, 0, 0, 0, 0},
+       4,
+       0,
+       0,
+       0,
+       0},
       {"a repaint of the flipped frame",
        host::FrameClock::Real,
        {{R::Frame, 1, 8}, {R::Present, 0.01, 0}, {R::PresentAgain, 0.01, 0}},
-       1, 0, 1, 2, 0},
+       1,
+       0,
+       1,
+       2,
+       0},
       {"repaints of a changed screen, no flip",
        host::FrameClock::Real,
        {{R::Present, 0.01, 0}, {R::Present, 0.01, 0}, {R::Present, 0.01, 0}},
-       0, 0, 0, 3, -1},
+       0,
+       0,
+       0,
+       3,
+       -1},
       {"a still screen repainted as it was, no flip",
        host::FrameClock::Real,
        {{R::Present, 0.01, 0}, {R::PresentAgain, 0.01, 0}, {R::PresentAgain, 0.01, 0}},
-       0, 0, 2, 3, -1},
+       0,
+       0,
+       2,
+       3,
+       -1},
       // A window waiting on a screen it never flips still paces, and may stall.
       {"a stall with no flip",
        host::FrameClock::Real,
        {{R::Present, 0.01, 0}, {R::PaceRestart, 0, 0}, {R::PaceRestart, 0, 0}},
-       0, 0, 0, 1, 2},
+       0,
+       0,
+       0,
+       1,
+       2},
       {"a repaint again between flips",
        host::FrameClock::Real,
-       {{R::Frame, 1, 8}, {R::PresentAgain, 0.01, 0}, {R::PresentAgain, 0.01, 0}, {R::Frame, 1.125, 8},
+       {{R::Frame, 1, 8},
+        {R::PresentAgain, 0.01, 0},
+        {R::PresentAgain, 0.01, 0},
+        {R::Frame, 1.125, 8},
         {R::PresentAgain, 0.01, 0}},
-       2, 0, 3, 3, 0},
+       2,
+       0,
+       3,
+       3,
+       0},
       {"late after a stall, then on time",
        host::FrameClock::Real,
-       {{R::Frame, 1, 8}, {R::Frame, 1.125, 8}, {R::Frame, 1.5, 8}, {R::Frame, 1.625, 8}, {R::PaceRestart, 0, 0}},
-       4, 1, 0, 0, 1},
-      {"exactly 1.5 periods is not late", host::FrameClock::Emulated, {{R::Frame, 1, 8}, {R::Frame, 1.1875, 8}},
-       2, 0, 0, 0, -1},
+       {{R::Frame, 1, 8},
+        {R::Frame, 1.125, 8},
+        {R::Frame, 1.5, 8},
+        {R::Frame, 1.625, 8},
+        {R::PaceRestart, 0, 0}},
+       4,
+       1,
+       0,
+       0,
+       1},
+      {"exactly 1.5 periods is not late",
+       host::FrameClock::Emulated,
+       {{R::Frame, 1, 8}, {R::Frame, 1.1875, 8}},
+       2,
+       0,
+       0,
+       0,
+       -1},
       {"late twice in a row",
        host::FrameClock::Emulated,
        {{R::Frame, 0, 8}, {R::Frame, 0.25, 8}, {R::Frame, 0.5, 8}},
-       3, 2, 0, 0, -1},
+       3,
+       2,
+       0,
+       0,
+       -1},
       {"the first frame is never late, however long after the start",
        host::FrameClock::Emulated,
        {{R::Frame, 1000, 8}},
-       1, 0, 0, 0, -1},
+       1,
+       0,
+       0,
+       0,
+       -1},
       // A mode change: the refresh of the frame that came decides.
       {"to a slower mode: one of its periods is on time",
        host::FrameClock::Emulated,
        {{R::Frame, 1, 8}, {R::Frame, 1.125, 8}, {R::Frame, 1.375, 4}, {R::Frame, 1.625, 4}},
-       4, 0, 0, 0, -1},
+       4,
+       0,
+       0,
+       0,
+       -1},
       {"to a faster mode: one period of the old one is late",
        host::FrameClock::Emulated,
        {{R::Frame, 1, 4}, {R::Frame, 1.25, 4}, {R::Frame, 1.5, 16}, {R::Frame, 1.5625, 16}},
-       4, 1, 0, 0, -1},
+       4,
+       1,
+       0,
+       0,
+       -1},
       {"a frame with no refresh known is never late",
        host::FrameClock::Real,
        {{R::Frame, 1, 8}, {R::Frame, 9, 0}},
-       2, 0, 0, 0, 0},
+       2,
+       0,
+       0,
+       0,
+       0},
   };
   host::SetStatsWanted(true);
   for (const Situation& s : situations) {
@@ -122,10 +183,18 @@ TEST(StatsCounters, EverySituationCountsWhatHappenedInIt) {
     stats.Start();
     for (const Report& r : s.reports) {
       switch (r.kind) {
-        case Report::Frame: stats.FrameShown(r.seconds, r.refreshHz, s.clock); break;
-        case Report::Present: stats.Presented(r.seconds, false); break;
-        case Report::PresentAgain: stats.Presented(r.seconds, true); break;
-        case Report::PaceRestart: stats.PaceRestarted(); break;
+        case Report::Frame:
+          stats.FrameShown(r.seconds, r.refreshHz, s.clock);
+          break;
+        case Report::Present:
+          stats.Presented(r.seconds, false);
+          break;
+        case Report::PresentAgain:
+          stats.Presented(r.seconds, true);
+          break;
+        case Report::PaceRestart:
+          stats.PaceRestarted();
+          break;
       }
     }
     const std::string block = stats.Block("q7", "window", 2);
@@ -135,7 +204,8 @@ TEST(StatsCounters, EverySituationCountsWhatHappenedInIt) {
     if (s.presents > 0)
       EXPECT_NE(block.find(", " + std::to_string(s.presents) + " presents\n"), std::string::npos) << block;
     else
-      EXPECT_NE(block.find("presenting: none (nothing was presented to a screen)\n"), std::string::npos) << block;
+      EXPECT_NE(block.find("presenting: none (nothing was presented to a screen)\n"), std::string::npos)
+          << block;
     EXPECT_EQ(Count(block, "pace started anew after a stall"), s.restarts) << block;
     EXPECT_EQ(block.find("frame interval: none") != std::string::npos, s.frames < 2) << block;
   }
@@ -184,7 +254,8 @@ TEST(StatsCounters, TheHeadlessHostReportsEveryFlipOnItsEmulatedClock) {
   EXPECT_EQ(Count(block, kLate), 0) << block;
   EXPECT_NEAR(IntervalMs(block, "max"), 1e3 / kMode13Hz, 0.0015) << block;
   EXPECT_NEAR(IntervalMs(block, "p50"), 1e3 / kMode13Hz, 0.0015) << block;
-  EXPECT_NE(block.find("frame interval, emulated time (this run is not paced by real time)"), std::string::npos);
+  EXPECT_NE(block.find("frame interval, emulated time (this run is not paced by real time)"),
+            std::string::npos);
   EXPECT_EQ(Count(block, kAgain), 0);
   EXPECT_NE(block.find("presenting: none"), std::string::npos) << "headless presents nothing";
   EXPECT_EQ(block.find("pace started anew"), std::string::npos) << "no real pace headless";

@@ -95,10 +95,12 @@ TEST(Stats, TheBlockSumsPresentsAndCaptures) {
            "q7: stats: window run\n",
            "q7: stats: frames shown: 4\n",
            "q7: stats: emulated time: 0.750 s\n",
-           "q7: stats: frame interval, real time, ms: mean 250.000 p50 250.000 p95 250.000 p99 250.000 max 250.000\n",
+           "q7: stats: frame interval, real time, ms: mean 250.000 p50 250.000 p95 250.000 p99 250.000 max "
+           "250.000\n",
            "q7: stats: frames presented more than once: 1\n",
            "q7: stats: presenting: 1.000 s in all, 200.000 ms per present, 5 presents\n",
-           "q7: stats: capture: 4 frames, processor time per frame 1.000 ms on the program's thread, 4.000 ms on the "
+           "q7: stats: capture: 4 frames, processor time per frame 1.000 ms on the program's thread, 4.000 "
+           "ms on the "
            "encoder's\n",
            "q7: stats: pace started anew after a stall: 1 times\n",
        })
@@ -115,7 +117,8 @@ TEST(Stats, NothingIsKeptWithoutTheOption) {
   stats.Presented(1, true);
   const std::string block = stats.Block("q7", "headless", 0);
   EXPECT_NE(block.find("frames shown: 0\n"), std::string::npos) << block;
-  EXPECT_NE(block.find("late frames (more than 1.5 refresh periods after the one before): 0\n"), std::string::npos);
+  EXPECT_NE(block.find("late frames (more than 1.5 refresh periods after the one before): 0\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -72,8 +72,21 @@ TEST(WavCut, AFailedWriteKeepsTheWholeSamplesBeforeItWithAHeaderThatCountsThem) 
   ASSERT_EQ(data, 2 * 4800u) << "100 ms at 48000 Hz";
   const size_t perFrame = 2 * (kFrameMicros * 48000 / 1000000);  // about what one safe point writes
 
-  const size_t limits[] = {0,   1,   43,  44,  45,  46,  47, 44 + perFrame - 1, 44 + perFrame, 44 + perFrame + 1,
-                           44 + 2001, 44 + 2002, whole.size() - 2, whole.size() - 1, whole.size()};
+  const size_t limits[] = {0,
+                           1,
+                           43,
+                           44,
+                           45,
+                           46,
+                           47,
+                           44 + perFrame - 1,
+                           44 + perFrame,
+                           44 + perFrame + 1,
+                           44 + 2001,
+                           44 + 2002,
+                           whole.size() - 2,
+                           whole.size() - 1,
+                           whole.size()};
   for (const size_t limit : limits) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     ::unlink(path.c_str());
@@ -89,7 +102,8 @@ TEST(WavCut, AFailedWriteKeepsTheWholeSamplesBeforeItWithAHeaderThatCountsThem) 
     EXPECT_EQ(Le32(cut, 4), 36 + kept) << "RIFF size";
     EXPECT_EQ(Le32(cut, 40), kept) << "data size";
     EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + 4, whole.begin()));
-    EXPECT_TRUE(std::equal(cut.begin() + 8, cut.begin() + 40, whole.begin() + 8)) << "the format as in the whole";
+    EXPECT_TRUE(std::equal(cut.begin() + 8, cut.begin() + 40, whole.begin() + 8))
+        << "the format as in the whole";
     EXPECT_TRUE(std::equal(cut.begin() + 44, cut.end(), whole.begin() + 44)) << "the samples before the cut";
     if (limit >= whole.size()) {
       EXPECT_EQ(child.exitCode, 0);

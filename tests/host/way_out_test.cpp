@@ -84,8 +84,8 @@ std::vector<std::string> Said(const Outcome& o) {
 }
 
 struct GifRead {
-  int images = -1;       // -1: giflib could not read it whole
-  int hundredths = 0;    // the frames' delays added up
+  int images = -1;     // -1: giflib could not read it whole
+  int hundredths = 0;  // the frames' delays added up
 };
 GifRead ReadGif(const std::string& path) {
   GifRead r;
@@ -129,7 +129,8 @@ void CheckOutputs(const std::string& dir, std::vector<std::string>& baseline) {
   EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
   EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
   EXPECT_NEAR(double(wav.size() - 44) / 2 / 48.0, endMs, 1 / 48.0);
-  EXPECT_TRUE(std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c != 0; })) << "the tone is in the file";
+  EXPECT_TRUE(std::any_of(wav.begin() + 44, wav.end(), [](char c) { return c != 0; }))
+      << "the tone is in the file";
 
   const std::string gif = ReadBytes(dir + "run.gif");
   ASSERT_FALSE(gif.empty());
@@ -162,8 +163,8 @@ TEST(WayOut, EveryWayOutEndsEveryOutputWhole) {
     SCOPED_TRACE(w.name);
     const std::string dir = ScratchDir(std::string("q7_way_out_") + w.name);
     const Outcome o = RunWayOut(dir, w.name,
-                                {"--headless", "--seed", "1", "--screenshot", "shot.png", "--record", "rec.txt",
-                                 "--audio", "run.wav", "--capture", "run.gif"});
+                                {"--headless", "--seed", "1", "--screenshot", "shot.png", "--record",
+                                 "rec.txt", "--audio", "run.wav", "--capture", "run.gif"});
     EXPECT_EQ(o.exitCode, w.exitCode);
     EXPECT_EQ(o.errLines, w.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{w.said});
     CheckOutputs(dir, baseline);
@@ -191,7 +192,8 @@ TEST(WayOut, TheExitCodeIsTheProgramsOwnAndTheEndIsSaidOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
     const std::string dir = ScratchDir(std::string("q7_way_out_full_") + c.way);
-    const Outcome o = RunWayOut(dir, c.way, {"--headless", "--seed", "1", "--screenshot", "/dev/full", "--stats"});
+    const Outcome o =
+        RunWayOut(dir, c.way, {"--headless", "--seed", "1", "--screenshot", "/dev/full", "--stats"});
     EXPECT_EQ(o.exitCode, c.exitCode);
     EXPECT_EQ(Said(o), c.said);
     const long blocks = std::count(o.errLines.begin(), o.errLines.end(), "way_out: stats: headless run");

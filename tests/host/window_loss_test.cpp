@@ -43,7 +43,6 @@ std::string ReadText(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-
 // The window's side, in the process the test below starts.
 TEST(WindowLoss, TheWindowsSide) {
   if (!std::getenv(kWay)) GTEST_SKIP() << "runs in the processes of the test below";
@@ -126,8 +125,8 @@ TEST(WindowLoss, ADestroyedOrKilledWindowOrAKilledServerIsALostDisplayAndAQuit) 
       return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
     };
     EXPECT_TRUE(WaitFor([&] { return fs::exists(ready) || ended(); })) << "the window did not come up";
-    const std::string window =
-        Command(x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    const std::string window = Command(x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " +
+                                       std::to_string(pid) + " 2>/dev/null");
     EXPECT_NE(std::strtoul(window.c_str(), nullptr, 10), 0ul) << "no window of the process";
     const std::string id = std::to_string(std::strtoul(window.c_str(), nullptr, 10));
     const std::string w = way;
@@ -135,7 +134,8 @@ TEST(WindowLoss, ADestroyedOrKilledWindowOrAKilledServerIsALostDisplayAndAQuit) 
     if (w == "kill") Command(x.Env() + "xdotool windowkill " + id);
     if (w == "server") x.Kill();
     int status = -1;
-    const bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
+    const bool done =
+        WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
     if (!done) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);

@@ -34,7 +34,8 @@ TEST_F(ImportTest, EveryComponentValueReachesTheDacRounded) {
       const uint8_t value = sheet[(frame / 2) * 256 + (frame % 2) * 128 + x % 128];
       for (int ch = 0; ch < 3; ++ch) {
         const int c = ch == y ? Nearest6(x) : 0;
-        ASSERT_EQ(dac[value * 3 + ch], uint8_t(c * 4 + c / 16)) << "component " << y << " value " << x << " channel " << ch;
+        ASSERT_EQ(dac[value * 3 + ch], uint8_t(c * 4 + c / 16))
+            << "component " << y << " value " << x << " channel " << ch;
       }
     }
 }
@@ -62,9 +63,9 @@ mxi::Picture PictureOf(const std::vector<Counted>& colours) {
 struct CutCase {
   const char* name;
   std::vector<Counted> colours;
-  int room;                        // colours besides the background (--colours room+1)
-  std::vector<uint8_t> palette;    // 6-bit, the background first
-  std::vector<uint8_t> values;     // one a colour, in the order given
+  int room;                      // colours besides the background (--colours room+1)
+  std::vector<uint8_t> palette;  // 6-bit, the background first
+  std::vector<uint8_t> values;   // one a colour, in the order given
 };
 
 class MedianCut : public ::testing::TestWithParam<CutCase> {};
@@ -82,7 +83,8 @@ TEST_P(MedianCut, BoxesAndTheirWeightedMeans) {
   size_t at = 0;
   for (const Counted& k : c.colours) {
     values.push_back(got.values[0][at]);
-    for (int i = 0; i < k.pixels; ++i) EXPECT_EQ(got.values[0][at + size_t(i)], values.back()) << k.r << "," << k.g;
+    for (int i = 0; i < k.pixels; ++i)
+      EXPECT_EQ(got.values[0][at + size_t(i)], values.back()) << k.r << "," << k.g;
     at += size_t(k.pixels);
   }
   EXPECT_EQ(values, c.values);
@@ -92,19 +94,35 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MedianCut,
     ::testing::Values(
         // The cut falls where half the pixels are passed: the five of red 10 alone.
-        CutCase{"weightedMedian", {{10, 5, 5, 5}, {20, 5, 5, 1}, {30, 5, 5, 1}}, 2,
-                {0, 0, 0, 10, 5, 5, 25, 5, 5}, {1, 2, 2}},
+        CutCase{"weightedMedian",
+                {{10, 5, 5, 5}, {20, 5, 5, 1}, {30, 5, 5, 1}},
+                2,
+                {0, 0, 0, 10, 5, 5, 25, 5, 5},
+                {1, 2, 2}},
         // Then the box that spans most splits again; boxes keep the order they were made in.
-        CutCase{"secondCut", {{10, 5, 5, 5}, {20, 5, 5, 1}, {30, 5, 5, 1}, {31, 5, 5, 1}}, 3,
-                {0, 0, 0, 10, 5, 5, 25, 5, 5, 31, 5, 5}, {1, 2, 2, 3}},
+        CutCase{"secondCut",
+                {{10, 5, 5, 5}, {20, 5, 5, 1}, {30, 5, 5, 1}, {31, 5, 5, 1}},
+                3,
+                {0, 0, 0, 10, 5, 5, 25, 5, 5, 31, 5, 5},
+                {1, 2, 2, 3}},
         // Two boxes that span as much: the one made first splits, and its upper part is the last box.
-        CutCase{"tieToTheFirstBox", {{10, 5, 5, 1}, {14, 5, 5, 1}, {50, 5, 5, 1}, {54, 5, 5, 1}}, 3,
-                {0, 0, 0, 10, 5, 5, 52, 5, 5, 14, 5, 5}, {1, 3, 2, 2}},
+        CutCase{"tieToTheFirstBox",
+                {{10, 5, 5, 1}, {14, 5, 5, 1}, {50, 5, 5, 1}, {54, 5, 5, 1}},
+                3,
+                {0, 0, 0, 10, 5, 5, 52, 5, 5, 14, 5, 5},
+                {1, 3, 2, 2}},
         // Along the widest channel (green here), not the first.
-        CutCase{"widestChannel", {{10, 10, 5, 1}, {12, 40, 5, 1}, {11, 50, 5, 1}}, 2,
-                {0, 0, 0, 11, 25, 5, 11, 50, 5}, {1, 1, 2}},
+        CutCase{"widestChannel",
+                {{10, 10, 5, 1}, {12, 40, 5, 1}, {11, 50, 5, 1}},
+                2,
+                {0, 0, 0, 11, 25, 5, 11, 50, 5},
+                {1, 1, 2}},
         // Blue, the last channel, when it spans most.
-        CutCase{"blueSpans", {{3, 3, 1, 2}, {4, 3, 60, 1}, {4, 3, 62, 1}}, 2, {0, 0, 0, 3, 3, 1, 4, 3, 61}, {1, 2, 2}},
+        CutCase{"blueSpans",
+                {{3, 3, 1, 2}, {4, 3, 60, 1}, {4, 3, 62, 1}},
+                2,
+                {0, 0, 0, 3, 3, 1, 4, 3, 61},
+                {1, 2, 2}},
         // One box: the mean of all, weighted by the pixels.
         CutCase{"oneBox", {{10, 5, 5, 3}, {30, 5, 5, 1}}, 1, {0, 0, 0, 15, 5, 5}, {1, 1}},
         // No room beside the background: everything opaque becomes it.

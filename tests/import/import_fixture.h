@@ -48,10 +48,14 @@ struct Png {
 
 inline int Channels(int type) {
   switch (type) {
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    default: return 1;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -65,7 +69,8 @@ inline void WritePng(const fs::path& file, const Png& p) {
   png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), p.depth, p.type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> entries;
-  for (size_t i = 0; i + 2 < p.plte.size(); i += 3) entries.push_back({p.plte[i], p.plte[i + 1], p.plte[i + 2]});
+  for (size_t i = 0; i + 2 < p.plte.size(); i += 3)
+    entries.push_back({p.plte[i], p.plte[i + 1], p.plte[i + 2]});
   if (!entries.empty()) png_set_PLTE(png, info, entries.data(), int(entries.size()));
   if (!p.trns.empty()) png_set_tRNS(png, info, p.trns.data(), int(p.trns.size()), nullptr);
   png_write_info(png, info);
@@ -96,7 +101,8 @@ inline Png Indexed(const Png& rgba) {
   std::vector<uint32_t> seen;
   for (size_t i = 0; i < rgba.pixels.size(); i += 4) {
     const bool clear = rgba.pixels[i + 3] < 128;
-    const uint32_t key = clear ? 0xFFFFFFFFu : uint32_t(rgba.pixels[i] << 16 | rgba.pixels[i + 1] << 8 | rgba.pixels[i + 2]);
+    const uint32_t key =
+        clear ? 0xFFFFFFFFu : uint32_t(rgba.pixels[i] << 16 | rgba.pixels[i + 1] << 8 | rgba.pixels[i + 2]);
     size_t k = 0;
     while (k < seen.size() && seen[k] != key) ++k;
     if (k == seen.size()) {
@@ -116,7 +122,8 @@ inline uint8_t Shown(uint8_t v) {
   return uint8_t(c * 4 + c / 16);
 }
 inline uint32_t ShownRgb(uint32_t rgb) {
-  return uint32_t(Shown(uint8_t(rgb >> 16))) << 16 | uint32_t(Shown(uint8_t(rgb >> 8))) << 8 | Shown(uint8_t(rgb));
+  return uint32_t(Shown(uint8_t(rgb >> 16))) << 16 | uint32_t(Shown(uint8_t(rgb >> 8))) << 8 |
+         Shown(uint8_t(rgb));
 }
 
 struct ToolRun {
@@ -139,12 +146,14 @@ struct ToolSetup {
 };
 
 // Runs the tool in `dir` with `args`, standard output and error caught.
-inline ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args, const ToolSetup& setup = {}) {
+inline ToolRun RunTool(const fs::path& dir, const std::vector<std::string>& args,
+                       const ToolSetup& setup = {}) {
   const fs::path out = dir / "tool.out", err = dir / "tool.err";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    const int o = open(setup.stdoutTo.empty() ? out.c_str() : setup.stdoutTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = open(setup.stdoutTo.empty() ? out.c_str() : setup.stdoutTo.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
@@ -222,7 +231,9 @@ class ImportTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
-  ToolRun Tool(const std::vector<std::string>& args, const ToolSetup& setup = {}) { return RunTool(dir_, args, setup); }
+  ToolRun Tool(const std::vector<std::string>& args, const ToolSetup& setup = {}) {
+    return RunTool(dir_, args, setup);
+  }
 
   fs::path dir_, saved_;
   platform::VirtualClock clock_;

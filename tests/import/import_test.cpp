@@ -35,7 +35,8 @@ constexpr uint32_t kBackground = 0x102030;
 uint8_t TileValue(int x, int y) {
   const uint32_t c = Tile(x, y);
   if ((c & 0xFF) == 0) return 255;
-  static const std::map<uint32_t, uint8_t> order = {{0xFF0000, 1}, {0x00FF00, 2}, {0x0000FF, 3}, {0xFFFFFF, 4}, {0xC8C8C8, 5}};
+  static const std::map<uint32_t, uint8_t> order = {
+      {0xFF0000, 1}, {0x00FF00, 2}, {0x0000FF, 3}, {0xFFFFFF, 4}, {0xC8C8C8, 5}};
   return order.at(c >> 8);
 }
 
@@ -84,8 +85,8 @@ TEST_P(RoundTrip, ScannedOutPictureShowsTheImportedPixels) {
   }
   WritePng(Path("tiles.png"), tiles);
   WritePng(Path("ship.png"), ship);
-  const ToolRun run = Tool({"--blocks", "tiles.png", "--sprite", "ship.png", "--hot", "3,4", "--background", "102030",
-                            "--out", "art.mxi"});
+  const ToolRun run = Tool({"--blocks", "tiles.png", "--sprite", "ship.png", "--hot", "3,4", "--background",
+                            "102030", "--out", "art.mxi"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
@@ -98,7 +99,8 @@ TEST_P(RoundTrip, ScannedOutPictureShowsTheImportedPixels) {
   for (int b = 0; b < 2; ++b)
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
-        ASSERT_EQ(blocks[b * 256 + y * 16 + x], TileValue(b * 16 + x, y)) << "block " << b << " (" << x << ", " << y << ")";
+        ASSERT_EQ(blocks[b * 256 + y * 16 + x], TileValue(b * 16 + x, y))
+            << "block " << b << " (" << x << ", " << y << ")";
   EXPECT_TRUE(std::all_of(blocks + 512, blocks + 65536, [](uint8_t v) { return v == 255; }));
   const torvel09::SpriteShape s = torvel09::ReadShape(torvel09::ShapeTable, 0);
   EXPECT_EQ(s.Image, 0);
@@ -124,12 +126,14 @@ TEST_P(RoundTrip, ScannedOutPictureShowsTheImportedPixels) {
       if (u >= 0 && u < 20 && v >= 0 && v < 10 && (Ship(u, v) & 0xFF)) want = Ship(u, v);
       const uint32_t rgb = (want & 0xFF) ? ShownRgb(want >> 8) : ShownRgb(kBackground);
       if (RgbAt(pic, x, y) != rgb && wrong++ < 5)
-        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << RgbAt(pic, x, y) << " instead of " << rgb;
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << RgbAt(pic, x, y) << " instead of "
+                      << rgb;
     }
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pngs, RoundTrip, ::testing::Values(PictureKind{"rgba", false}, PictureKind{"indexed", true}),
+INSTANTIATE_TEST_SUITE_P(Pngs, RoundTrip,
+                         ::testing::Values(PictureKind{"rgba", false}, PictureKind{"indexed", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Indexed pictures that share a palette keep their indices and their colours; transparent
@@ -137,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Pngs, RoundTrip, ::testing::Values(PictureKind{"rgba", 
 TEST_F(ImportTest, KeptIndicesAndTheirPalette) {
   Png p{16, 16, PNG_COLOR_TYPE_PALETTE, 4, {}, {}, {}};
   for (int i = 0; i < 256; ++i) p.pixels.push_back(uint8_t((i * 7) % 9));
-  for (int k = 0; k < 9; ++k) p.plte.insert(p.plte.end(), {uint8_t(k * 30), uint8_t(255 - k * 20), uint8_t(k * k)});
+  for (int k = 0; k < 9; ++k)
+    p.plte.insert(p.plte.end(), {uint8_t(k * 30), uint8_t(255 - k * 20), uint8_t(k * k)});
   p.trns = {255, 255, 255, 255, 255, 0};  // entry 5 transparent
   WritePng(Path("kept.png"), p);
   ASSERT_EQ(Tool({"--keep-indices", "--blocks", "kept.png", "--out", "kept.mxi"}).code, 0);
@@ -146,7 +151,8 @@ TEST_F(ImportTest, KeptIndicesAndTheirPalette) {
   zfmx2::GetPalette(before);
   ASSERT_EQ(modexkit::LoadImageFile("kept.mxi"), modexkit::kImagesOk);
   const uint8_t* block = At(torvel09::BlockMemory);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(block[i], p.pixels[size_t(i)] == 5 ? 255 : p.pixels[size_t(i)]) << i;
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(block[i], p.pixels[size_t(i)] == 5 ? 255 : p.pixels[size_t(i)]) << i;
   uint8_t dac[768];
   zfmx2::GetPalette(dac);
   for (int i = 0; i < 27; ++i) EXPECT_EQ(dac[i], Shown(p.plte[size_t(i)])) << "component " << i;
@@ -158,8 +164,8 @@ TEST_F(ImportTest, KeptIndicesAndTheirPalette) {
 TEST_F(ImportTest, CompiledCppOutputInstallsWhatTheFileLoads) {
   EXPECT_EQ(fixture_art_block_count, 2);
   EXPECT_EQ(fixture_art_shape_count, 4);
-  ASSERT_EQ(Tool({"--blocks", IMPORT_FIXTURE_PNG, "--sprite", IMPORT_FIXTURE_PNG, "--frame", "16x8", "--hot", "2,3",
-                  "--out", "same.mxi"})
+  ASSERT_EQ(Tool({"--blocks", IMPORT_FIXTURE_PNG, "--sprite", IMPORT_FIXTURE_PNG, "--frame", "16x8", "--hot",
+                  "2,3", "--out", "same.mxi"})
                 .code,
             0);
   struct Snapshot {
@@ -244,48 +250,100 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, Limits,
     ::testing::Values(
         LimitCase{"blocks256", {{"b.png", Flat(16, 16 * 256)}}, {"--blocks", "b.png"}, 0, "256 blocks"},
-        LimitCase{"blocks257", {{"b.png", Flat(16, 16 * 257)}}, {"--blocks", "b.png"}, 1, "b.png: its 257 blocks"},
-        LimitCase{"blocksTwoFiles256", {{"a.png", Flat(128, 256)}, {"b.png", Flat(16, 16 * 128)}},
-                  {"--blocks", "a.png", "--blocks", "b.png"}, 0, "256 blocks"},
-        LimitCase{"blocksTwoFiles257", {{"a.png", Flat(128, 256)}, {"b.png", Flat(16, 16 * 129)}},
-                  {"--blocks", "a.png", "--blocks", "b.png"}, 1, "b.png: its 129 blocks would end at block 256"},
-        LimitCase{"blocksNotSquares", {{"b.png", Flat(17, 16)}}, {"--blocks", "b.png"}, 1, "b.png: 17x16 is not"},
+        LimitCase{
+            "blocks257", {{"b.png", Flat(16, 16 * 257)}}, {"--blocks", "b.png"}, 1, "b.png: its 257 blocks"},
+        LimitCase{"blocksTwoFiles256",
+                  {{"a.png", Flat(128, 256)}, {"b.png", Flat(16, 16 * 128)}},
+                  {"--blocks", "a.png", "--blocks", "b.png"},
+                  0,
+                  "256 blocks"},
+        LimitCase{"blocksTwoFiles257",
+                  {{"a.png", Flat(128, 256)}, {"b.png", Flat(16, 16 * 129)}},
+                  {"--blocks", "a.png", "--blocks", "b.png"},
+                  1,
+                  "b.png: its 129 blocks would end at block 256"},
+        LimitCase{
+            "blocksNotSquares", {{"b.png", Flat(17, 16)}}, {"--blocks", "b.png"}, 1, "b.png: 17x16 is not"},
         LimitCase{"shape255Wide", {{"s.png", Flat(255, 1)}}, {"--sprite", "s.png"}, 0, "1 sheet rows"},
-        LimitCase{"shape256Wide", {{"s.png", Flat(256, 1)}}, {"--sprite", "s.png"}, 1, "s.png: a shape of 256x1"},
+        LimitCase{
+            "shape256Wide", {{"s.png", Flat(256, 1)}}, {"--sprite", "s.png"}, 1, "s.png: a shape of 256x1"},
         LimitCase{"shape255High", {{"s.png", Flat(1, 255)}}, {"--sprite", "s.png"}, 0, "255 sheet rows"},
-        LimitCase{"shape256High", {{"s.png", Flat(1, 256)}}, {"--sprite", "s.png"}, 1, "s.png: a shape of 1x256"},
-        LimitCase{"framesNotWhole", {{"s.png", Flat(12, 10)}}, {"--sprite", "s.png", "--frame", "5x5"}, 1,
+        LimitCase{
+            "shape256High", {{"s.png", Flat(1, 256)}}, {"--sprite", "s.png"}, 1, "s.png: a shape of 1x256"},
+        LimitCase{"framesNotWhole",
+                  {{"s.png", Flat(12, 10)}},
+                  {"--sprite", "s.png", "--frame", "5x5"},
+                  1,
                   "s.png: 12x10 is not a whole number of 5x5 frames"},
         // 16x16 frames: sixteen to a shelf of 16 rows; 256 of them fill the 256 rows exactly.
-        LimitCase{"sheetFull", {{"s.png", Flat(256, 256)}}, {"--sprite", "s.png", "--frame", "16x16"}, 0,
+        LimitCase{"sheetFull",
+                  {{"s.png", Flat(256, 256)}},
+                  {"--sprite", "s.png", "--frame", "16x16"},
+                  0,
                   "256 shapes, 256 sheet rows"},
-        LimitCase{"sheetOver", {{"s.png", Flat(16, 16 * 257)}}, {"--sprite", "s.png", "--frame", "16x16"}, 1,
+        LimitCase{"sheetOver",
+                  {{"s.png", Flat(16, 16 * 257)}},
+                  {"--sprite", "s.png", "--frame", "16x16"},
+                  1,
                   "s.png: frame 256 would need sheet rows up to 272"},
         // Images start on paragraphs: 240 + 16 columns share a shelf, 241 take 256 and push the next down.
-        LimitCase{"shelfShared", {{"a.png", Flat(240, 16)}, {"b.png", Flat(16, 16)}},
-                  {"--sprite", "a.png", "--sprite", "b.png"}, 0, "2 shapes, 16 sheet rows"},
-        LimitCase{"shelfFull", {{"a.png", Flat(241, 16)}, {"b.png", Flat(16, 16)}},
-                  {"--sprite", "a.png", "--sprite", "b.png"}, 0, "2 shapes, 32 sheet rows"},
+        LimitCase{"shelfShared",
+                  {{"a.png", Flat(240, 16)}, {"b.png", Flat(16, 16)}},
+                  {"--sprite", "a.png", "--sprite", "b.png"},
+                  0,
+                  "2 shapes, 16 sheet rows"},
+        LimitCase{"shelfFull",
+                  {{"a.png", Flat(241, 16)}, {"b.png", Flat(16, 16)}},
+                  {"--sprite", "a.png", "--sprite", "b.png"},
+                  0,
+                  "2 shapes, 32 sheet rows"},
         // A 17-pixel frame takes 32 columns: eight to a shelf, the ninth on the next.
-        LimitCase{"shelfOf17Wide", {{"s.png", Flat(17 * 8, 16)}}, {"--sprite", "s.png", "--frame", "17x16"}, 0,
+        LimitCase{"shelfOf17Wide",
+                  {{"s.png", Flat(17 * 8, 16)}},
+                  {"--sprite", "s.png", "--frame", "17x16"},
+                  0,
                   "8 shapes, 16 sheet rows"},
-        LimitCase{"shelfOf17WideAndOne", {{"s.png", Flat(17 * 9, 16)}}, {"--sprite", "s.png", "--frame", "17x16"}, 0,
+        LimitCase{"shelfOf17WideAndOne",
+                  {{"s.png", Flat(17 * 9, 16)}},
+                  {"--sprite", "s.png", "--frame", "17x16"},
+                  0,
                   "9 shapes, 32 sheet rows"},
-        LimitCase{"exact254", {{"c.png", Colourful(254)}}, {"--exact", "--sprite", "c.png"}, 0, "255 colours, 0 blocks"},
-        LimitCase{"exact255", {{"c.png", Colourful(255)}}, {"--exact", "--sprite", "c.png"}, 1,
+        LimitCase{"exact254",
+                  {{"c.png", Colourful(254)}},
+                  {"--exact", "--sprite", "c.png"},
+                  0,
+                  "255 colours, 0 blocks"},
+        LimitCase{"exact255",
+                  {{"c.png", Colourful(255)}},
+                  {"--exact", "--sprite", "c.png"},
+                  1,
                   "c.png: with it the pictures have 255 colours besides the background, more than the 254"},
-        LimitCase{"reduced255", {{"c.png", Colourful(255)}}, {"--sprite", "c.png"}, 0,
+        LimitCase{"reduced255",
+                  {{"c.png", Colourful(255)}},
+                  {"--sprite", "c.png"},
+                  0,
                   "255 colours (reduced from 255 besides the background)"},
-        LimitCase{"exactAcrossFiles", {{"a.png", Colourful(200)}, {"b.png", Colourful(255)}},
-                  {"--exact", "--sprite", "a.png", "--sprite", "b.png"}, 1, "b.png: with it"},
-        LimitCase{"coloursOption2", {{"c.png", Colourful(2)}}, {"--exact", "--colours", "3", "--sprite", "c.png"}, 0,
+        LimitCase{"exactAcrossFiles",
+                  {{"a.png", Colourful(200)}, {"b.png", Colourful(255)}},
+                  {"--exact", "--sprite", "a.png", "--sprite", "b.png"},
+                  1,
+                  "b.png: with it"},
+        LimitCase{"coloursOption2",
+                  {{"c.png", Colourful(2)}},
+                  {"--exact", "--colours", "3", "--sprite", "c.png"},
+                  0,
                   "3 colours"},
-        LimitCase{"coloursOption3", {{"c.png", Colourful(3)}}, {"--exact", "--colours", "3", "--sprite", "c.png"}, 1,
+        LimitCase{"coloursOption3",
+                  {{"c.png", Colourful(3)}},
+                  {"--exact", "--colours", "3", "--sprite", "c.png"},
+                  1,
                   "more than the 2 that fit"},
         // 255 reds of 8 bits are 64 reds of the VGA's 6: they fit exactly.
         LimitCase{"sixBitColours",
                   {{"r.png", Rgba(255, 1, [](int x, int) { return Opaque(uint32_t(x + 1) << 16); })}},
-                  {"--exact", "--sprite", "r.png"}, 0, "64 colours"}),
+                  {"--exact", "--sprite", "r.png"},
+                  0,
+                  "64 colours"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Colour reduction ----------------------------------------------------------------------
@@ -293,7 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
 // 4096 colours in a smooth picture: reduced to 254 beside the background, the same bytes every
 // run, and every pixel shown close to its own colour.
 TEST_F(ImportTest, ReductionIsDeterministicAndClose) {
-  const Png p = Rgba(64, 64, [](int x, int y) { return Opaque(uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | uint32_t((x + y) * 2)); });
+  const Png p = Rgba(64, 64, [](int x, int y) {
+    return Opaque(uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | uint32_t((x + y) * 2));
+  });
   WritePng(Path("g.png"), p);
   ASSERT_EQ(Tool({"--sprite", "g.png", "--frame", "64x64", "--out", "a.mxi"}).code, 0);
   ASSERT_EQ(Tool({"--sprite", "g.png", "--out", "b.mxi"}).code, 0);
@@ -311,7 +371,8 @@ TEST_F(ImportTest, ReductionIsDeterministicAndClose) {
       ++used[v];
       ASSERT_LT(v, 255);
       for (int ch = 0; ch < 3; ++ch)
-        worst = std::max(worst, std::abs(int(dac[v * 3 + ch]) - int(Shown(p.pixels[size_t(y * 64 + x) * 4 + size_t(ch)]))));
+        worst = std::max(worst, std::abs(int(dac[v * 3 + ch]) -
+                                         int(Shown(p.pixels[size_t(y * 64 + x) * 4 + size_t(ch)]))));
     }
   EXPECT_EQ(used.size(), 255u);  // every entry: the black corner is the background, colour 0
   EXPECT_LE(worst, 24);          // six steps of the VGA's 64
@@ -360,42 +421,84 @@ TEST_P(BadInput, SaysWhatAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     ::testing::Values(
-        BadCase{"missing", {"--blocks", "none.png", "--out", "o.mxi"}, 1, "none.png: cannot be read: No such file"},
+        BadCase{"missing",
+                {"--blocks", "none.png", "--out", "o.mxi"},
+                1,
+                "none.png: cannot be read: No such file"},
         BadCase{"notPng", {"--blocks", "text.png", "--out", "o.mxi"}, 1, "text.png: not a PNG file"},
         BadCase{"cut", {"--blocks", "cut.png", "--out", "o.mxi"}, 1, "cut.png: a broken PNG"},
         BadCase{"sixteenBit", {"--blocks", "deep.png", "--out", "o.mxi"}, 1, "deep.png: 16 bits a channel"},
-        BadCase{"keepRgb", {"--keep-indices", "--blocks", "rgb.png", "--out", "o.mxi"}, 1, "rgb.png: not an indexed PNG"},
-        BadCase{"keep255", {"--keep-indices", "--blocks", "index255.png", "--out", "o.mxi"}, 1,
+        BadCase{"keepRgb",
+                {"--keep-indices", "--blocks", "rgb.png", "--out", "o.mxi"},
+                1,
+                "rgb.png: not an indexed PNG"},
+        BadCase{"keep255",
+                {"--keep-indices", "--blocks", "index255.png", "--out", "o.mxi"},
+                1,
                 "index255.png: pixel (1, 1) is opaque palette entry 255, the engine's transparent value"},
-        BadCase{"keepTwoPalettes", {"--keep-indices", "--blocks", "index255.png", "--blocks", "otherpal.png", "--out", "o.mxi"}, 1,
+        BadCase{"keepTwoPalettes",
+                {"--keep-indices", "--blocks", "index255.png", "--blocks", "otherpal.png", "--out", "o.mxi"},
+                1,
                 "index255.png"},
-        BadCase{"nameWithNewline", {"--blocks", "two\nlines.png", "--out", "o.mxi"}, 1, "two\\x0Alines.png: cannot be read"},
-        BadCase{"unwritable", {"--blocks", "ok.png", "--out", "no/such/o.mxi"}, 1, "no/such/o.mxi: cannot be written"}),
+        BadCase{"nameWithNewline",
+                {"--blocks", "two\nlines.png", "--out", "o.mxi"},
+                1,
+                "two\\x0Alines.png: cannot be read"},
+        BadCase{"unwritable",
+                {"--blocks", "ok.png", "--out", "no/such/o.mxi"},
+                1,
+                "no/such/o.mxi: cannot be written"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, BadInput,
     ::testing::Values(
-        BadCase{"nothing", {}, 2, "no input"},
-        BadCase{"noOutput", {"--blocks", "ok.png"}, 2, "no output"},
-        BadCase{"unknown", {"--blocks", "ok.png", "--out", "o.mxi", "--shiny"}, 2, "unknown option '--shiny'"},
+        BadCase{"nothing", {}, 2, "no input"}, BadCase{"noOutput", {"--blocks", "ok.png"}, 2, "no output"},
+        BadCase{
+            "unknown", {"--blocks", "ok.png", "--out", "o.mxi", "--shiny"}, 2, "unknown option '--shiny'"},
         BadCase{"valueMissing", {"--blocks"}, 2, "--blocks wants a value"},
         BadCase{"valueIsOption", {"--out", "--blocks", "ok.png"}, 2, "'--blocks' is the next option"},
-        BadCase{"frameFirst", {"--frame", "4x4", "--sprite", "ok.png", "--out", "o.mxi"}, 2, "--frame belongs after a --sprite"},
-        BadCase{"frameAfterBlocks", {"--blocks", "ok.png", "--hot", "1,1", "--out", "o.mxi"}, 2, "--hot belongs after"},
-        BadCase{"frame0", {"--sprite", "ok.png", "--frame", "0x4", "--out", "o.mxi"}, 2, "from 1 to 255, not '0'"},
+        BadCase{"frameFirst",
+                {"--frame", "4x4", "--sprite", "ok.png", "--out", "o.mxi"},
+                2,
+                "--frame belongs after a --sprite"},
+        BadCase{"frameAfterBlocks",
+                {"--blocks", "ok.png", "--hot", "1,1", "--out", "o.mxi"},
+                2,
+                "--hot belongs after"},
+        BadCase{"frame0",
+                {"--sprite", "ok.png", "--frame", "0x4", "--out", "o.mxi"},
+                2,
+                "from 1 to 255, not '0'"},
         BadCase{"frame256", {"--sprite", "ok.png", "--frame", "4x256", "--out", "o.mxi"}, 2, "not '256'"},
         BadCase{"frameNoX", {"--sprite", "ok.png", "--frame", "16", "--out", "o.mxi"}, 2, "joined by 'x'"},
-        BadCase{"hot256", {"--sprite", "ok.png", "--hot", "256,0", "--out", "o.mxi"}, 2, "from 0 to 255, not '256'"},
+        BadCase{"hot256",
+                {"--sprite", "ok.png", "--hot", "256,0", "--out", "o.mxi"},
+                2,
+                "from 0 to 255, not '256'"},
         BadCase{"hotNegative", {"--sprite", "ok.png", "--hot", "-1,0", "--out", "o.mxi"}, 2, "not '-1'"},
-        BadCase{"colours0", {"--colours", "0", "--blocks", "ok.png", "--out", "o.mxi"}, 2, "from 1 to 255, not '0'"},
+        BadCase{"colours0",
+                {"--colours", "0", "--blocks", "ok.png", "--out", "o.mxi"},
+                2,
+                "from 1 to 255, not '0'"},
         BadCase{"colours256", {"--colours", "256", "--blocks", "ok.png", "--out", "o.mxi"}, 2, "not '256'"},
-        BadCase{"background", {"--background", "12345G", "--blocks", "ok.png", "--out", "o.mxi"}, 2, "six hex digits"},
-        BadCase{"backgroundShort", {"--background", "12345", "--blocks", "ok.png", "--out", "o.mxi"}, 2, "six hex digits"},
-        BadCase{"backgroundAndKeep", {"--background", "123456", "--keep-indices", "--blocks", "ok.png", "--out", "o.mxi"}, 2,
+        BadCase{"background",
+                {"--background", "12345G", "--blocks", "ok.png", "--out", "o.mxi"},
+                2,
+                "six hex digits"},
+        BadCase{"backgroundShort",
+                {"--background", "12345", "--blocks", "ok.png", "--out", "o.mxi"},
+                2,
+                "six hex digits"},
+        BadCase{"backgroundAndKeep",
+                {"--background", "123456", "--keep-indices", "--blocks", "ok.png", "--out", "o.mxi"},
+                2,
                 "exclude each other"},
         BadCase{"name", {"--blocks", "ok.png", "--cpp", "art", "--name", "1art"}, 2, "a C++ name"},
-        BadCase{"nameWithoutCpp", {"--blocks", "ok.png", "--out", "o.mxi", "--name", "art"}, 2, "--name goes with --cpp"}),
+        BadCase{"nameWithoutCpp",
+                {"--blocks", "ok.png", "--out", "o.mxi", "--name", "art"},
+                2,
+                "--name goes with --cpp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The loader's refusals -----------------------------------------------------------------
@@ -414,7 +517,8 @@ TEST_F(ImportTest, LoaderRefusesMalformedFiles) {
     for (int k = 0; k < 4; ++k) f.push_back(uint8_t(body.size() >> (8 * k)));
     f.push_back(0);
     f.insert(f.end(), body.begin(), body.end());
-    std::ofstream(Path("bad.mxi"), std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    std::ofstream(Path("bad.mxi"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
   };
   Bytes body = {'M', 'X', 'K', 'I', 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 63, 0, 0};
   body.resize(body.size() + 256, 7);
@@ -429,10 +533,10 @@ TEST_F(ImportTest, LoaderRefusesMalformedFiles) {
     uint8_t value;
     int extra;  // bytes added (or taken, negative) at the end
   };
-  for (const Broken& b : {Broken{"signature", 0, 'N', 0}, Broken{"version", 4, 2, 0}, Broken{"one block too many", 8, 2, 0},
-                          Broken{"a byte too many", 0, 'M', 1}, Broken{"a byte short", 0, 'M', -1},
-                          Broken{"a 7-bit colour", 16, 64, 0}, Broken{"257 colours", 7, 1, 0},
-                          Broken{"a shape and no sheet", 10, 1, 7}}) {
+  for (const Broken& b : {Broken{"signature", 0, 'N', 0}, Broken{"version", 4, 2, 0},
+                          Broken{"one block too many", 8, 2, 0}, Broken{"a byte too many", 0, 'M', 1},
+                          Broken{"a byte short", 0, 'M', -1}, Broken{"a 7-bit colour", 16, 64, 0},
+                          Broken{"257 colours", 7, 1, 0}, Broken{"a shape and no sheet", 10, 1, 7}}) {
     Bytes x = body;
     x[b.at] = b.value;
     if (b.extra > 0) x.resize(x.size() + size_t(b.extra), 1);

@@ -16,8 +16,9 @@ Png Small() {
 // The C++ a program gets, compiled as its own code would be, warnings as errors.
 std::string Compile(const fs::path& dir, const std::string& source) {
   const std::string log = (dir / "compile.log").string();
-  const std::string command = std::string("'") + IMPORT_CXX + "' -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I'" +
-                              Q7_SOURCE_DIR + "/include' -I'" + dir.string() + "' '" + source + "' >'" + log + "' 2>&1";
+  const std::string command = std::string("'") + IMPORT_CXX +
+                              "' -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I'" + Q7_SOURCE_DIR +
+                              "/include' -I'" + dir.string() + "' '" + source + "' >'" + log + "' 2>&1";
   return std::system(command.c_str()) == 0 ? "" : Slurp(log) + "(" + command + ")";
 }
 
@@ -61,7 +62,8 @@ TEST_P(CppNames, CompileOrAreRefusedInOneLine) {
   EXPECT_EQ(comments[1].rfind("// blocks 0..0: ", 0), 0u) << comments[1];
   EXPECT_EQ(comments[2].rfind("// shapes 0..0: ", 0), 0u) << comments[2];
   for (const std::string& line : comments) {
-    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; })) << line;
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+        << line;
     EXPECT_NE(line.back(), '\\') << line;
   }
   // The source with the header it includes, and a program's file that uses the names.
@@ -75,38 +77,38 @@ const std::string kRlo = "\xE2\x80\xAE";  // right-to-left override
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CppNames,
-    ::testing::Values(
-        NameCase{"plain", "art.png", "art", "", "", "art"},
-        NameCase{"dashes", "art.png", "my-art.v2", "", "", "my_art_v2"},
-        NameCase{"runsAndEnds", "art.png", "__my--art__", "", "", "my_art"},
-        NameCase{"inAFolder", "art.png", "sub/art", "", "", "art"},
-        NameCase{"utf8Prefix", "art.png", "\xC3\xA4rt", "", "", "rt"},
-        NameCase{"ownName", "art.png", "q x", "Tiles_2", "", "Tiles_2"},
-        // Picture names go into the header's comments: none may end a comment's line early or
-        // splice the next one in, nor hold direction marks.
-        NameCase{"pictureWithNewline", "a\n#error injected\n.png", "art", "", "", "art"},
-        NameCase{"pictureEndingInBackslash", "art\\", "art", "", "", "art"},
-        NameCase{"pictureWithOverride", "a" + kRlo + "gnp.exe", "art", "", "", "art"},
-        NameCase{"pictureWithControls", "a\x7F\x1B[2J\t.png", "art", "", "", "art"},
-        NameCase{"pictureNotUtf8", "a\xFF\xFE.png", "art", "", "", "art"},
-        NameCase{"quote", "art.png", "q\"x", "", "cannot be #included", ""},
-        NameCase{"backslash", "art.png", "q\\x", "", "cannot be #included", ""},
-        NameCase{"newline", "art.png", "q\nx", "x", "cannot be #included", ""},
-        NameCase{"override", "art.png", "a" + kRlo + "b", "x", "cannot be #included", ""},
-        NameCase{"notUtf8", "art.png", "a\xFF", "x", "cannot be #included", ""},
-        NameCase{"root", "art.png", "/", "", "--cpp wants a file name", ""},
-        NameCase{"folder", "art.png", "adir/", "", "--cpp wants a file name", ""},
-        NameCase{"dot", "art.png", ".", "", "--cpp wants a file name", ""},
-        NameCase{"dotDot", "art.png", "sub/..", "", "--cpp wants a file name", ""},
-        NameCase{"empty", "art.png", "", "", "--cpp wants a file name", ""},
-        NameCase{"digitFirst", "art.png", "1art", "", "gives no C++ name ('1art'); give one with --name", ""},
-        NameCase{"noLetters", "art.png", "-+-", "", "gives no C++ name", ""},
-        NameCase{"nameDigitFirst", "art.png", "art", "1art", "a C++ name", ""},
-        NameCase{"nameUnderscoreFirst", "art.png", "art", "_art", "a C++ name", ""},
-        NameCase{"nameDoubleUnderscore", "art.png", "art", "a__b", "a C++ name", ""},
-        NameCase{"nameUnderscoreLast", "art.png", "art", "art_", "a C++ name", ""},
-        NameCase{"nameDash", "art.png", "art", "a-b", "a C++ name", ""},
-        NameCase{"nameNotAscii", "art.png", "art", "\xC3\xA4rt", "a C++ name", ""}),
+    ::testing::Values(NameCase{"plain", "art.png", "art", "", "", "art"},
+                      NameCase{"dashes", "art.png", "my-art.v2", "", "", "my_art_v2"},
+                      NameCase{"runsAndEnds", "art.png", "__my--art__", "", "", "my_art"},
+                      NameCase{"inAFolder", "art.png", "sub/art", "", "", "art"},
+                      NameCase{"utf8Prefix", "art.png", "\xC3\xA4rt", "", "", "rt"},
+                      NameCase{"ownName", "art.png", "q x", "Tiles_2", "", "Tiles_2"},
+                      // Picture names go into the header's comments: none may end a comment's line early or
+                      // splice the next one in, nor hold direction marks.
+                      NameCase{"pictureWithNewline", "a\n#error injected\n.png", "art", "", "", "art"},
+                      NameCase{"pictureEndingInBackslash", "art\\", "art", "", "", "art"},
+                      NameCase{"pictureWithOverride", "a" + kRlo + "gnp.exe", "art", "", "", "art"},
+                      NameCase{"pictureWithControls", "a\x7F\x1B[2J\t.png", "art", "", "", "art"},
+                      NameCase{"pictureNotUtf8", "a\xFF\xFE.png", "art", "", "", "art"},
+                      NameCase{"quote", "art.png", "q\"x", "", "cannot be #included", ""},
+                      NameCase{"backslash", "art.png", "q\\x", "", "cannot be #included", ""},
+                      NameCase{"newline", "art.png", "q\nx", "x", "cannot be #included", ""},
+                      NameCase{"override", "art.png", "a" + kRlo + "b", "x", "cannot be #included", ""},
+                      NameCase{"notUtf8", "art.png", "a\xFF", "x", "cannot be #included", ""},
+                      NameCase{"root", "art.png", "/", "", "--cpp wants a file name", ""},
+                      NameCase{"folder", "art.png", "adir/", "", "--cpp wants a file name", ""},
+                      NameCase{"dot", "art.png", ".", "", "--cpp wants a file name", ""},
+                      NameCase{"dotDot", "art.png", "sub/..", "", "--cpp wants a file name", ""},
+                      NameCase{"empty", "art.png", "", "", "--cpp wants a file name", ""},
+                      NameCase{"digitFirst", "art.png", "1art", "",
+                               "gives no C++ name ('1art'); give one with --name", ""},
+                      NameCase{"noLetters", "art.png", "-+-", "", "gives no C++ name", ""},
+                      NameCase{"nameDigitFirst", "art.png", "art", "1art", "a C++ name", ""},
+                      NameCase{"nameUnderscoreFirst", "art.png", "art", "_art", "a C++ name", ""},
+                      NameCase{"nameDoubleUnderscore", "art.png", "art", "a__b", "a C++ name", ""},
+                      NameCase{"nameUnderscoreLast", "art.png", "art", "art_", "a C++ name", ""},
+                      NameCase{"nameDash", "art.png", "art", "a-b", "a C++ name", ""},
+                      NameCase{"nameNotAscii", "art.png", "art", "\xC3\xA4rt", "a C++ name", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Names in messages ---------------------------------------------------------------------
@@ -118,12 +120,9 @@ TEST_F(ImportTest, NamesInMessagesAreShownAsQ7ShowsThem) {
   struct Kind {
     std::string raw, shown;
   };
-  const Kind kinds[] = {{"new\nline", "new\\x0Aline"},
-                        {"esc\x1B[31m", "esc\\x1B[31m"},
-                        {"a" + kRlo + "b", "a\\xE2\\x80\\xAEb"},
-                        {"bad\xFF", "bad\\xFF"},
-                        {"c1\xC2\x9B", "c1\\xC2\\x9B"},
-                        {"\xC3\xA4rt", "\xC3\xA4rt"}};
+  const Kind kinds[] = {{"new\nline", "new\\x0Aline"},           {"esc\x1B[31m", "esc\\x1B[31m"},
+                        {"a" + kRlo + "b", "a\\xE2\\x80\\xAEb"}, {"bad\xFF", "bad\\xFF"},
+                        {"c1\xC2\x9B", "c1\\xC2\\x9B"},          {"\xC3\xA4rt", "\xC3\xA4rt"}};
   for (const Kind& k : kinds) {
     WritePng(Path(k.raw + ".in"), Small());
     const struct {
@@ -132,7 +131,8 @@ TEST_F(ImportTest, NamesInMessagesAreShownAsQ7ShowsThem) {
     } sites[] = {
         {{"--blocks", k.raw + ".png", "--out", "o.mxi"}, k.shown + ".png: cannot be read"},
         {{"--blocks", "ok.png", "--out", "none/" + k.raw}, "none/" + k.shown + ": cannot be written"},
-        {{"--blocks", k.raw + ".in", "--out", k.raw + ".in"}, "--out " + k.shown + ".in would overwrite the input " + k.shown + ".in"},
+        {{"--blocks", k.raw + ".in", "--out", k.raw + ".in"},
+         "--out " + k.shown + ".in would overwrite the input " + k.shown + ".in"},
         {{"--blocks", "ok.png", "--out", k.raw}, ""},  // accepted where the name is a file's
         {{"--sprite", "ok.png", "--frame", k.raw}, "not '" + k.shown + "'"},
     };
@@ -144,7 +144,8 @@ TEST_F(ImportTest, NamesInMessagesAreShownAsQ7ShowsThem) {
       }
       EXPECT_NE(run.code, 0);
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-      EXPECT_NE(run.err.find(s.says), std::string::npos) << run.err << " for " << s.args[1] << " " << s.args[3];
+      EXPECT_NE(run.err.find(s.says), std::string::npos)
+          << run.err << " for " << s.args[1] << " " << s.args[3];
       EXPECT_EQ(run.err.find('\x1B'), std::string::npos);
       EXPECT_EQ(run.err.find(kRlo), std::string::npos);
     }
@@ -193,17 +194,22 @@ TEST_P(Numbers, DigitsOnly) {
 
 std::vector<NumberCase> AllNumbers() {
   std::vector<NumberCase> v;
-  for (const char* bad : {" 16", "16 ", "+16", "-16", "0x10", "1e1", "16.0", "", "１６", "99999999999999999999"})
+  for (const char* bad :
+       {" 16", "16 ", "+16", "-16", "0x10", "1e1", "16.0", "", "１６", "99999999999999999999"})
     for (const char* option : {"--frame", "--hot", "--colours"}) {
       const std::string o = option;
-      const std::string value = o == "--frame" ? std::string(bad) + "x16" : o == "--hot" ? std::string(bad) + ",1" : bad;
+      const std::string value = o == "--frame" ? std::string(bad) + "x16"
+                                : o == "--hot" ? std::string(bad) + ",1"
+                                               : bad;
       v.push_back({option, value, false});
-      if (o != "--colours") v.push_back({option, o == "--frame" ? "16x" + std::string(bad) : "1," + std::string(bad), false});
+      if (o != "--colours")
+        v.push_back({option, o == "--frame" ? "16x" + std::string(bad) : "1," + std::string(bad), false});
     }
   for (const char* good : {"16x16", "016x8", "1x1"}) v.push_back({"--frame", good, true});
   for (const char* good : {"0,0", "255,255", "007,8"}) v.push_back({"--hot", good, true});
   for (const char* good : {"1", "255", "0255"}) v.push_back({"--colours", good, true});
-  for (const char* bad : {" 12345", "-12345", "+12345", "0x1234", "12345g", "12345", "1234567", "", " 123456", "12 345"})
+  for (const char* bad :
+       {" 12345", "-12345", "+12345", "0x1234", "12345g", "12345", "1234567", "", " 123456", "12 345"})
     v.push_back({"--background", bad, false});
   for (const char* good : {"000000", "abcdef", "ABCDEF", "3060c0"}) v.push_back({"--background", good, true});
   return v;

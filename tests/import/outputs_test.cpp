@@ -25,16 +25,22 @@ std::map<std::string, std::string> Listing(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = e.path().lexically_relative(dir).string();
     if (name == "tool.out" || name == "tool.err" || name.rfind("ref", 0) == 0) continue;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(e.path().c_str(), &st), 0) << name;
     std::string& v = out[name];
     v = std::to_string(st.st_mode & 07777) + " ";
-    if (S_ISLNK(st.st_mode)) v += "link to " + fs::read_symlink(e.path()).string();
-    else if (S_ISREG(st.st_mode)) v += "file " + Slurp(e.path());
-    else if (S_ISDIR(st.st_mode)) v += "folder";
-    else if (S_ISFIFO(st.st_mode)) v += "FIFO";
-    else if (S_ISSOCK(st.st_mode)) v += "socket";
-    else v += "device " + std::to_string(::major(st.st_rdev)) + "," + std::to_string(::minor(st.st_rdev));
+    if (S_ISLNK(st.st_mode))
+      v += "link to " + fs::read_symlink(e.path()).string();
+    else if (S_ISREG(st.st_mode))
+      v += "file " + Slurp(e.path());
+    else if (S_ISDIR(st.st_mode))
+      v += "folder";
+    else if (S_ISFIFO(st.st_mode))
+      v += "FIFO";
+    else if (S_ISSOCK(st.st_mode))
+      v += "socket";
+    else
+      v += "device " + std::to_string(::major(st.st_rdev)) + "," + std::to_string(::minor(st.st_rdev));
   }
   return out;
 }
@@ -59,7 +65,8 @@ std::string MakeDevice(const fs::path& p, unsigned major, unsigned minor) {
 // The null device (1,3) and the full one (1,7) as Linux numbers them, checked by their writes.
 std::string MakeNull(const fs::path& p) {
   std::string why = MakeDevice(p, 1, 3);
-  if (why.empty() && std::ofstream(p).write("x", 1).flush().fail()) why = p.string() + " does not take writes";
+  if (why.empty() && std::ofstream(p).write("x", 1).flush().fail())
+    why = p.string() + " does not take writes";
   return why;
 }
 std::string MakeFull(const fs::path& p) {
@@ -106,7 +113,8 @@ struct Spelling {
 const Spelling kSpellings[] = {
     {"same", [](const fs::path&, const std::string& t, const std::string&) { return t; }},
     {"dotSlash", [](const fs::path&, const std::string& t, const std::string&) { return "./" + t; }},
-    {"absolute", [](const fs::path& d, const std::string& t, const std::string&) { return (d / t).string(); }},
+    {"absolute",
+     [](const fs::path& d, const std::string& t, const std::string&) { return (d / t).string(); }},
     {"throughFolder",
      [](const fs::path& d, const std::string& t, const std::string&) {
        fs::create_directory(d / "sub");
@@ -140,10 +148,14 @@ enum class Role { Input, Out, CppHeader, CppSource };
 
 const char* RoleName(Role r) {
   switch (r) {
-    case Role::Input: return "input";
-    case Role::Out: return "out";
-    case Role::CppHeader: return "header";
-    case Role::CppSource: return "source";
+    case Role::Input:
+      return "input";
+    case Role::Out:
+      return "out";
+    case Role::CppHeader:
+      return "header";
+    case Role::CppSource:
+      return "source";
   }
   return "";
 }
@@ -153,9 +165,12 @@ const char* Suffix(Role r) { return r == Role::CppHeader ? ".h" : r == Role::Cpp
 std::vector<std::string> Args(Role r, const std::string& name) {
   const std::string suffix = Suffix(r);
   switch (r) {
-    case Role::Input: return {"--blocks", name};
-    case Role::Out: return {"--out", name};
-    default: return {"--cpp", name.substr(0, name.size() - suffix.size())};
+    case Role::Input:
+      return {"--blocks", name};
+    case Role::Out:
+      return {"--out", name};
+    default:
+      return {"--cpp", name.substr(0, name.size() - suffix.size())};
   }
 }
 
@@ -163,7 +178,8 @@ struct Clash {
   Role made, spelt;
 };
 
-class OutputIdentity : public ImportTest, public ::testing::WithParamInterface<std::tuple<Clash, Spelling>> {};
+class OutputIdentity : public ImportTest,
+                       public ::testing::WithParamInterface<std::tuple<Clash, Spelling>> {};
 
 // The second name reaches the first's file: refused in one line, exit 2, nothing in the
 // folder changed, nothing new.
@@ -186,13 +202,17 @@ TEST_P(OutputIdentity, RefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(run.code, 2) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find(clash.made == Role::Input ? "would overwrite the input" : "are the same file"), std::string::npos)
+  EXPECT_NE(run.err.find(clash.made == Role::Input ? "would overwrite the input" : "are the same file"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(Listing(dir_), before);
 }
 
-const Clash kClashes[] = {{Role::Input, Role::Out},     {Role::Input, Role::CppHeader}, {Role::Input, Role::CppSource},
-                          {Role::CppHeader, Role::Out}, {Role::CppSource, Role::Out}};
+const Clash kClashes[] = {{Role::Input, Role::Out},
+                          {Role::Input, Role::CppHeader},
+                          {Role::Input, Role::CppSource},
+                          {Role::CppHeader, Role::Out},
+                          {Role::CppSource, Role::Out}};
 
 INSTANTIATE_TEST_SUITE_P(EveryPairAndSpelling, OutputIdentity,
                          ::testing::Combine(::testing::ValuesIn(kClashes), ::testing::ValuesIn(kSpellings)),
@@ -209,9 +229,11 @@ TEST_F(ImportTest, OutputsThatAreOtherFilesAreWritten) {
   fs::create_directory(Path("sub"));
   WritePng(Path("other.png"), Picture());
   fs::create_symlink("other.png", Path("soft.png"));
-  for (const std::vector<std::string>& outputs :
-       {std::vector<std::string>{"--out", "art.png.mxi"}, {"--out", "sub/art.png"}, {"--out", "soft.png"},
-        {"--cpp", "art.png"}, {"--out", "art.h", "--cpp", "art2"}}) {
+  for (const std::vector<std::string>& outputs : {std::vector<std::string>{"--out", "art.png.mxi"},
+                                                  {"--out", "sub/art.png"},
+                                                  {"--out", "soft.png"},
+                                                  {"--cpp", "art.png"},
+                                                  {"--out", "art.h", "--cpp", "art2"}}) {
     std::vector<std::string> args = {"--blocks", "art.png"};
     args.insert(args.end(), outputs.begin(), outputs.end());
     const ToolRun run = Tool(args);
@@ -276,19 +298,23 @@ const OutputKind kOutputKinds[] = {
        return std::string();
      },
      "a folder"},
-    {"missingFolder", [](const fs::path&, const std::string&) { return std::string(); }, "No such file or directory"},
+    {"missingFolder", [](const fs::path&, const std::string&) { return std::string(); },
+     "No such file or directory"},
     {"fifoNobodyReads",
      [](const fs::path& d, const std::string& n) {
-       return ::mkfifo((d / n).c_str(), 0600) == 0 ? std::string() : std::string("mkfifo: ") + std::strerror(errno);
+       return ::mkfifo((d / n).c_str(), 0600) == 0 ? std::string()
+                                                   : std::string("mkfifo: ") + std::strerror(errno);
      },
      "nobody reads the FIFO"},
     {"fifoRead",
      [](const fs::path& d, const std::string& n) {
-       return ::mkfifo((d / n).c_str(), 0600) == 0 ? std::string() : std::string("mkfifo: ") + std::strerror(errno);
+       return ::mkfifo((d / n).c_str(), 0600) == 0 ? std::string()
+                                                   : std::string("mkfifo: ") + std::strerror(errno);
      },
      ""},
     {"nullDevice", [](const fs::path& d, const std::string& n) { return MakeNull(d / n); }, ""},
-    {"fullDevice", [](const fs::path& d, const std::string& n) { return MakeFull(d / n); }, "No space left on device"},
+    {"fullDevice", [](const fs::path& d, const std::string& n) { return MakeFull(d / n); },
+     "No space left on device"},
     {"socket", [](const fs::path&, const std::string&) { return std::string(); }, "a socket"},
 };
 
@@ -316,11 +342,13 @@ TEST_P(OutputKinds, WrittenWholeOrNothingChanges) {
   };
   const std::vector<std::string> args = argsFor(name);
   // The prefix's header comes first: in a missing folder it is the one said.
-  const std::string said = at == At::CppSource && name.find('/') != std::string::npos ? "no/such/half.h" : name;
+  const std::string said =
+      at == At::CppSource && name.find('/') != std::string::npos ? "no/such/half.h" : name;
   for (const fs::path& d : {dir_, dir_ / "ref"}) {
     fs::create_directories(d);
     WritePng(d / "art.png", Picture());
-    for (const char* old : {"old.h", "old.cpp", "old.mxi", "half.h"}) std::ofstream(d / old) << "the old " << old << "\n";
+    for (const char* old : {"old.h", "old.cpp", "old.mxi", "half.h"})
+      std::ofstream(d / old) << "the old " << old << "\n";
   }
   const std::string plain = at == At::Out ? "o.mxi" : "half.cpp";
   ASSERT_EQ(RunTool(dir_ / "ref", argsFor(plain)).code, 0);
@@ -328,7 +356,8 @@ TEST_P(OutputKinds, WrittenWholeOrNothingChanges) {
 
   std::string why = kind.make(dir_, name);
   int socketFd = -1, readerFd = -1;
-  if (kind.kind == std::string("socket") && !MakeSocket(Path(name), socketFd)) why = std::string("socket: ") + std::strerror(errno);
+  if (kind.kind == std::string("socket") && !MakeSocket(Path(name), socketFd))
+    why = std::string("socket: ") + std::strerror(errno);
   if (kind.kind == std::string("fifoRead")) readerFd = ::open(Path(name).c_str(), O_RDONLY | O_NONBLOCK);
   if (!why.empty()) GTEST_SKIP() << "left out: " << why;
   const auto before = Listing(dir_);
@@ -347,7 +376,7 @@ TEST_P(OutputKinds, WrittenWholeOrNothingChanges) {
       if (fs::exists(dir_ / "ref" / other)) {
         EXPECT_EQ(Slurp(Path(other)), Slurp(dir_ / "ref" / other)) << other;
       }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(Path(name).c_str(), &st), 0);
     const std::string k = kind.kind;
     if (k == "fifoRead") {
@@ -376,7 +405,8 @@ TEST_P(OutputKinds, WrittenWholeOrNothingChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindAtEveryPlace, OutputKinds,
-                         ::testing::Combine(::testing::ValuesIn(kOutputKinds), ::testing::Values(At::Out, At::CppSource)),
+                         ::testing::Combine(::testing::ValuesIn(kOutputKinds),
+                                            ::testing::Values(At::Out, At::CppSource)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).kind) +
                                   (std::get<1>(info.param) == At::Out ? "_out" : "_cppSource");
@@ -450,7 +480,8 @@ TEST_F(ImportTest, SummaryLineThatCannotBeWritten) {
     const char* says;
   };
   const Case all[] = {
-      {"closed", Closed(), "", 1, "modexkit-import: standard output: cannot be written: Bad file descriptor\n"},
+      {"closed", Closed(), "", 1,
+       "modexkit-import: standard output: cannot be written: Bad file descriptor\n"},
       {"full", To(Path("full")), MakeFull(Path("full")), 1,
        "modexkit-import: standard output: cannot be written: No space left on device\n"},
       {"null", To(Path("null")), MakeNull(Path("null")), 0, ""},

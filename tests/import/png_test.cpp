@@ -47,8 +47,8 @@ std::vector<Claim> AllClaims() {
   std::vector<Claim> v;
   const std::string head = kSignature + Ihdr(16, 16);
   // Every ancillary chunk libpng knows, and one it does not, claiming 2 GB with 5 bytes there.
-  for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL", "tIME", "bKGD", "hIST",
-                           "gAMA", "cHRM", "sRGB", "pHYs", "oFFs", "sBIT", "prVt"})
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL", "tIME", "bKGD",
+                           "hIST", "gAMA", "cHRM", "sRGB", "pHYs", "oFFs", "sBIT", "prVt"})
     v.push_back({type, head + Be32(0x7FFFFFF0) + type + "ab\0cd", "a broken PNG"});
   // The critical ones, and the pixel data.
   v.push_back({"PLTE", kSignature + Ihdr(16, 16, 8, 3) + Be32(0x7FFFFFF0) + "PLTEab", "a broken PNG"});
@@ -56,7 +56,8 @@ std::vector<Claim> AllClaims() {
   v.push_back({"tRNS", head + Be32(0x7FFFFFF0) + "tRNSab", "a broken PNG"});
   // Pixels that the file's bytes cannot hold: 4M of them in under a hundred bytes, and more
   // than libpng takes at all.
-  v.push_back({"pixels", kSignature + Ihdr(2048, 2048) + Chunk("IDAT", "x") + Chunk("IEND", ""), "a broken PNG: 2048x2048"});
+  v.push_back({"pixels", kSignature + Ihdr(2048, 2048) + Chunk("IDAT", "x") + Chunk("IEND", ""),
+               "a broken PNG: 2048x2048"});
   v.push_back({"onePixelBits", kSignature + Ihdr(4096, 1024, 1, 0) + Chunk("IDAT", "x") + Chunk("IEND", ""),
                "a broken PNG: 4096x1024"});
   v.push_back({"userLimit", kSignature + Ihdr(1u << 30, 1) + Chunk("IEND", ""), "a broken PNG"});
@@ -69,12 +70,16 @@ INSTANTIATE_TEST_SUITE_P(EveryChunk, Claims, ::testing::ValuesIn(AllClaims()),
 // Chunks that are there and whole but not needed are read past: the picture imports to the same
 // bytes as without them, whatever they say (a gamma, a text, a colour profile name).
 TEST_F(ImportTest, ChunksNotNeededChangeNothing) {
-  WritePng(Path("plain.png"), Rgba(16, 16, [](int x, int y) { return uint32_t(x * 16) << 24 | uint32_t(y * 16) << 16 | 0x80FF; }));
+  WritePng(Path("plain.png"), Rgba(16, 16, [](int x, int y) {
+             return uint32_t(x * 16) << 24 | uint32_t(y * 16) << 16 | 0x80FF;
+           }));
   const std::string plain = Slurp(Path("plain.png"));
   const size_t afterIhdr = 8 + 25;
   const std::string extra = Chunk("gAMA", Be32(10000)) + Chunk("tEXt", std::string("Comment\0hello", 13)) +
-                            Chunk("sRGB", "\x01") + Chunk("prVt", "private") + Chunk("pHYs", Be32(1) + Be32(1) + "\x01");
-  std::ofstream(Path("extra.png"), std::ios::binary) << plain.substr(0, afterIhdr) + extra + plain.substr(afterIhdr);
+                            Chunk("sRGB", "\x01") + Chunk("prVt", "private") +
+                            Chunk("pHYs", Be32(1) + Be32(1) + "\x01");
+  std::ofstream(Path("extra.png"), std::ios::binary)
+      << plain.substr(0, afterIhdr) + extra + plain.substr(afterIhdr);
   ASSERT_EQ(Tool({"--blocks", "plain.png", "--out", "plain.mxi"}).code, 0);
   const ToolRun run = Tool({"--blocks", "extra.png", "--out", "extra.mxi"});
   ASSERT_EQ(run.code, 0) << run.err;

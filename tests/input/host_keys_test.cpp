@@ -238,10 +238,8 @@ TEST_F(HostKeysTest, ScriptKeysOnTheGermanLayout) {
 TEST_F(HostKeysTest, ScriptKeysOnTheUsLayout) {
   host::SetKeyLayout(host::Layout::US);
   const ScriptCase cases[] = {
-      {"z", {}, 90, 122, 0, 0, 0, 0},
-      {"y", {.alt = true}, 89, 0x15, 0, 0, 1, 0},
-      {"@", {}, 81, 64, 1, 0, 1, 0},
-      {"^", {}, 94, 94, 1, 0, 0, 0},
+      {"z", {}, 90, 122, 0, 0, 0, 0}, {"y", {.alt = true}, 89, 0x15, 0, 0, 1, 0},
+      {"@", {}, 81, 64, 1, 0, 1, 0},  {"^", {}, 94, 94, 1, 0, 0, 0},
       {"-", {}, 45, 45, 0, 0, 0, 0},
   };
   for (const ScriptCase& c : cases) {

@@ -117,12 +117,12 @@ TEST_F(MouseTest, RangesOfEverySignAndDivisorAndTheirMiddles) {
     uint16_t div;
     int16_t min, max, middle;
   } cases[] = {
-      {0, 319, 1, 0, 319, 159},       {0, 319, 2, 0, 639, 319},
-      {0, 0, 1, 0, 0, 0},             {0, 0, 8, 0, 7, 3},
-      {-10, 10, 1, -10, 10, 0},       {-10, 1, 4, -40, 7, -16},   // -33 / 2: -16, not -17
-      {-3, -1, 3, -9, -1, -5},        {-1, -1, 1, -1, -1, -1},
-      {-1, -1, 2, -2, -1, -1},        {-5, -2, 3, -15, -4, -9},   // -19 / 2: -9, not -10
-      {100, 50, 2, 200, 201, 200},    // X2 below X1: the range is X1 alone
+      {0, 319, 1, 0, 319, 159},    {0, 319, 2, 0, 639, 319},
+      {0, 0, 1, 0, 0, 0},          {0, 0, 8, 0, 7, 3},
+      {-10, 10, 1, -10, 10, 0},    {-10, 1, 4, -40, 7, -16},  // -33 / 2: -16, not -17
+      {-3, -1, 3, -9, -1, -5},     {-1, -1, 1, -1, -1, -1},
+      {-1, -1, 2, -2, -1, -1},     {-5, -2, 3, -15, -4, -9},  // -19 / 2: -9, not -10
+      {100, 50, 2, 200, 201, 200},                            // X2 below X1: the range is X1 alone
   };
   for (const auto& c : cases) {
     ResetInputUnit();
@@ -257,12 +257,10 @@ TEST_F(MouseTest, ProgramPointerFollowsTheHostPointerInTheWindow) {
     uint16_t x, y;
   };
   const Step steps[] = {
-      {80 + 320, 240, 160, 100},  // the middle
-      {80 + 2, 2, 1, 0},
-      {0, 0, 0, 0},               // left of the picture: held at the edge
-      {80 + 639, 479, 319, 199},  // bottom-right corner
-      {2000, 2000, 319, 199},
-      {80 + 100, 100, 50, 41},
+      {80 + 320, 240, 160, 100},                // the middle
+      {80 + 2, 2, 1, 0},         {0, 0, 0, 0},  // left of the picture: held at the edge
+      {80 + 639, 479, 319, 199},                // bottom-right corner
+      {2000, 2000, 319, 199},    {80 + 100, 100, 50, 41},
   };
   for (const Step& s : steps) {
     SDL_Event e{};

@@ -34,12 +34,18 @@ TEST_F(ReadInputTest, BufferWordsBecomeKeyCodesNamesAndFlags) {
       {"Shift+a", 0x02, 0, 0, 0x1E41, 65, 65, "As", 1, 0, 0, 0},
       {"Caps Lock a", 0x40, 0, 0, 0x1E41, 65, 65, "As", 1, 0, 0, 0},
       {"F1", 0, 0, 0, 0x3B00, 14, 0x3B, "\x0E", 0, 0, 0, 0},
-      {"Ctrl+F10", 0x04, 0x01, 0, 0x6700, 23, 0x67, "\x17" "c", 0, 1, 0, 0},
+      {"Ctrl+F10", 0x04, 0x01, 0, 0x6700, 23, 0x67,
+       "\x17"
+       "c",
+       0, 1, 0, 0},
       {"Shift+F1 by scan code", 0, 0, 0, 0x5400, 14, 0x54, "\x0Es", 1, 0, 0, 0},
       {"Alt+X", 0x08, 0x02, 0, 0x2D00, 88, 0x2D, "Xa", 0, 0, 1, 0},
       {"Alt+Enter: the filler", 0x08, 0x02, 0, 0x1C00, 46, 0x1C, ".a", 0, 0, 1, 0},
       {"Alt at scan 15h is Y", 0x08, 0x02, 0, 0x1500, 89, 0x15, "Ya", 0, 0, 1, 0},
-      {"Alt+sharp s key", 0x08, 0x02, 0, 0x8200, 225, 0x82, "\xE1" "a", 0, 0, 1, 0},
+      {"Alt+sharp s key", 0x08, 0x02, 0, 0x8200, 225, 0x82,
+       "\xE1"
+       "a",
+       0, 0, 1, 0},
       {"AltGr+Q at sign", 0x08, 0, 0x18, 0x1040, 81, 64, "Qa", 0, 0, 1, 0},
       {"keypad Enter", 0, 0, 0, 0xE00D, 13, 13, "\rg", 0, 0, 0, 1},
       {"gray Up", 0, 0, 0, 0x48E0, 1, 0x48, "\x01", 0, 0, 0, 0},
@@ -60,7 +66,10 @@ TEST_F(ReadInputTest, BufferWordsBecomeKeyCodesNamesAndFlags) {
       {"degree sign", 0x02, 0, 0, 0x29F8, 94, 248, "^s", 1, 0, 0, 0},
       {"Ctrl+Up has no code", 0x04, 0x01, 0, 0x8DE0, 0, 0x8D, "c", 0, 1, 0, 0},
       {"gray, Alt, Ctrl and Shift: the s is cut", 0x0F, 0x03, 0, 0x4A2D, 45, 45, "-gac", 1, 1, 1, 1},
-      {"Alt+Backspace word F00Eh", 0x08, 0x02, 0, 0xF00E, 26, 0xF0, "\x1A" "a", 0, 0, 1, 0},
+      {"Alt+Backspace word F00Eh", 0x08, 0x02, 0, 0xF00E, 26, 0xF0,
+       "\x1A"
+       "a",
+       0, 0, 1, 0},
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,20 +95,34 @@ TEST_F(ReadInputTest, KeyCodeNamesAreTheCodesTheirKeysGive) {
     uint16_t word;
   };
   const NameCase cases[] = {
-      {"Up", key::kUp, 1, 0x4800},          {"Down", key::kDown, 2, 0x5000},
-      {"Left", key::kLeft, 3, 0x4B00},      {"Right", key::kRight, 4, 0x4D00},
-      {"Page Up", key::kPageUp, 5, 0x4900}, {"Page Down", key::kPageDown, 6, 0x5100},
-      {"Home", key::kHome, 7, 0x4700},      {"End", key::kEnd, 8, 0x4F00},
-      {"Insert", key::kInsert, 9, 0x5200},  {"Delete", key::kDelete, 10, 0x5300},
-      {"Enter", key::kEnter, 13, 0x1C0D},   {"F1", key::kF1, 14, 0x3B00},
-      {"F2", key::kF2, 15, 0x3C00},         {"F3", key::kF3, 16, 0x3D00},
-      {"F4", key::kF4, 17, 0x3E00},         {"F5", key::kF5, 18, 0x3F00},
-      {"F6", key::kF6, 19, 0x4000},         {"F7", key::kF7, 20, 0x4100},
-      {"F8", key::kF8, 21, 0x4200},         {"F9", key::kF9, 22, 0x4300},
-      {"F10", key::kF10, 23, 0x4400},       {"Backspace", key::kBackspace, 26, 0x0E08},
-      {"Escape", key::kEscape, 27, 0x011B}, {"Tab", key::kTab, 28, 0x0F09},
-      {"Space", key::kSpace, 32, 0x3920},   {"A umlaut", key::kUmlautA, 142, 0x288E},
-      {"O umlaut", key::kUmlautO, 153, 0x2799}, {"U umlaut", key::kUmlautU, 154, 0x1A9A},
+      {"Up", key::kUp, 1, 0x4800},
+      {"Down", key::kDown, 2, 0x5000},
+      {"Left", key::kLeft, 3, 0x4B00},
+      {"Right", key::kRight, 4, 0x4D00},
+      {"Page Up", key::kPageUp, 5, 0x4900},
+      {"Page Down", key::kPageDown, 6, 0x5100},
+      {"Home", key::kHome, 7, 0x4700},
+      {"End", key::kEnd, 8, 0x4F00},
+      {"Insert", key::kInsert, 9, 0x5200},
+      {"Delete", key::kDelete, 10, 0x5300},
+      {"Enter", key::kEnter, 13, 0x1C0D},
+      {"F1", key::kF1, 14, 0x3B00},
+      {"F2", key::kF2, 15, 0x3C00},
+      {"F3", key::kF3, 16, 0x3D00},
+      {"F4", key::kF4, 17, 0x3E00},
+      {"F5", key::kF5, 18, 0x3F00},
+      {"F6", key::kF6, 19, 0x4000},
+      {"F7", key::kF7, 20, 0x4100},
+      {"F8", key::kF8, 21, 0x4200},
+      {"F9", key::kF9, 22, 0x4300},
+      {"F10", key::kF10, 23, 0x4400},
+      {"Backspace", key::kBackspace, 26, 0x0E08},
+      {"Escape", key::kEscape, 27, 0x011B},
+      {"Tab", key::kTab, 28, 0x0F09},
+      {"Space", key::kSpace, 32, 0x3920},
+      {"A umlaut", key::kUmlautA, 142, 0x288E},
+      {"O umlaut", key::kUmlautO, 153, 0x2799},
+      {"U umlaut", key::kUmlautU, 154, 0x1A9A},
       {"sharp s", key::kSharpS, 225, 0x0CE1},
   };
   EXPECT_EQ(key::kNone, 0);
@@ -150,16 +173,16 @@ TEST_F(ReadInputTest, EachFlagBitSetsOnlyItsOwnFields) {
     const char* fields;
   };
   const Case cases[] = {
-      {0x01, 0, 0, "sra"},  {0x02, 0, 0, "sla"}, {0x04, 0, 0, "C"},   {0x08, 0, 0, "A"},
-      {0x10, 0, 0, "S"},    {0x20, 0, 0, "N"},   {0x40, 0, 0, "sK"},  {0x80, 0, 0, ""},
-      {0, 0x01, 0, ""},     {0, 0x02, 0, ""},    {0x04, 0x01, 0, "Cc"}, {0x08, 0x02, 0, "At"},
-      {0x04, 0x02, 0, "C"}, {0x08, 0x01, 0, "A"},
-      {0, 0, 0x01, ""},     {0, 0, 0x02, ""},    {0, 0, 0x04, "k"},   {0, 0, 0x08, "g"},
-      {0, 0, 0x10, ""},     {0, 0, 0x20, ""},    {0, 0, 0x40, ""},    {0, 0, 0x80, ""},
+      {0x01, 0, 0, "sra"},  {0x02, 0, 0, "sla"},  {0x04, 0, 0, "C"},     {0x08, 0, 0, "A"},
+      {0x10, 0, 0, "S"},    {0x20, 0, 0, "N"},    {0x40, 0, 0, "sK"},    {0x80, 0, 0, ""},
+      {0, 0x01, 0, ""},     {0, 0x02, 0, ""},     {0x04, 0x01, 0, "Cc"}, {0x08, 0x02, 0, "At"},
+      {0x04, 0x02, 0, "C"}, {0x08, 0x01, 0, "A"}, {0, 0, 0x01, ""},      {0, 0, 0x02, ""},
+      {0, 0, 0x04, "k"},    {0, 0, 0x08, "g"},    {0, 0, 0x10, ""},      {0, 0, 0x20, ""},
+      {0, 0, 0x40, ""},     {0, 0, 0x80, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << "17h=" << int(c.f17) << " 18h=" << int(c.f18)
-                                      << " 96h=" << int(c.f96));
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << "17h=" << int(c.f17) << " 18h=" << int(c.f18) << " 96h=" << int(c.f96));
     Flags(c.f17, c.f18, c.f96);
     EXPECT_EQ(zfbios::ReadInput(), 0);
     const std::string want = c.fields;

@@ -77,7 +77,10 @@ TEST_F(Arena, BlockGeometryOfTypicalRequests) {
     uint8_t kind;
     uint16_t dataParas;
     uint8_t slack;
-  } cases[] = {{42, kOwnerFarPtr, 3, 6}, {65536, kOwnerSeg, 4096, 0}, {1, kOwnerSegOfs, 1, 15}, {16, kOwnerSegByteOfs, 1, 0},
+  } cases[] = {{42, kOwnerFarPtr, 3, 6},
+               {65536, kOwnerSeg, 4096, 0},
+               {1, kOwnerSegOfs, 1, 15},
+               {16, kOwnerSegByteOfs, 1, 0},
                {17, kOwnerByteOfsSeg, 2, 15}};
   uint16_t expectSeg = ArenaBase.seg;
   int i = 0;
@@ -108,11 +111,21 @@ TEST_F(Arena, OwnerLayoutsAreWrittenByteForByte) {
     uint8_t lo = uint8_t(seg), hi = uint8_t(seg >> 8);
     std::vector<uint8_t> expect;
     switch (kind) {
-      case 0: expect = {0, 0, lo, hi}; break;
-      case 1: expect = {0, lo, hi, 0xEE}; break;
-      case 2: expect = {lo, hi, 0, 0}; break;
-      case 3: expect = {lo, hi, 0, 0xEE}; break;
-      default: expect = {lo, hi, 0xEE, 0xEE}; break;
+      case 0:
+        expect = {0, 0, lo, hi};
+        break;
+      case 1:
+        expect = {0, lo, hi, 0xEE};
+        break;
+      case 2:
+        expect = {lo, hi, 0, 0};
+        break;
+      case 3:
+        expect = {lo, hi, 0, 0xEE};
+        break;
+      default:
+        expect = {lo, hi, 0xEE, 0xEE};
+        break;
     }
     std::vector<uint8_t> got;
     for (int b = 0; b < 4; ++b) got.push_back(platform::Peek8(Owner(kind) + b));
@@ -172,7 +185,7 @@ TEST_F(Arena, CheckLeavesAnOwnerAloneThatItsUserChanged) {
 }
 
 TEST_F(Arena, ARequestThatDoesNotFitTakesWhatIsLeft) {
-  InitArena(1024);  // 64 paragraphs
+  InitArena(1024);                                              // 64 paragraphs
   EXPECT_EQ(AllocBlock(Owner(0), 512, kOwnerSeg, false), 512);  // 33 paragraphs
   EXPECT_EQ(AllocBlock(Owner(1), 1000, kOwnerSeg, false), 30 * 16);
   EXPECT_EQ(LastShortfall, 30 * 16 - 1000);
@@ -184,8 +197,8 @@ TEST_F(Arena, ARequestThatDoesNotFitTakesWhatIsLeft) {
 // Sizes at every paragraph and segment edge: ceil(size / 16) data paragraphs, the rest slack.
 TEST_F(Arena, BlockGeometryAtParagraphAndSegmentEdges) {
   InitArena(0);
-  for (int32_t size : {1, 15, 16, 17, 31, 32, 33, 0xFFEF, 0xFFF0, 0xFFF1, 0xFFFF, 0x10000, 0x10001, 0x1FFF0,
-                       0x20000}) {
+  for (int32_t size :
+       {1, 15, 16, 17, 31, 32, 33, 0xFFEF, 0xFFF0, 0xFFF1, 0xFFFF, 0x10000, 0x10001, 0x1FFF0, 0x20000}) {
     SCOPED_TRACE(size);
     const uint16_t hdrSeg = ArenaTop.seg;
     ASSERT_EQ(AllocBlock(Owner(0), size, kOwnerSeg, false), size);
@@ -205,8 +218,17 @@ TEST_F(Arena, InitSizesOfEitherSignRoundUpToParagraphs) {
   const struct {
     int32_t size;
     uint32_t arena;
-  } cases[] = {{1, 16},  {15, 16}, {16, 16},  {17, 32}, {0x8000, 0x8000}, {0x8001, 0x8010},
-               {-1, free - 16}, {-15, free - 16}, {-16, free - 16}, {-17, free - 32}, {-0x8001, free - 0x8010}};
+  } cases[] = {{1, 16},
+               {15, 16},
+               {16, 16},
+               {17, 32},
+               {0x8000, 0x8000},
+               {0x8001, 0x8010},
+               {-1, free - 16},
+               {-15, free - 16},
+               {-16, free - 16},
+               {-17, free - 32},
+               {-0x8001, free - 0x8010}};
   for (const auto& c : cases) {
     EXPECT_EQ(uint32_t(InitArena(c.size)), c.arena) << c.size;
     EXPECT_EQ(uint32_t(ArenaEnd.Linear() - ArenaBase.Linear()), c.arena) << c.size;
@@ -381,10 +403,18 @@ TEST_F(Arena, RandomOperationsKeepBlocksBackToBackAndDataIntact) {
     auto& m = model[size_t(i)];
     int32_t size;
     switch (rng() % 4) {
-      case 0: size = 0; break;
-      case 1: size = int32_t(rng() % 64); break;
-      case 2: size = int32_t(rng() % 4000); break;
-      default: size = int32_t(rng() % 140000); break;  // moves of more than 64 KB
+      case 0:
+        size = 0;
+        break;
+      case 1:
+        size = int32_t(rng() % 64);
+        break;
+      case 2:
+        size = int32_t(rng() % 4000);
+        break;
+      default:
+        size = int32_t(rng() % 140000);
+        break;  // moves of more than 64 KB
     }
     const uint32_t freeParas = uint32_t(ArenaEnd.seg - ArenaTop.seg);
     const uint32_t t = m.data.empty() ? 0 : uint32_t((m.data.size() + 15) / 16 + 1);

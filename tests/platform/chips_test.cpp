@@ -81,10 +81,9 @@ TEST_F(Chips, TimerCountsLoadAsTheAccessModeSays) {
     uint32_t divisor;
   };
   const Case cases[] = {
-      {1, {0x00}, 0x10000}, {1, {0x01}, 1},      {1, {0xFF}, 0xFF},
-      {2, {0x00}, 0x10000}, {2, {0x01}, 0x100},  {2, {0xFF}, 0xFF00},
-      {3, {0x00, 0x00}, 0x10000}, {3, {0x01, 0x00}, 1}, {3, {0xFF, 0xFF}, 0xFFFF},
-      {3, {0x00, 0x01}, 0x100},   {3, {0x9C, 0x2E}, 11932},
+      {1, {0x00}, 0x10000},      {1, {0x01}, 1},           {1, {0xFF}, 0xFF},          {2, {0x00}, 0x10000},
+      {2, {0x01}, 0x100},        {2, {0xFF}, 0xFF00},      {3, {0x00, 0x00}, 0x10000}, {3, {0x01, 0x00}, 1},
+      {3, {0xFF, 0xFF}, 0xFFFF}, {3, {0x00, 0x01}, 0x100}, {3, {0x9C, 0x2E}, 11932},
   };
   for (uint8_t ch = 0; ch < 3; ++ch) {
     for (const Case& c : cases) {
@@ -120,7 +119,7 @@ TEST_F(Chips, TimerChannel0CountsDownAndTicksOncePerPeriod) {
     platform::PowerOn();
     const uint32_t before = platform::Peek32(platform::BiosData(platform::bda::kTicks));
     const uint64_t start = clock_.NowMicros();  // the timer counts from power-on
-    OutB(0x43, 0x34);  // channel 0, low then high, mode 2
+    OutB(0x43, 0x34);                           // channel 0, low then high, mode 2
     OutB(0x40, uint8_t(divisor));
     OutB(0x40, uint8_t(divisor >> 8));
     ASSERT_EQ(pit::Divisor(0), divisor);
@@ -199,10 +198,10 @@ TEST(SpeakerChannel, EveryModeOfTheControlWordSoundsAsItsChipMode) {
     return sum / double(v.size());
   };
   const double level = platform::speaker::kLevel;
-  EXPECT_NEAR(mean(byMode[3]), 0.0, level * 0.02);          // 2983 Hz, half high, half low
+  EXPECT_NEAR(mean(byMode[3]), 0.0, level * 0.02);                // 2983 Hz, half high, half low
   EXPECT_NEAR(mean(byMode[2]), level * 398 / 400, level * 0.02);  // low one clock in 400
-  EXPECT_LT(byMode[0][0], -level * 0.99);                   // the one-shot starts low ...
-  EXPECT_GT(byMode[0][900], level * 0.99);                  // ... and is high once 400 clocks ran out
+  EXPECT_LT(byMode[0][0], -level * 0.99);                         // the one-shot starts low ...
+  EXPECT_GT(byMode[0][900], level * 0.99);                        // ... and is high once 400 clocks ran out
   EXPECT_GT(byMode[2][0], level * 0.99);
 }
 
@@ -211,8 +210,8 @@ TEST(SpeakerChannel, EveryModeOfTheControlWordSoundsAsItsChipMode) {
 TEST(SpeakerChannel, ASampleCutByTheGateIsItsMeanRoundedToNearest) {
   constexpr double kClock = 1193182, kRate = 48000;
   for (uint64_t off = 1000; off <= 1021; ++off) {
-    const std::vector<int16_t> low = SpeakerSamples(0xB0, 0, off, 1100);    // one-shot: low
-    const std::vector<int16_t> high = SpeakerSamples(0xB4, 0, off, 1100);   // mode 2: high
+    const std::vector<int16_t> low = SpeakerSamples(0xB0, 0, off, 1100);   // one-shot: low
+    const std::vector<int16_t> high = SpeakerSamples(0xB4, 0, off, 1100);  // mode 2: high
     ASSERT_EQ(low.size(), 52u);
     const uint64_t cutClock = off * 1193182 / 1000000;
     const int n = int(double(cutClock) * kRate / kClock);  // the sample the cut falls in
@@ -412,8 +411,8 @@ TEST_F(Chips, CrtcLineCompareTakesBit8From07AndBit9From09) {
   for (auto& plane : card.planes) {
     for (uint32_t a = 0; a < 0x10000; ++a) plane[a] = a < 0x4000 ? 9 : 7;
   }
-  for (uint16_t lc : {0x000, 0x001, 0x0FF, 0x100, 0x101, 0x1FF, 0x200, 0x201, 0x2FF, 0x300,
-                      0x3FD, 0x3FE, 0x3FF}) {
+  for (uint16_t lc :
+       {0x000, 0x001, 0x0FF, 0x100, 0x101, 0x1FF, 0x200, 0x201, 0x2FF, 0x300, 0x3FD, 0x3FE, 0x3FF}) {
     ProgramVertical({0x3FF, 0x3FE, 0x3FF, lc});
     const scanout::Picture pic = scanout::ScanOut();
     ASSERT_EQ(pic.height, 0x3FF);
@@ -462,8 +461,8 @@ TEST_F(Chips, InputStatusRetraceBitStartsAndEndsAtTheProgrammedLines) {
       uint64_t line;
       bool inRetrace;
     };
-    for (const Probe& p : {Probe{start - 1u, false}, Probe{start, true}, Probe{start + 1u, true},
-                           Probe{start + 2u, false}}) {
+    for (const Probe& p :
+         {Probe{start - 1u, false}, Probe{start, true}, Probe{start + 1u, true}, Probe{start + 2u, false}}) {
       // Just inside the line: its first microsecond.
       clock_.WaitUntilMicros(microsOfDot(base + p.line * 800));
       EXPECT_EQ((InB(0x3DA) & 0x08) != 0, p.inRetrace) << std::hex << start << " line " << p.line;

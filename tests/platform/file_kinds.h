@@ -32,9 +32,9 @@ using devices::kZero;
 using devices::NotTheDevice;
 
 // Skips the test, saying why, when the device is not what its name says.
-#define REQUIRE_DEVICE(d)                                                         \
+#define REQUIRE_DEVICE(d)                                                    \
   if (const std::string why_ = file_kinds::NotTheDevice(d); !why_.empty()) { \
-    GTEST_SKIP() << why_;                                                         \
+    GTEST_SKIP() << why_;                                                    \
   }
 
 enum class Kind {
@@ -50,23 +50,35 @@ enum class Kind {
   kMissing,
   kInMissingFolder,
 };
-inline constexpr Kind kAllKinds[] = {Kind::kRegular,       Kind::kFifo,       Kind::kFifoWithPeer, Kind::kFolder,
-                                     Kind::kDevice,        Kind::kSocket,     Kind::kLinkToRegular, Kind::kLinkToFifo,
-                                     Kind::kDanglingLink,  Kind::kMissing,    Kind::kInMissingFolder};
+inline constexpr Kind kAllKinds[] = {Kind::kRegular,       Kind::kFifo,           Kind::kFifoWithPeer,
+                                     Kind::kFolder,        Kind::kDevice,         Kind::kSocket,
+                                     Kind::kLinkToRegular, Kind::kLinkToFifo,     Kind::kDanglingLink,
+                                     Kind::kMissing,       Kind::kInMissingFolder};
 
 inline const char* KindName(Kind k) {
   switch (k) {
-    case Kind::kRegular: return "regular file";
-    case Kind::kFifo: return "FIFO without a peer";
-    case Kind::kFifoWithPeer: return "FIFO with a peer";
-    case Kind::kFolder: return "folder";
-    case Kind::kDevice: return "device node";
-    case Kind::kSocket: return "socket";
-    case Kind::kLinkToRegular: return "link to a regular file";
-    case Kind::kLinkToFifo: return "link to a FIFO";
-    case Kind::kDanglingLink: return "dangling link";
-    case Kind::kMissing: return "missing";
-    case Kind::kInMissingFolder: return "in a missing folder";
+    case Kind::kRegular:
+      return "regular file";
+    case Kind::kFifo:
+      return "FIFO without a peer";
+    case Kind::kFifoWithPeer:
+      return "FIFO with a peer";
+    case Kind::kFolder:
+      return "folder";
+    case Kind::kDevice:
+      return "device node";
+    case Kind::kSocket:
+      return "socket";
+    case Kind::kLinkToRegular:
+      return "link to a regular file";
+    case Kind::kLinkToFifo:
+      return "link to a FIFO";
+    case Kind::kDanglingLink:
+      return "dangling link";
+    case Kind::kMissing:
+      return "missing";
+    case Kind::kInMissingFolder:
+      return "in a missing folder";
   }
   return "?";
 }
@@ -116,7 +128,8 @@ class Maker {
         break;
       case Kind::kDevice:
         if (::mknod(p.c_str(), S_IFCHR | 0666, makedev(kZero.major, kZero.minor)) != 0) {
-          EXPECT_EQ(NotTheDevice(kZero), "") << "no right to make a device node, and no /dev/zero to use instead";
+          EXPECT_EQ(NotTheDevice(kZero), "")
+              << "no right to make a device node, and no /dev/zero to use instead";
           return kZero.path;
         }
         break;
@@ -152,7 +165,7 @@ class Maker {
 
   // What the name is now, by lstat's file type (0 when nothing is there).
   static mode_t TypeOf(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
   }
 

@@ -21,7 +21,8 @@ TEST(Real6, ScrollFactorsRoundAsTheirLowBitSays) {
 TEST(Real6, TruncatedProductEqualsIntegerDivisionForEveryScroll) {
   for (int k = 0; k < 4; ++k) {
     const Real6 f = platform::Real6FromRatio(1, k + 1);
-    for (int64_t s = 0; s <= 65535; ++s) ASSERT_EQ(platform::TruncMul(f, s), s / (k + 1)) << "k=" << k << " s=" << s;
+    for (int64_t s = 0; s <= 65535; ++s)
+      ASSERT_EQ(platform::TruncMul(f, s), s / (k + 1)) << "k=" << k << " s=" << s;
   }
 }
 
@@ -31,10 +32,10 @@ TEST(Real6, ConversionRoundsHalfUpAndKeepsSign) {
     long double out;
   } cases[] = {
       {1.0L + 0x1p-40L, 1.0L + 0x1p-39L},  // exactly half of the last kept bit: up
-      {1.0L + 0x1p-41L, 1.0L},              // below half: down
+      {1.0L + 0x1p-41L, 1.0L},             // below half: down
       {-2.5L, -2.5L},
       {0.0L, 0.0L},
-      {2.0L - 0x1p-41L, 2.0L},              // rounding carries into the exponent
+      {2.0L - 0x1p-41L, 2.0L},  // rounding carries into the exponent
   };
   for (const Case& c : cases) EXPECT_EQ(platform::FromReal6(platform::ToReal6(c.in)), c.out) << double(c.in);
   EXPECT_EQ(platform::ToReal6(-2.5L).bytes[5] & 0x80, 0x80);

@@ -147,17 +147,12 @@ TEST_F(TypedFile, EveryOpeningOnEveryKindOfNameOpensOrRefusesAtOnce) {
     uint16_t code[4];  // per opening, in the order above
   };
   const Row rows[] = {
-      {Kind::kRegular, {0, 0, 0, 0}},
-      {Kind::kFifo, {5, 5, 5, 5}},
-      {Kind::kFifoWithPeer, {5, 5, 5, 5}},
-      {Kind::kFolder, {5, 5, 5, 5}},
-      {Kind::kDevice, {0, 0, 0, 0}},
-      {Kind::kSocket, {5, 5, 5, 5}},
-      {Kind::kLinkToRegular, {0, 0, 0, 0}},
-      {Kind::kLinkToFifo, {5, 5, 5, 5}},
+      {Kind::kRegular, {0, 0, 0, 0}},       {Kind::kFifo, {5, 5, 5, 5}},
+      {Kind::kFifoWithPeer, {5, 5, 5, 5}},  {Kind::kFolder, {5, 5, 5, 5}},
+      {Kind::kDevice, {0, 0, 0, 0}},        {Kind::kSocket, {5, 5, 5, 5}},
+      {Kind::kLinkToRegular, {0, 0, 0, 0}}, {Kind::kLinkToFifo, {5, 5, 5, 5}},
       {Kind::kDanglingLink, {2, 2, 2, 0}},  // Rewrite makes the file the link names
-      {Kind::kMissing, {2, 2, 2, 0}},
-      {Kind::kInMissingFolder, {3, 3, 3, 3}},
+      {Kind::kMissing, {2, 2, 2, 0}},       {Kind::kInMissingFolder, {3, 3, 3, 3}},
   };
   static_assert(std::size(rows) == std::size(file_kinds::kAllKinds));
   file_kinds::NoWaiting guard;
@@ -211,7 +206,8 @@ TEST_F(TypedFile, EveryOpeningOnEveryKindOfNameOpensOrRefusesAtOnce) {
 // ends short.
 TEST_F(TypedFile, ADeviceIsReadAndWrittenWithoutWaiting) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminal here";
   const std::string slave = ::ptsname(master);
   file_kinds::NoWaiting guard;
   FileRec f;

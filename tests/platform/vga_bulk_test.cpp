@@ -59,8 +59,9 @@ void ModelWrite(vga::VgaState& s, uint16_t ofs, uint8_t value) {
     if (std::memcmp(got.planes[p], want.planes[p], vga::kPlaneSize) != 0)
       for (uint32_t i = 0; i < vga::kPlaneSize; ++i)
         if (got.planes[p][i] != want.planes[p][i])
-          return ::testing::AssertionFailure() << "plane " << p << " offset " << i << ": " << int(got.planes[p][i])
-                                               << ", the model " << int(want.planes[p][i]);
+          return ::testing::AssertionFailure()
+                 << "plane " << p << " offset " << i << ": " << int(got.planes[p][i]) << ", the model "
+                 << int(want.planes[p][i]);
   return ::testing::AssertionSuccess();
 }
 
@@ -93,9 +94,10 @@ struct WriteRun {
   uint16_t ofs;
   uint32_t count;
 };
-constexpr WriteRun kRuns[] = {{0x1234, 0},      {0x1235, 1},  {0x1236, 2},  {0x1237, 3},      {0x2000, 4},
-                         {0x2001, 5},      {0xFFFD, 7},  {0xFFFF, 2},  {0x0000, 0x10000}, {0x0001, 0x10000},
-                         {0x0003, 0x10001}, {0xFFFE, 0x20003}, {0x7FFF, 0x10004}};
+constexpr WriteRun kRuns[] = {{0x1234, 0},       {0x1235, 1},       {0x1236, 2},       {0x1237, 3},
+                              {0x2000, 4},       {0x2001, 5},       {0xFFFD, 7},       {0xFFFF, 2},
+                              {0x0000, 0x10000}, {0x0001, 0x10000}, {0x0003, 0x10001}, {0xFFFE, 0x20003},
+                              {0x7FFF, 0x10004}};
 
 class VgaBulk : public ::testing::Test {
  protected:
@@ -132,9 +134,9 @@ TEST_F(VgaBulk, RunsOfWritesLeaveWhatTheirBytesWrittenOneByOneLeave) {
       for (const uint8_t mapMask : kMapMasks)
         for (const WriteRun& r : kRuns)
           for (const bool fill : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << (chained ? "chained, " : "planar, ") << w.name << ", map mask "
-                                              << int(mapMask) << (fill ? ", fill " : ", copy ") << r.count
-                                              << " bytes at " << r.ofs);
+            SCOPED_TRACE(::testing::Message()
+                         << (chained ? "chained, " : "planar, ") << w.name << ", map mask " << int(mapMask)
+                         << (fill ? ", fill " : ", copy ") << r.count << " bytes at " << r.ofs);
             vga::VgaState& card = vga::State();
             Prepare(card, w, mapMask, chained);
             *model = card;
@@ -143,7 +145,8 @@ TEST_F(VgaBulk, RunsOfWritesLeaveWhatTheirBytesWrittenOneByOneLeave) {
               vga::FillVideo(r.ofs, r.count, 0xA7);
             else
               vga::CopyToVideo(r.ofs, src, r.count);
-            for (uint32_t i = 0; i < r.count; ++i) ModelWrite(*model, uint16_t(r.ofs + i), fill ? 0xA7 : src[i]);
+            for (uint32_t i = 0; i < r.count; ++i)
+              ModelWrite(*model, uint16_t(r.ofs + i), fill ? 0xA7 : src[i]);
             ASSERT_TRUE(SamePlanes(card, *model));
             ASSERT_EQ(std::memcmp(card.latch, model->latch, 4), 0) << "a write loaded the latches";
             ASSERT_EQ(std::memcmp(card.seq, model->seq, sizeof card.seq), 0);
@@ -160,8 +163,9 @@ TEST_F(VgaBulk, SingleWritesFollowTheSameRules) {
       for (const uint8_t mapMask : kMapMasks)
         for (const uint16_t ofs : offsets)
           for (const uint8_t value : {0x00, 0x5A, 0x96, 0xFF}) {
-            SCOPED_TRACE(::testing::Message() << (chained ? "chained, " : "planar, ") << w.name << ", map mask "
-                                              << int(mapMask) << ", " << int(value) << " at " << ofs);
+            SCOPED_TRACE(::testing::Message()
+                         << (chained ? "chained, " : "planar, ") << w.name << ", map mask " << int(mapMask)
+                         << ", " << int(value) << " at " << ofs);
             vga::VgaState& card = vga::State();
             Prepare(card, w, mapMask, chained);
             *model = card;

@@ -13,8 +13,8 @@ namespace {
 TEST(VgaMemory, PlanarWritesFollowTheMapMaskAndReadsTheReadMap) {
   platform::PowerOn();
   std::memset(vga::State().planes, 0, sizeof vga::State().planes);  // power-on text mode fills planes 0, 1
-  platform::OutW(0x3C4, 0x0604);  // memory mode: chain-4 off
-  platform::OutW(0x3C4, 0x0502);  // map mask: planes 0 and 2
+  platform::OutW(0x3C4, 0x0604);                                    // memory mode: chain-4 off
+  platform::OutW(0x3C4, 0x0502);                                    // map mask: planes 0 and 2
   vga::WriteVideo(0x1234, 0x77);
   EXPECT_EQ(vga::State().planes[0][0x1234], 0x77);
   EXPECT_EQ(vga::State().planes[1][0x1234], 0x00);

@@ -58,7 +58,8 @@ uint8_t PlaneByte(int plane, bool newDesign, uint32_t px, uint32_t py) {
   const uint32_t d = newDesign ? 32 : 16;
   const uint32_t column = (px / d) % MapWidth[plane];
   const uint32_t row = (py / d) % MapHeight[plane];
-  const uint8_t block = platform::Peek8(FarPtr(MapMemory, uint16_t(MapOffset[plane] + column * MapHeight[plane] + row)));
+  const uint8_t block =
+      platform::Peek8(FarPtr(MapMemory, uint16_t(MapOffset[plane] + column * MapHeight[plane] + row)));
   const uint32_t u = px % d, v = py % d;
   const uint32_t index = newDesign ? v * 8 + u / 4 : v * 16 + u;
   return platform::Peek8(FarPtr(BlockMemory, uint16_t(block * 256 + index)));

@@ -49,7 +49,13 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
   const int32_t cy1 = std::max<int32_t>(y, c.y1);
   const int32_t cy2 = std::min<int32_t>({y + height - 1, c.y2, kMaxLines - 1});
   if (cx1 > cx2 || cy1 > cy2) return;
-  Box box{font, text, flags, 0, int32_t(text.size() * 8 * 65536) / int32_t(width), 0, rows * 65536 / int32_t(height)};
+  Box box{font,
+          text,
+          flags,
+          0,
+          int32_t(text.size() * 8 * 65536) / int32_t(width),
+          0,
+          rows * 65536 / int32_t(height)};
   box.hstart = (cx1 - x) * box.hstep;
   box.vstart = (cy1 - y) * box.vstep;
 

@@ -43,8 +43,8 @@ void RandomWriteState(std::mt19937& rng, bool chained) {
   for (int p = 0; p < 4; ++p)
     for (uint32_t i = 0; i < vga::kPlaneSize; ++i)
       if (a.planes[p][i] != b.planes[p][i])
-        return ::testing::AssertionFailure() << "plane " << p << " offset " << i << ": " << int(a.planes[p][i])
-                                             << " vs " << int(b.planes[p][i]);
+        return ::testing::AssertionFailure() << "plane " << p << " offset " << i << ": "
+                                             << int(a.planes[p][i]) << " vs " << int(b.planes[p][i]);
   if (std::memcmp(a.latch, b.latch, sizeof a.latch) != 0) return ::testing::AssertionFailure() << "latches";
   if (std::memcmp(a.seq, b.seq, sizeof a.seq) != 0 || std::memcmp(a.gc, b.gc, sizeof a.gc) != 0)
     return ::testing::AssertionFailure() << "registers";
@@ -105,9 +105,9 @@ TEST_F(VideoTest, FillRectAndClearPageInEveryModeEqualTheirBytesThroughTheCard) 
       const uint8_t colour = uint8_t(rng());
       const bool clear = round % 6 == 0;
       const uint8_t page = uint8_t(rng() % VideoState.PageCount);
-      SCOPED_TRACE(testing::Message() << "mode " << mode << (clear ? " ClearPage " : " FillRect ") << x1 << ","
-                                      << y1 << "," << x2 << "," << y2 << " page at "
-                                      << VideoState.ActivePageOffset);
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode << (clear ? " ClearPage " : " FillRect ") << x1 << "," << y1 << ","
+                   << x2 << "," << y2 << " page at " << VideoState.ActivePageOffset);
       const VideoStateRec video = VideoState;
       *before = vga::State();
       if (clear)
@@ -123,7 +123,8 @@ TEST_F(VideoTest, FillRectAndClearPageInEveryModeEqualTheirBytesThroughTheCard) 
         const uint16_t base = VideoState.PageOffsets[page];
         const uint32_t bytes = chained ? VideoState.PagePixels : VideoState.PagePixels / 4;
         if (!chained) platform::OutW(0x3C4, 0x0F02);
-        for (uint32_t i = 0; i < (bytes < 65536 ? bytes : 65536); ++i) vga::WriteVideo(uint16_t(base + i), colour);
+        for (uint32_t i = 0; i < (bytes < 65536 ? bytes : 65536); ++i)
+          vga::WriteVideo(uint16_t(base + i), colour);
         if (!chained) VideoState.WritePlane = VideoState.ReadPlane = kNoPlane;
       } else {
         const ClipRect c = VideoState.ClipWindow;

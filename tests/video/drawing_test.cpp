@@ -169,7 +169,7 @@ TEST_F(VideoTest, PixelOperationsStopExactlyAtTheirLimits) {
     uint16_t x, y;
     bool drawn;
   };
-  const Case clipped[] = {{10, 20, true},  {9, 20, false},   {10, 19, false}, {100, 50, true},
+  const Case clipped[] = {{10, 20, true},   {9, 20, false},   {10, 19, false}, {100, 50, true},
                           {101, 50, false}, {100, 51, false}, {9, 50, false},  {101, 20, false}};
   for (uint16_t mode : {uint16_t(2), uint16_t(13)}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
@@ -191,7 +191,8 @@ TEST_F(VideoTest, PixelOperationsStopExactlyAtTheirLimits) {
     VideoState.PutPixel(5, 599, 9);
     VideoState.PutPixel(5, 600, 9);
     const bool planar = VideoState.PlanarLayout != 0;
-    const uint16_t at599 = uint16_t(599u * bpl + (planar ? 1 : 5)), at600 = uint16_t(600u * bpl + (planar ? 1 : 5));
+    const uint16_t at599 = uint16_t(599u * bpl + (planar ? 1 : 5)),
+                   at600 = uint16_t(600u * bpl + (planar ? 1 : 5));
     const int plane = planar ? 1 : 5 & 3;
     EXPECT_EQ(vga::State().planes[plane][planar ? at599 : at599 & ~3], 9);
     EXPECT_EQ(vga::State().planes[plane][planar ? at600 : at600 & ~3], 0x33);

@@ -48,7 +48,8 @@ TEST_F(VideoTest, TheBiosPointsAtTheKitsFontInBothHalves) {
   EXPECT_EQ(Bytes(kFontAddress, 2048), kit) << "one table, so that glyph c is 8c bytes from its start";
   a = AskBios(0x04);
   EXPECT_EQ(Bytes(a.at, 1024), high);
-  EXPECT_EQ(Bytes(platform::FarPtr(0xF000, 0xFA6E), 1024), low) << "the system BIOS's place of the first half";
+  EXPECT_EQ(Bytes(platform::FarPtr(0xF000, 0xFA6E), 1024), low)
+      << "the system BIOS's place of the first half";
 
   // Mode 13h's characters are 8 lines high, still 25 rows.
   SetModeBySize(320, 200, 0);
@@ -88,8 +89,8 @@ TEST(BuiltInFont, GlyphsLookLikeTheirCharacters) {
   EXPECT_EQ(Picture(0x00), blank);
   EXPECT_EQ(Picture(0xFF), blank) << "code page 437's no-break space";
   EXPECT_EQ(Picture(0xDB), std::vector<std::string>(8, "########")) << "full block";
-  EXPECT_EQ(Picture('A'), (std::vector<std::string>{"..###...", ".##.##..", "##...##.", "#######.", "##...##.",
-                                                     "##...##.", "##...##.", "........"}));
+  EXPECT_EQ(Picture('A'), (std::vector<std::string>{"..###...", ".##.##..", "##...##.", "#######.",
+                                                    "##...##.", "##...##.", "##...##.", "........"}));
   EXPECT_EQ(Picture('_').back(), "########") << "the underscore sits on the bottom row";
   // Box lines run through the cell to its edges, so that neighbours join: horizontal on one row
   // from edge to edge, vertical in the same two columns on every row.
@@ -113,8 +114,8 @@ TEST_P(DrawStringTest, PrintsTheGlyphsAtTheirSizeOnPlanarAndLinearScreens) {
   ASSERT_EQ(VideoState.PlanarLayout != 0, GetParam() == 1);
   ClearPage(0, 1);
   const std::string text = "A\xC4\xB3 7";
-  DrawString(13, 21, text, 14);           // left to right at (13, 21), glyph pixels only
-  DrawString(300, 100, "xyz", 9, 5);      // with its background, and cut at the right edge
+  DrawString(13, 21, text, 14);       // left to right at (13, 21), glyph pixels only
+  DrawString(300, 100, "xyz", 9, 5);  // with its background, and cut at the right edge
   const scanout::Picture pic = scanout::ScanOut();
   for (int y = 19; y < 31; ++y)
     for (int x = 11; x < 13 + 8 * int(text.size()) + 2; ++x) {

@@ -35,7 +35,7 @@ struct Marks {
 };
 
 Marks MarksFor(int page, int w, int h) {
-  return Marks{page * 5 + 1, page * 3, page * 5 + w / 3, page * 3 + h / 4,
+  return Marks{page * 5 + 1,      page * 3,     page * 5 + w / 3,          page * 3 + h / 4,
                w / 2 - 12 + page, h / 2 + page, "P" + std::to_string(page)};
 }
 
@@ -73,9 +73,8 @@ TEST_F(VideoTest, EveryModeShowsExactlyTheVisiblePage) {
       size_t wrong = 0, first = 0;
       for (size_t i = 0; i < pic.index.size(); ++i)
         if (pic.index[i] != models[k].px[i] && wrong++ == 0) first = i;
-      EXPECT_EQ(wrong, 0u) << "page " << k << ", first at (" << first % size_t(w) << ", "
-                           << first / size_t(w) << "): " << int(pic.index[first]) << " instead of "
-                           << int(models[k].px[first]);
+      EXPECT_EQ(wrong, 0u) << "page " << k << ", first at (" << first % size_t(w) << ", " << first / size_t(w)
+                           << "): " << int(pic.index[first]) << " instead of " << int(models[k].px[first]);
     }
   }
 }

@@ -36,7 +36,7 @@ TEST_F(VideoTest, RetraceBitFollowsEmulatedTime) {
     double line;
     uint8_t bits;
   };
-  const Probe probes[] = {{0.1, 0x00}, {0.9, 0x01}, {399.5, 0x00}, {399.9, 0x01}, {400.2, 0x01},
+  const Probe probes[] = {{0.1, 0x00},   {0.9, 0x01},   {399.5, 0x00}, {399.9, 0x01}, {400.2, 0x01},
                           {412.1, 0x09}, {413.9, 0x09}, {414.5, 0x01}, {449.1, 0x00}};
   for (const Probe& p : probes) {
     clock_.WaitUntilMicros(micros(p.line));

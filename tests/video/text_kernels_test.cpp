@@ -19,14 +19,16 @@ namespace cpu = modexkit::cpu;
 
 // Steps around each path's limits: a column per pixel, just over it, a column per four pixels
 // (each pass of an unstretched planar box), the widest the AVX-512 pick takes and one past it.
-const int32_t kSteps[] = {1, 13107, 52428, 65535, 65536, 65537, 87381, 131072, 4 * 65536 - 1, 4 * 65536,
-                          4 * 65536 + 1, 4 * 52428, 554871, 554872, 8 * 65536};
+const int32_t kSteps[] = {1,      13107,  52428,         65535,     65536,         65537,
+                          87381,  131072, 4 * 65536 - 1, 4 * 65536, 4 * 65536 + 1, 4 * 52428,
+                          554871, 554872, 8 * 65536};
 
 // Each path its own test, skipped with its name where it does not run.
 class TextKernelPaths : public ::testing::TestWithParam<VectorPath> {
  protected:
   void SetUp() override {
-    if (const std::string why = vector_paths::WhyNotRun(cpu::VectorPathName(GetParam()), cpu::VectorPathSupported(GetParam()));
+    if (const std::string why =
+            vector_paths::WhyNotRun(cpu::VectorPathName(GetParam()), cpu::VectorPathSupported(GetParam()));
         !why.empty())
       GTEST_SKIP() << why;
   }
@@ -76,8 +78,8 @@ TEST_P(TextKernelPaths, GlyphsTurnedIntoColumns) {
 // for the text too, and going back to the best path brings back its kernels.
 TEST_P(TextKernelPaths, DrawnWithTheForcedPathsKernels) {
   const auto same = [](const TextKernels& a, const TextKernels& b) {
-    return a.planar == b.planar && a.chained == b.chained && a.pick == b.pick && a.glyphColumns == b.glyphColumns &&
-           a.pickStep == b.pickStep;
+    return a.planar == b.planar && a.chained == b.chained && a.pick == b.pick &&
+           a.glyphColumns == b.glyphColumns && a.pickStep == b.pickStep;
   };
   cpu::ResetVectorPath();
   const VectorPath best = cpu::ActiveVectorPath();
@@ -92,7 +94,8 @@ TEST_P(TextKernelPaths, DrawnWithTheForcedPathsKernels) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, TextKernelPaths, ::testing::ValuesIn(cpu::kVectorPaths),
                          [](const auto& info) {
-                           std::string name = cpu::VectorPathName(info.param);  // "sse4.1": a test name takes no dot
+                           std::string name =
+                               cpu::VectorPathName(info.param);  // "sse4.1": a test name takes no dot
                            for (char& c : name) c = c == '.' ? '_' : c;
                            return name;
                          });

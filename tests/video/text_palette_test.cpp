@@ -174,7 +174,7 @@ TEST_F(TextTest, RowsEqualPixelByPixelTwin) {
   struct WriteState {
     uint8_t setResetEnable, rotateLogic, mode, bitMask, memoryMode;
   };
-  const WriteState states[] = {{0, 0, 0, 0xFF, 0x06}, {0, 0, 0, 0x3C, 0x06}, {0, 0x18, 0, 0xFF, 0x06},
+  const WriteState states[] = {{0, 0, 0, 0xFF, 0x06},    {0, 0, 0, 0x3C, 0x06}, {0, 0x18, 0, 0xFF, 0x06},
                                {0x05, 0, 0, 0xFF, 0x06}, {0, 0, 0, 0xFF, 0x0E}, {0, 0, 2, 0xFF, 0x06}};
   auto before = std::make_unique<vga::VgaState>(), twin = std::make_unique<vga::VgaState>();
   for (int n = 0; n < 600; ++n) {
@@ -235,8 +235,8 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
     struct WriteState {
       uint8_t setResetEnable, rotateLogic, mode, bitMask;
     };
-    const WriteState others[] = {{0, 0, 0, 0x3C}, {0, 0x18, 0, 0xFF}, {0x05, 0, 0, 0xFF}, {0, 0, 2, 0xFF},
-                                 {0, 0x03, 0, 0xFF}, {0, 0, 1, 0xFF}, {0, 0, 3, 0xFF}};
+    const WriteState others[] = {{0, 0, 0, 0x3C},    {0, 0x18, 0, 0xFF}, {0x05, 0, 0, 0xFF}, {0, 0, 2, 0xFF},
+                                 {0, 0x03, 0, 0xFF}, {0, 0, 1, 0xFF},    {0, 0, 3, 0xFF}};
     // Heights that stretch, shrink, and one whose ninth row wraps the grown height to 0.
     const uint16_t heights[] = {1, 5, 7, 8, 9, 12, 16, 37, 100, 58255};
     auto card = std::make_unique<vga::VgaState>(), twin = std::make_unique<vga::VgaState>();
@@ -250,8 +250,10 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
         if (rng() % 2) {
           SetClipWindow(0, 0, 32767, 32767);
         } else {
-          const auto cx = int16_t(int32_t(rng() % uint32_t(sw)) - 20), cy = int16_t(int32_t(rng() % uint32_t(sh)) - 20);
-          SetClipWindow(cx, cy, int16_t(cx + int32_t(rng() % uint32_t(sw))), int16_t(cy + int32_t(rng() % uint32_t(sh))));
+          const auto cx = int16_t(int32_t(rng() % uint32_t(sw)) - 20),
+                     cy = int16_t(int32_t(rng() % uint32_t(sh)) - 20);
+          SetClipWindow(cx, cy, int16_t(cx + int32_t(rng() % uint32_t(sw))),
+                        int16_t(cy + int32_t(rng() % uint32_t(sh))));
         }
         std::string text(rng() % 8 == 0 ? 250 + rng() % 20 : 1 + rng() % 40, ' ');
         for (char& ch : text) ch = char(rng());
@@ -262,7 +264,8 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
         // Now and then a page whose rows run past the end of the 64 KB window within the box.
         const uint32_t pitch = VideoState.BytesPerLine;
         if (rng() % 4 == 0)
-          VideoState.ActivePageOffset = uint16_t(0x10000 - pitch * (uint32_t(std::max<int32_t>(y, clip.y1)) + rng() % 8) - rng() % pitch);
+          VideoState.ActivePageOffset = uint16_t(
+              0x10000 - pitch * (uint32_t(std::max<int32_t>(y, clip.y1)) + rng() % 8) - rng() % pitch);
         // Widths around the string's own, from shrunk to stretched, now and then one pixel,
         // and often the string's own 8 pixels a character.
         const uint32_t shape = rng() % 10;
@@ -300,7 +303,8 @@ TEST_F(TextTest, EqualsSlowTwinInEveryMode) {
         vga::TracePorts(nullptr);
         const std::string what = "mode " + std::to_string(mode) + " case " + std::to_string(n);
         for (int p = 0; p < 4; ++p)
-          ASSERT_EQ(0, std::memcmp(twin->planes[p], vga::State().planes[p], vga::kPlaneSize)) << what << " plane " << p;
+          ASSERT_EQ(0, std::memcmp(twin->planes[p], vga::State().planes[p], vga::kPlaneSize))
+              << what << " plane " << p;
         ASSERT_EQ(0, std::memcmp(twin.get(), &vga::State(), sizeof(vga::VgaState))) << what << " registers";
         ASSERT_EQ(0, std::memcmp(&twinDriver, &VideoState, sizeof twinDriver)) << what << " driver state";
         ASSERT_EQ(FormatTrace(twinLog), FormatTrace(log)) << what;
@@ -327,10 +331,9 @@ TEST_F(VideoTest, PaletteRoundTripAndDefaults) {
   SetMode(2);
   GetPalette(pal.data());
   const std::pair<int, std::array<uint8_t, 3>> defaults[] = {
-      {1, {0x00, 0x00, 0xAA}}, {6, {0xAA, 0x55, 0x00}},  {15, {0xFF, 0xFF, 0xFF}},
-      {17, {0x14, 0x14, 0x14}}, {32, {0x00, 0x00, 0xFF}}, {33, {0x41, 0x00, 0xFF}},
-      {40, {0xFF, 0x00, 0x00}}, {56, {0x7D, 0x7D, 0xFF}}, {247, {0x2C, 0x30, 0x41}},
-      {248, {0, 0, 0}}};
+      {1, {0x00, 0x00, 0xAA}},   {6, {0xAA, 0x55, 0x00}},  {15, {0xFF, 0xFF, 0xFF}}, {17, {0x14, 0x14, 0x14}},
+      {32, {0x00, 0x00, 0xFF}},  {33, {0x41, 0x00, 0xFF}}, {40, {0xFF, 0x00, 0x00}}, {56, {0x7D, 0x7D, 0xFF}},
+      {247, {0x2C, 0x30, 0x41}}, {248, {0, 0, 0}}};
   for (const auto& [i, rgb] : defaults)
     EXPECT_EQ((std::array<uint8_t, 3>{pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]}), rgb) << i;
 

@@ -73,10 +73,12 @@ bool ReadRows(PngReader& r, Picture& pic, int& depth, int& type) {
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(r.png, r.info, &entries, &count) & PNG_INFO_PLTE)
-      for (int i = 0; i < count; ++i) pic.plte.insert(pic.plte.end(), {entries[i].red, entries[i].green, entries[i].blue});
+      for (int i = 0; i < count; ++i)
+        pic.plte.insert(pic.plte.end(), {entries[i].red, entries[i].green, entries[i].blue});
     png_bytep alpha = nullptr;
     int alphas = 0;
-    if (png_get_tRNS(r.png, r.info, &alpha, &alphas, nullptr) & PNG_INFO_tRNS) pic.trns.assign(alpha, alpha + alphas);
+    if (png_get_tRNS(r.png, r.info, &alpha, &alphas, nullptr) & PNG_INFO_tRNS)
+      pic.trns.assign(alpha, alpha + alphas);
     png_set_packing(r.png);
   } else {
     if (png_get_valid(r.png, r.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png);
@@ -114,7 +116,8 @@ const char* KindOf(mode_t mode) {
 
 Picture Read(PngReader& r, const std::string& file) {
   uint8_t sig[8] = {};
-  if (std::fread(sig, 1, 8, r.fp) != 8 || png_sig_cmp(sig, 0, 8) != 0) throw InputError(file + ": not a PNG file");
+  if (std::fread(sig, 1, 8, r.fp) != 8 || png_sig_cmp(sig, 0, 8) != 0)
+    throw InputError(file + ": not a PNG file");
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, OnPngError, OnPngWarning);
   if (r.png) r.info = png_create_info_struct(r.png);
   if (!r.png || !r.info) throw std::bad_alloc();
@@ -133,9 +136,11 @@ Picture Read(PngReader& r, const std::string& file) {
     throw InputError(file + ": a broken PNG: " + r.message);
   }
   if (depth == 16)
-    throw InputError(file + ": 16 bits a channel are not supported; save it with 8 bits a channel or as an indexed PNG");
+    throw InputError(
+        file + ": 16 bits a channel are not supported; save it with 8 bits a channel or as an indexed PNG");
   if (uint64_t(pic.width) * uint64_t(pic.height) > kMaxPixels)
-    throw InputError(file + ": " + std::to_string(pic.width) + "x" + std::to_string(pic.height) + " is too large a picture");
+    throw InputError(file + ": " + std::to_string(pic.width) + "x" + std::to_string(pic.height) +
+                     " is too large a picture");
   if (pic.indexed) {
     const size_t entries = pic.plte.size() / 3;
     pic.rgba.resize(pic.index.size() * 4);
@@ -160,7 +165,7 @@ Picture ReadPng(const std::string& file) {
   // Without waiting: a FIFO nobody writes must not hold the tool, and only files are read.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw InputError(file + ": cannot be read: " + std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const std::string kind = KindOf(st.st_mode);
     ::close(fd);
@@ -244,7 +249,9 @@ std::vector<std::vector<Counted>> MedianCut(std::vector<Counted> colours, int bo
     uint64_t seen = box[0].count;
     while (cut < box.size() - 1 && seen * 2 < total) seen += box[cut++].count;
     // A cut between two colours of the same channel value splits nothing along it: move to the next change.
-    while (cut < box.size() - 1 && Channel(box[cut].key, pickChannel) == Channel(box[cut - 1].key, pickChannel)) ++cut;
+    while (cut < box.size() - 1 &&
+           Channel(box[cut].key, pickChannel) == Channel(box[cut - 1].key, pickChannel))
+      ++cut;
     if (Channel(box[cut].key, pickChannel) == Channel(box[cut - 1].key, pickChannel)) {
       cut = 1;
       while (Channel(box[cut].key, pickChannel) == Channel(box[cut - 1].key, pickChannel)) ++cut;
@@ -256,15 +263,19 @@ std::vector<std::vector<Counted>> MedianCut(std::vector<Counted> colours, int bo
   return out;
 }
 
-std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+std::string Plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 Colours KeptIndices(const std::vector<Picture>& pictures, const ColourOptions& o) {
   Colours c;
   const Picture& first = pictures.front();
   for (const Picture& p : pictures) {
-    if (!p.indexed) throw InputError(p.file + ": not an indexed PNG, and --keep-indices keeps palette indices");
+    if (!p.indexed)
+      throw InputError(p.file + ": not an indexed PNG, and --keep-indices keeps palette indices");
     if (p.plte != first.plte || p.trns != first.trns)
-      throw InputError(p.file + ": its palette differs from that of " + first.file + " (--keep-indices needs one palette)");
+      throw InputError(p.file + ": its palette differs from that of " + first.file +
+                       " (--keep-indices needs one palette)");
   }
   for (const Picture& p : pictures) {
     std::vector<uint8_t> v(p.index.size());
@@ -273,10 +284,11 @@ Colours KeptIndices(const std::vector<Picture>& pictures, const ColourOptions& o
       if (p.rgba[i * 4 + 3] < kAlphaCut) {
         v[i] = kTransparent;
       } else if (k >= o.colours) {
-        throw InputError(p.file + ": pixel (" + std::to_string(i % size_t(p.width)) + ", " +
-                         std::to_string(i / size_t(p.width)) + ") is opaque palette entry " + std::to_string(k) +
-                         (k == kTransparent ? ", the engine's transparent value"
-                                            : ", beyond the " + Plural(o.colours, "colour", "colours") + " allowed"));
+        throw InputError(
+            p.file + ": pixel (" + std::to_string(i % size_t(p.width)) + ", " +
+            std::to_string(i / size_t(p.width)) + ") is opaque palette entry " + std::to_string(k) +
+            (k == kTransparent ? ", the engine's transparent value"
+                               : ", beyond the " + Plural(o.colours, "colour", "colours") + " allowed"));
       } else {
         v[i] = k;
       }
@@ -357,7 +369,8 @@ Colours MakeColours(const std::vector<Picture>& pictures, const ColourOptions& o
 
 // ---- Layouts ------------------------------------------------------------------------------
 
-void AddBlocks(Images& out, const std::string& file, int width, int height, const std::vector<uint8_t>& values) {
+void AddBlocks(Images& out, const std::string& file, int width, int height,
+               const std::vector<uint8_t>& values) {
   if (width % 16 != 0 || height % 16 != 0)
     throw InputError(file + ": " + std::to_string(width) + "x" + std::to_string(height) +
                      " is not a whole number of 16x16 blocks");
@@ -369,8 +382,10 @@ void AddBlocks(Images& out, const std::string& file, int width, int height, cons
   for (int by = 0; by < height / 16; ++by)
     for (int bx = 0; bx < width / 16; ++bx)
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) out.blocks.push_back(values[size_t(by * 16 + y) * size_t(width) + size_t(bx * 16 + x)]);
-  out.notes.push_back("blocks " + std::to_string(first) + ".." + std::to_string(first + count - 1) + ": " + file);
+        for (int x = 0; x < 16; ++x)
+          out.blocks.push_back(values[size_t(by * 16 + y) * size_t(width) + size_t(bx * 16 + x)]);
+  out.notes.push_back("blocks " + std::to_string(first) + ".." + std::to_string(first + count - 1) + ": " +
+                      file);
 }
 
 void AddSprite(Images& out, SheetCursor& cur, const std::string& file, int width, int height,
@@ -382,7 +397,8 @@ void AddSprite(Images& out, SheetCursor& cur, const std::string& file, int width
                      ", more than the 255x255 a shape can have (cut it into frames with --frame)");
   if (width % frameW != 0 || height % frameH != 0)
     throw InputError(file + ": " + std::to_string(width) + "x" + std::to_string(height) +
-                     " is not a whole number of " + std::to_string(frameW) + "x" + std::to_string(frameH) + " frames");
+                     " is not a whole number of " + std::to_string(frameW) + "x" + std::to_string(frameH) +
+                     " frames");
   if (hotX < 0) hotX = frameW / 2;
   if (hotY < 0) hotY = frameH / 2;
   const int first = int(out.shapes.size());
@@ -396,22 +412,24 @@ void AddSprite(Images& out, SheetCursor& cur, const std::string& file, int width
       cur.shelfHeight = std::max(cur.shelfHeight, frameH);
       const int rows = cur.shelfTop + cur.shelfHeight;
       if (rows > kSheetRows)
-        throw InputError(file + ": frame " + std::to_string(fy * (width / frameW) + fx) + " would need sheet rows up to " +
-                         std::to_string(rows) + ", more than the sheet's 256 (64 KB of 256-byte rows)");
+        throw InputError(file + ": frame " + std::to_string(fy * (width / frameW) + fx) +
+                         " would need sheet rows up to " + std::to_string(rows) +
+                         ", more than the sheet's 256 (64 KB of 256-byte rows)");
       if (out.sheet.size() < size_t(rows) * 256) out.sheet.resize(size_t(rows) * 256, kTransparent);
       const int start = cur.shelfTop * 256 + cur.x;
       for (int y = 0; y < frameH; ++y)
         for (int x = 0; x < frameW; ++x)
           out.sheet[size_t(start + y * 256 + x)] =
               values[size_t(fy * frameH + y) * size_t(width) + size_t(fx * frameW + x)];
-      out.shapes.push_back(Shape{uint16_t(start / 16), uint8_t(frameW), uint8_t(frameH), uint8_t(hotX), uint8_t(hotY), 0});
+      out.shapes.push_back(
+          Shape{uint16_t(start / 16), uint8_t(frameW), uint8_t(frameH), uint8_t(hotX), uint8_t(hotY), 0});
       cur.x += columns;
     }
   }
   const int last = int(out.shapes.size()) - 1;
   out.notes.push_back("shapes " + std::to_string(first) + ".." + std::to_string(last) + ": " + file + ", " +
-                      std::to_string(frameW) + "x" + std::to_string(frameH) + ", hot spot " + std::to_string(hotX) +
-                      "," + std::to_string(hotY));
+                      std::to_string(frameW) + "x" + std::to_string(frameH) + ", hot spot " +
+                      std::to_string(hotX) + "," + std::to_string(hotY));
 }
 
 // ---- Outputs ------------------------------------------------------------------------------
@@ -442,7 +460,8 @@ std::vector<uint8_t> ImageFileBytes(const Images& im) {
   PutWord(b, uint32_t(im.sheet.size() / 256));
   PutWord(b, 0);
   const std::vector<uint8_t> shapes = ShapeBytes(im.shapes);
-  for (const auto* part : {&im.palette, &im.blocks, &shapes, &im.sheet}) b.insert(b.end(), part->begin(), part->end());
+  for (const auto* part : {&im.palette, &im.blocks, &shapes, &im.sheet})
+    b.insert(b.end(), part->begin(), part->end());
   return b;
 }
 
@@ -528,8 +547,9 @@ std::string CppSource(const Images& im, const std::string& n, const std::string&
   Array(s, n + "_blocks", im.blocks, 16);
   Array(s, n + "_shapes", ShapeBytes(im.shapes), 14);
   Array(s, n + "_sheet", im.sheet, 16);
-  s += "const modexkit::ImageSet " + n + "_images = {" + n + "_palette, " + n + "_colours, " + n + "_blocks, " + n +
-       "_block_count, " + n + "_shapes, " + n + "_shape_count, " + n + "_sheet, " + n + "_sheet_rows};\n";
+  s += "const modexkit::ImageSet " + n + "_images = {" + n + "_palette, " + n + "_colours, " + n +
+       "_blocks, " + n + "_block_count, " + n + "_shapes, " + n + "_shape_count, " + n + "_sheet, " + n +
+       "_sheet_rows};\n";
   return s;
 }
 

@@ -17,11 +17,11 @@ struct InputError : std::runtime_error {
 struct Picture {
   std::string file;
   int width = 0, height = 0;
-  std::vector<uint8_t> rgba;      // width * height * 4
+  std::vector<uint8_t> rgba;  // width * height * 4
   bool indexed = false;
-  std::vector<uint8_t> index;     // width * height, indexed pictures only
-  std::vector<uint8_t> plte;      // 3 bytes a palette entry
-  std::vector<uint8_t> trns;      // alpha of the first entries, as the file has them
+  std::vector<uint8_t> index;  // width * height, indexed pictures only
+  std::vector<uint8_t> plte;   // 3 bytes a palette entry
+  std::vector<uint8_t> trns;   // alpha of the first entries, as the file has them
 };
 
 // Reads `file`, a regular file opened without waiting; throws InputError for anything that is
@@ -37,10 +37,10 @@ constexpr uint8_t To6(uint8_t v) { return uint8_t((v * 63 + 127) / 255); }
 constexpr uint8_t kTransparent = 255;  // the engine's never-drawn pixel value
 
 struct ColourOptions {
-  int colours = 255;                   // opaque values 0..colours-1
-  bool exact = false;                  // fail rather than reduce
-  bool keepIndices = false;            // indexed pictures keep their palette indices
-  uint8_t background[3] = {0, 0, 0};   // colour 0, 8-bit
+  int colours = 255;                  // opaque values 0..colours-1
+  bool exact = false;                 // fail rather than reduce
+  bool keepIndices = false;           // indexed pictures keep their palette indices
+  uint8_t background[3] = {0, 0, 0};  // colour 0, 8-bit
 };
 
 // The pictures' pixels as engine values (one vector per picture) and the 6-bit palette.
@@ -72,13 +72,14 @@ struct Images {
   std::vector<uint8_t> palette;  // 6-bit triples
   std::vector<uint8_t> blocks;   // 256 bytes a block
   std::vector<Shape> shapes;
-  std::vector<uint8_t> sheet;    // 256 bytes a row
+  std::vector<uint8_t> sheet;      // 256 bytes a row
   std::vector<std::string> notes;  // what came from where, for the generated header
 };
 
 // Appends the 16x16 blocks of `values` (a picture of width x height), left to right, then top
 // to bottom.
-void AddBlocks(Images& out, const std::string& file, int width, int height, const std::vector<uint8_t>& values);
+void AddBlocks(Images& out, const std::string& file, int width, int height,
+               const std::vector<uint8_t>& values);
 
 // Appends the frames of a picture cut into frameW x frameH pieces (left to right, then top to
 // bottom) as shapes with hot spot (hotX, hotY), placed on the sheet's shelves.

@@ -78,15 +78,16 @@ int ParseNumber(const std::string& option, const std::string& text, int lo, int 
     if (digits) v = v * 10 + (c - '0');
   }
   if (!digits || v < lo || v > hi)
-    throw UsageError{option + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
-                     text + "'"};
+    throw UsageError{option + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                     ", not '" + text + "'"};
   return int(v);
 }
 
 void ParsePair(const std::string& option, const std::string& text, char sep, int lo, int hi, int& a, int& b) {
   const size_t at = text.find(sep);
   if (at == std::string::npos)
-    throw UsageError{option + " wants two numbers joined by '" + std::string(1, sep) + "', not '" + text + "'"};
+    throw UsageError{option + " wants two numbers joined by '" + std::string(1, sep) + "', not '" + text +
+                     "'"};
   a = ParseNumber(option, text.substr(0, at), lo, hi);
   b = ParseNumber(option, text.substr(at + 1), lo, hi);
 }
@@ -118,7 +119,8 @@ std::string NameOf(const std::string& file) {
 }
 
 // The outputs' names beside the inputs': none may be another's file.
-void RefuseClashes(const std::vector<std::string>& inputs, const std::vector<std::pair<std::string, std::string>>& outputs) {
+void RefuseClashes(const std::vector<std::string>& inputs,
+                   const std::vector<std::pair<std::string, std::string>>& outputs) {
   namespace host = modexkit::host;
   for (const std::string& in : inputs) {
     const host::FileIdentity a = host::IdentifyFile(in);
@@ -172,7 +174,8 @@ int Run(int argc, char** argv) {
       if (cpp.empty()) throw UsageError{"--cpp wants a file name to put .h and .cpp after, not ''"};
     } else if (a == "--name") {
       name = value();
-      if (!ValidName(name)) throw UsageError{"--name wants a C++ name (letters, digits, _), not '" + name + "'"};
+      if (!ValidName(name))
+        throw UsageError{"--name wants a C++ name (letters, digits, _), not '" + name + "'"};
     } else if (a == "--colours") {
       colours.colours = ParseNumber(a, value(), 1, 255);
     } else if (a == "--exact") {
@@ -184,7 +187,10 @@ int Run(int argc, char** argv) {
       unsigned rgb = 0;
       bool hex = v.size() == 6;
       for (char ch : v) {
-        const int d = Digit(ch) ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        const int d = Digit(ch)                ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : -1;
         hex = hex && d >= 0;
         rgb = rgb << 4 | unsigned(d & 15);
       }
@@ -200,7 +206,8 @@ int Run(int argc, char** argv) {
   if (inputs.empty()) throw UsageError{"no input: give --blocks or --sprite"};
   if (out.empty() && cpp.empty()) throw UsageError{"no output: give --out or --cpp"};
   if (!name.empty() && cpp.empty()) throw UsageError{"--name goes with --cpp"};
-  if (backgroundGiven && colours.keepIndices) throw UsageError{"--background and --keep-indices exclude each other"};
+  if (backgroundGiven && colours.keepIndices)
+    throw UsageError{"--background and --keep-indices exclude each other"};
   const std::string cppFile = cpp.substr(cpp.find_last_of('/') + 1);
   if (!cpp.empty()) {
     if (cppFile.empty() || cppFile == "." || cppFile == "..")
@@ -208,11 +215,13 @@ int Run(int argc, char** argv) {
     // The source includes the header by this name: no quote or backslash can be written in it,
     // and what a terminal would not show plainly a compiler may warn of.
     if (cppFile.find_first_of("\"\\") != std::string::npos || modexkit::host::Printable(cppFile) != cppFile)
-      throw UsageError{"--cpp " + cpp + ": the file name cannot be #included from C++ (no quotes, backslashes or controls)"};
+      throw UsageError{"--cpp " + cpp +
+                       ": the file name cannot be #included from C++ (no quotes, backslashes or controls)"};
     if (name.empty()) {
       name = NameOf(cppFile);
       if (!ValidName(name))
-        throw UsageError{"--cpp " + cpp + ": its file name gives no C++ name ('" + name + "'); give one with --name"};
+        throw UsageError{"--cpp " + cpp + ": its file name gives no C++ name ('" + name +
+                         "'); give one with --name"};
     }
   }
   std::vector<std::string> inputNames;
@@ -242,7 +251,8 @@ int Run(int argc, char** argv) {
     const mxi::Picture& p = pictures[k];
     working = in.file;
     if (in.sprite)
-      mxi::AddSprite(images, cursor, in.file, p.width, p.height, c.values[k], in.frameW, in.frameH, in.hotX, in.hotY);
+      mxi::AddSprite(images, cursor, in.file, p.width, p.height, c.values[k], in.frameW, in.frameH, in.hotX,
+                     in.hotY);
     else
       mxi::AddBlocks(images, in.file, p.width, p.height, c.values[k]);
   }
@@ -259,9 +269,10 @@ int Run(int argc, char** argv) {
   }
   mxi::WriteOutputs(outputs);
   working = "standard output";
-  std::printf("modexkit-import: %zu colours%s, %zu blocks, %zu shapes, %zu sheet rows\n", images.palette.size() / 3,
-              c.reduced ? (" (reduced from " + std::to_string(c.distinct) + " besides the background)").c_str() : "",
-              images.blocks.size() / 256, images.shapes.size(), images.sheet.size() / 256);
+  std::printf(
+      "modexkit-import: %zu colours%s, %zu blocks, %zu shapes, %zu sheet rows\n", images.palette.size() / 3,
+      c.reduced ? (" (reduced from " + std::to_string(c.distinct) + " besides the background)").c_str() : "",
+      images.blocks.size() / 256, images.shapes.size(), images.sheet.size() / 256);
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw mxi::InputError("standard output: cannot be written: " + std::string(std::strerror(errno)));
   return 0;
@@ -285,7 +296,8 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "modexkit-import: %s%s\n", host::Printable(e.what).c_str(), e.help ? " (see --help)" : "");
+    std::fprintf(stderr, "modexkit-import: %s%s\n", host::Printable(e.what).c_str(),
+                 e.help ? " (see --help)" : "");
     return 2;
   } catch (const mxi::InputError& e) {
     std::fprintf(stderr, "modexkit-import: %s\n", host::Printable(e.what()).c_str());

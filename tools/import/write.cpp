@@ -23,14 +23,15 @@ bool FinalName(const std::string& name, std::string& final) {
   final = name;
   // As many hops as the kernel follows before it gives up.
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(final.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::string target(4096, '\0');
     const ssize_t n = ::readlink(final.c_str(), target.data(), target.size());
     if (n < 0) return false;
     target.resize(size_t(n));
     const size_t slash = final.rfind('/');
-    final = target.front() == '/' || slash == std::string::npos ? target : final.substr(0, slash + 1) + target;
+    final =
+        target.front() == '/' || slash == std::string::npos ? target : final.substr(0, slash + 1) + target;
   }
   errno = ELOOP;
   return false;
@@ -75,7 +76,7 @@ mode_t NewFileMode() {
 void Prepare(Prepared& p) {
   const std::string& name = p.out->name;
   if (!FinalName(name, p.final)) Fail(name, std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   const bool exists = ::lstat(p.final.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) Fail(name, std::strerror(errno));
   if (exists && S_ISDIR(st.st_mode)) Fail(name, "a folder");
@@ -84,7 +85,8 @@ void Prepare(Prepared& p) {
   if (exists && !S_ISREG(st.st_mode)) {
     // Non-blocking only for the opening: the writes wait for a slow reader as any tool's do.
     p.fd = ::open(p.final.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (p.fd < 0) Fail(name, errno == ENXIO && S_ISFIFO(st.st_mode) ? "nobody reads the FIFO" : std::strerror(errno));
+    if (p.fd < 0)
+      Fail(name, errno == ENXIO && S_ISFIFO(st.st_mode) ? "nobody reads the FIFO" : std::strerror(errno));
     const int flags = ::fcntl(p.fd, F_GETFL);
     if (flags == -1 || ::fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK) == -1) Fail(name, std::strerror(errno));
     return;
@@ -99,7 +101,8 @@ void Prepare(Prepared& p) {
   if (fd < 0) Fail(name, std::strerror(errno));
   p.temp = temp;
   // The replaced file's permissions, or those a new file gets.
-  const bool ok = ::fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode()) == 0 && WriteAll(fd, p.out->bytes);
+  const bool ok =
+      ::fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode()) == 0 && WriteAll(fd, p.out->bytes);
   const int error = errno;
   if (::close(fd) != 0 || !ok) Fail(name, std::strerror(ok ? errno : error));
 }

@@ -6,7 +6,7 @@
 namespace mxi {
 
 struct Output {
-  std::string name;   // as the user gave it, for messages
+  std::string name;  // as the user gave it, for messages
   std::string bytes;
 };
 

@@ -56,7 +56,7 @@ uint32_t ShipPixel(int frame, int x, int y) {
   const int dy = y - 8 < 0 ? 7 - y : y - 8;
   if (x >= 4 && x <= 13 - dy && dy <= 4) {
     if (x >= 8 && x <= 9 && dy == 0) return 0x40C0FFFF;  // window
-    return dy == 4 ? 0xC09000FF : 0xF0D020FF;             // body, darker edge
+    return dy == 4 ? 0xC09000FF : 0xF0D020FF;            // body, darker edge
   }
   const int flame = frame == 0 ? 2 : 4;
   if (x < 4 && x >= 4 - flame && dy <= 1) return x == 3 ? 0xFFFF80FF : 0xFF6000FF;

@@ -13,11 +13,11 @@ constexpr uint32_t kMemorySize = 0x100000 + 0x10000;
 
 // Fixed places of the emulated PC's memory map.
 constexpr uint16_t kBiosDataSeg = 0x0040;  ///< segment of the BIOS data area
-constexpr uint16_t kDataSeg = 0x0800;   ///< the program's data segment: module variables that live in memory
+constexpr uint16_t kDataSeg = 0x0800;  ///< the program's data segment: module variables that live in memory
 constexpr uint16_t kHeapOrgSeg = 0x1800;  ///< the runtime heap runs from here ...
 constexpr uint16_t kHeapEndSeg = 0xA000;  ///< ... up to the video window
 constexpr uint16_t kVideoSeg = 0xA000;    ///< segment of the 64 KB VGA memory window
-constexpr uint16_t kRomSeg = 0xF000;    ///< entry points of emulated firmware handlers
+constexpr uint16_t kRomSeg = 0xF000;      ///< entry points of emulated firmware handlers
 
 /// A real-mode address: a 16-bit offset inside the segment (paragraph number) `seg`.
 struct FarPtr {

@@ -37,10 +37,10 @@ enum class OpenAccess : uint8_t {
 
 /// A file record: the name a file is assigned and, while open, its host descriptor and record size.
 struct FileRec {
-  int Handle = -1;  ///< host descriptor while open
-  bool Assigned = false;  ///< a name has been given by Assign
+  int Handle = -1;         ///< host descriptor while open
+  bool Assigned = false;   ///< a name has been given by Assign
   uint16_t RecSize = 128;  ///< bytes per record, set at opening (0 counts as 1)
-  std::string Name;  ///< the host file name
+  std::string Name;        ///< the host file name
 
   /// True while the record has a host descriptor.
   /// @return true while open
