@@ -1,9 +1,6 @@
 # The kit's modules, their libraries and who may include whose internal header (docs/layout.md,
 # checked against docs/include-graph.txt by the includes test).
 q7_module(q7_platform platform)
-if(MODEXKIT_CHECKS)
-  target_compile_definitions(q7_platform PRIVATE MODEXKIT_CHECKS=1)
-endif()
 # A program's code needs C++20 or later for the public headers; its own later standard stands.
 target_compile_features(q7_platform PUBLIC cxx_std_20)
 # The processor's vector paths, below the engine and the driver: the standard library alone.
@@ -60,4 +57,10 @@ function(q7_program name)
   target_link_libraries(${name} PRIVATE q7_app $<BUILD_INTERFACE:q7_host_core_internal> $<BUILD_INTERFACE:q7_platform_internal>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app)
   target_compile_definitions(${name} PRIVATE MODEXKIT_VERSION="${PROJECT_VERSION}")
+  # q7 says the kit's mistake notes as the MODEXKIT_CHECKS option chooses, whatever NDEBUG is.
+  if(MODEXKIT_CHECKS)
+    target_compile_definitions(${name} PRIVATE MODEXKIT_CHECKS=1)
+  else()
+    target_compile_definitions(${name} PRIVATE MODEXKIT_CHECKS=0)
+  endif()
 endfunction()

@@ -11,6 +11,8 @@ function(q7_module name dir)
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
                                      PRIVATE ${root})
   target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  # The kit's own sources never ask for the mistake notes: a program's build does.
+  target_compile_definitions(${name} PRIVATE MODEXKIT_CHECKS=0)
   if(EXISTS ${root}/internal)
     add_library(${name}_internal INTERFACE)
     target_include_directories(${name}_internal INTERFACE ${root}/internal)

@@ -8,7 +8,9 @@
 #include "modexkit/level.h"
 #include "modexkit/sprite.h"
 #include "modexkit/zfmem1.h"
+#include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
+#include "platform_internal.h"
 
 namespace modexkit {
 
@@ -80,6 +82,11 @@ uint8_t InstallImages(const ImageSet& images) {
   if (images.SheetRows) std::memcpy(At(torvel09::ImageBanks[0]), images.Sheet, size_t(sheetBytes));
 
   if (images.Colours) {
+    if (platform::checks::On() && zfmx2::VideoState.CurrentMode == 0)
+      platform::checks::Note(platform::checks::Mistake::kColoursBeforeMode,
+                             "modexkit::InstallImages with colours and no video mode set, so setting the mode "
+                             "loads the BIOS's colours over them",
+                             "set the mode first, then install (or load) the images");
     // The driver's tables hold 8-bit components and keeps their top six bits.
     uint8_t table[768];
     zfmx2::GetPalette(table);

@@ -4,10 +4,15 @@
 #include "zfbios_internal.h"
 #include "modexkit/pc/ports.h"
 #include "modexkit/zfbios.h"
+#include "platform_internal.h"
 
 namespace modexkit {
 
 bool KeyPressed(uint8_t key) {
+  if (platform::checks::On() && !zfbios::detail::KeyboardHandlerInstalled())
+    platform::checks::Note(platform::checks::Mistake::kKeyPressedNoHandler,
+                           "modexkit::KeyPressed with no keyboard handler installed, so no press is ever seen",
+                           "install the unit's handler first: zfbios::SetKeyboardHandler(nullptr, 2)");
   // Interrupts arrive only at safe points: nothing sets the press between the read and the clear.
   const bool pressed = zfbios::detail::KeyPresses[key] != 0;
   zfbios::detail::KeyPresses[key] = 0;

@@ -141,6 +141,8 @@ void SetKeyboardHandler(FarProc Callback, uint8_t Mode) {
 }
 
 namespace detail {
+bool KeyboardHandlerInstalled() { return installed; }
+
 void ResetKeyboardHandler() {
   KeyboardState = KeyboardStateRec{};
   std::memset(KeyPresses, 0, sizeof KeyPresses);

@@ -218,6 +218,7 @@ uint8_t CommandKey() {
 
 uint8_t ReadInput() {
   platform::SafePoint();
+  platform::checks::KeysReadFromBios();
   uint16_t flags = platform::Peek16(BiosData(bda::kKbdFlags1));
   uint8_t f1 = uint8_t(flags), f2 = uint8_t(flags >> 8);
   uint8_t f3 = platform::Peek8(BiosData(bda::kKbdFlags3));

@@ -9,6 +9,7 @@
 
 #include "q7.h"
 #include "host_internal.h"
+#include "modexkit/checks.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 

@@ -1,7 +1,9 @@
 // The 256 colours through the video BIOS's DAC block services, 8-bit tables on the caller's side.
 #include "modexkit/pc/interrupts.h"
 #include "modexkit/pc/memory.h"
+#include "modexkit/video_state.h"
 #include "modexkit/zfmx2.h"
+#include "platform_internal.h"
 
 namespace zfmx2 {
 
@@ -26,6 +28,11 @@ void DacBlock(uint8_t subfunction, platform::FarPtr table) {
 }  // namespace
 
 void SetPalette(const uint8_t* palette) {
+  if (platform::checks::On() && VideoState.CurrentMode == 0)
+    platform::checks::Note(platform::checks::Mistake::kColoursBeforeMode,
+                           "zfmx2::SetPalette with no video mode set, so setting the mode loads the BIOS's "
+                           "colours over these",
+                           "set the mode first, then the colours");
   uint8_t* work = platform::MemAt(WorkTable());
   for (int i = 0; i < 768; ++i) work[i] = uint8_t(palette[i] / 4);
   DacBlock(0x12, WorkTable());

@@ -160,6 +160,7 @@ void FinishAtExit(bool known, int status) {
   // to end.
   if (!programRunning || std::this_thread::get_id() != programThread) return;
   programRunning = false;
+  platform::checks::ProgramLeft(true);  // the exit hooks and the run's end are not the program's mistakes
   const int given = known ? status : 0;
   int code = given;
   bool outOfMemory = false;
@@ -272,7 +273,9 @@ void (*body)() = nullptr;
 // The program's own function, with the end of the run taken while its last frame is still on
 // the screen even when it did not say so itself.
 void RunBody() {
+  platform::checks::ProgramLeft(false);
   body();
+  platform::checks::ProgramLeft(true);
   EndOfRun();
 }
 
@@ -344,6 +347,7 @@ int RunHost(int argc, char** argv, void (*program)()) {
 }  // namespace
 
 bool FrameDone() {
+  platform::checks::FrameEnded();
   host::CountFrame();
   return host::QuitAsked();
 }

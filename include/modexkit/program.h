@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "modexkit/checks.h"
+
 /// The kit's entry for programs of one's own.
 namespace modexkit {
 

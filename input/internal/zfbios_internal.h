@@ -23,6 +23,8 @@ void RestoreVector(uint8_t n, platform::FarPtr saved);
 // Keys that went down since modexkit::KeyPressed last looked, by key index; the keyboard
 // handler sets them.
 extern uint8_t KeyPresses[256];
+// True while the unit's keyboard handler is installed.
+bool KeyboardHandlerInstalled();
 
 void ResetKeyboardRecord();
 void ResetTimer();

@@ -2,7 +2,9 @@
 
 #include "modexkit/pc/ports.h"
 #include "pc/bios_data.h"
+#include "modexkit/pc/interrupts.h"
 #include "pc/keyboard.h"
+#include "runtime/checks.h"
 
 namespace platform::bios_keyboard {
 
@@ -236,6 +238,8 @@ bool StoreKey(uint16_t word) {
 
 void Int9(Regs&) {
   uint8_t b = InB(0x60);
+  // Vector 9 still the BIOS's own: no handler keeps KeyboardState for the program.
+  if (checks::On() && b < 0x80 && GetVector(0x09) == EntryPoint(Int9)) checks::KeyReachedNoHandler();
   int typed = keyboard::TypedChar();
   if (pauseBytesLeft > 0) {
     --pauseBytesLeft;
