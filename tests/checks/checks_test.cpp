@@ -2,21 +2,31 @@
 // error, and the units doing exactly what they do without the checks (same planes, same mode,
 // same results).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "modexkit/aids.h"
+#include "modexkit/checks.h"
 #include "modexkit/font.h"
+#include "modexkit/images.h"
 #include "modexkit/sprite.h"
 #include "modexkit/video_state.h"
 #include "modexkit/zfmem1.h"
+#include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/checks.h"
 #include "platform/runtime/runtime.h"
 #include "platform/vga/vga.h"
+#include "scratch_dir.h"
+#include "zfbios_internal.h"
 
 namespace {
 
@@ -43,6 +53,7 @@ void PowerOnBare() {
   platform::PowerOn();
   zfmx2::VideoState = zfmx2::VideoStateRec{};
   torvel09::SpriteClip = {0, 0, 0, 0};
+  zfbios::ResetInputUnit();
 }
 
 Outcome RunOnce(const Case& c, bool on) {
@@ -110,6 +121,34 @@ const Case kCases[] = {
      "modexkit: torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, "
      "0)); "
      "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}"},
+    {"key press asked with no keyboard handler",
+     [] { return std::to_string(modexkit::KeyPressed(modexkit::kKeyEscape)); },
+     "modexkit: modexkit::KeyPressed with no keyboard handler installed, so no press is ever seen; "
+     "install the unit's handler first: zfbios::SetKeyboardHandler(nullptr, 2)"},
+    {"palette set before a mode",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) zfmx2::DriverInit();
+       uint8_t table[768];
+       for (int i = 0; i < 768; ++i) table[i] = uint8_t(i * 7);
+       zfmx2::SetPalette(table);
+       return std::string("set");
+     },
+     "modexkit: zfmx2::SetPalette with no video mode set, so setting the mode loads the BIOS's colours "
+     "over these; set the mode first, then the colours"},
+    {"images with colours installed before a mode",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) {
+         zfmx2::DriverInit();
+         zfmem1::InitArena(0);
+       }
+       static const uint8_t palette[6] = {63, 0, 0, 0, 63, 0};
+       modexkit::ImageSet set;
+       set.Palette = palette;
+       set.Colours = 2;
+       return std::to_string(modexkit::InstallImages(set));
+     },
+     "modexkit: modexkit::InstallImages with colours and no video mode set, so setting the mode loads the "
+     "BIOS's colours over them; set the mode first, then install (or load) the images"},
     {"everything in order",
      [] {
        if (zfmx2::VideoState.StatusPort == 0) {
@@ -121,7 +160,16 @@ const Case kCases[] = {
        zfmx2::SetModeBySize(320, 200, 1);
        torvel09::SpriteClip = {0, 0, 319, 199};
        torvel09::DrawSpriteNew(100, 100, 0, 256, 0, 0, 0);
-       return std::to_string(got > 0) + DrawAll();
+       uint8_t table[768] = {};
+       zfmx2::SetPalette(table);
+       static const uint8_t palette[3] = {63, 63, 63};
+       modexkit::ImageSet set;
+       set.Palette = palette;
+       set.Colours = 1;
+       const uint8_t installed = modexkit::InstallImages(set);
+       zfbios::SetKeyboardHandler(nullptr, 2);
+       const bool pressed = modexkit::KeyPressed(modexkit::kKeyEscape);
+       return std::to_string(got > 0) + std::to_string(installed) + std::to_string(pressed) + DrawAll();
      },
      ""},
 };
@@ -165,6 +213,72 @@ TEST(Checks, AMistakeOfAnotherKindIsSaidToo) {
   for (const char* part : {"before zfmx2::DriverInit", "no arena", "no video mode set",
                            "SetModeBySize(1, 1, 0)", "no clip window set"})
     EXPECT_NE(said.find(part), std::string::npos) << part;
+}
+
+// Every note the probe's mistakes give, in the order it makes them.
+const std::vector<std::string> kProbeSays = {
+    "modexkit: zfmx2::SetMode before zfmx2::DriverInit; call zfmx2::DriverInit() once at start-up, before "
+    "setting a mode or drawing",
+    "modexkit: zfmem1::AllocBlock with no arena, so no block is given; call zfmem1::InitArena (0 takes all "
+    "free memory) before the first AllocBlock",
+    "modexkit: zfmx2::FillRect with no video mode set, so nothing is drawn; set a mode first, e.g. "
+    "zfmx2::SetModeBySize(320, 200, 1)",
+    "modexkit: zfmx2::SetPalette with no video mode set, so setting the mode loads the BIOS's colours over "
+    "these; set the mode first, then the colours",
+    "modexkit: zfmx2::SetModeBySize(361, 240, 1) names no mode of the table, so the mode stays as it was; "
+    "pick a size the table has (zfmx2::FindMode finds it; q7 --modes lists them)",
+    "modexkit: torvel09::DrawSpriteNew with no clip window set (SpriteClip is still the single pixel (0, 0)); "
+    "set torvel09::SpriteClip to the screen area sprites may cover, e.g. {0, 0, width - 1, height - 1}",
+    "modexkit: modexkit::KeyPressed with no keyboard handler installed, so no press is ever seen; install "
+    "the unit's handler first: zfbios::SetKeyboardHandler(nullptr, 2)",
+    "modexkit: a key went down with no keyboard handler installed, so zfbios::KeyboardState.KeyDown and "
+    "modexkit::KeyPressed do not see it; install the unit's handler at start-up: "
+    "zfbios::SetKeyboardHandler(nullptr, 2)",
+};
+
+struct ProbeRun {
+  const char* name;
+  const char* program;
+  const char* environment;  // MODEXKIT_CHECKS's value, nullptr for none
+  bool said;                // every note expected, else none
+};
+
+// The notes reach a program through its own debug build or the environment, never through
+// rebuilding the kit; std::exit as the way out adds nothing.
+TEST(Checks, AProgramsBuildOrTheEnvironmentSwitchesTheNotes) {
+  const ProbeRun runs[] = {
+      {"debug build", CHECKS_PROBE_DEBUG_PATH, nullptr, true},
+      {"debug build, switched off", CHECKS_PROBE_DEBUG_PATH, "0", false},
+      {"release build", CHECKS_PROBE_RELEASE_PATH, nullptr, false},
+      {"release build, switched on", CHECKS_PROBE_RELEASE_PATH, "1", true},
+      {"release build, another value", CHECKS_PROBE_RELEASE_PATH, "yes", false},
+  };
+  const std::string dir = ScratchDir("checks-probe");
+  std::ofstream(dir + "keys.txt") << "0 key a\n";
+  for (const ProbeRun& r : runs) {
+    SCOPED_TRACE(r.name);
+    std::string cmd = "env -u MODEXKIT_CHECKS ";
+    if (r.environment) cmd += std::string("MODEXKIT_CHECKS=") + r.environment + " ";
+    cmd += std::string(r.program) + " --headless --script '" + dir + "keys.txt' 2>'" + dir +
+           "err.txt' </dev/null >/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(dir + "err.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, r.said ? kProbeSays : std::vector<std::string>{});
+  }
+}
+
+// In this test program, built with NDEBUG or not, SetChecks has the last word.
+TEST(Checks, SetChecksSwitchesThemForTheRun) {
+  const bool before = modexkit::ChecksOn();
+  modexkit::SetChecks(true);
+  EXPECT_TRUE(modexkit::ChecksOn());
+  modexkit::SetChecks(false);
+  EXPECT_FALSE(modexkit::ChecksOn());
+  modexkit::SetChecks(before);
 }
 
 }  // namespace
