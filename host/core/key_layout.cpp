@@ -266,7 +266,16 @@ std::optional<PcKey> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string NameOfKey(PcKey key) {
+std::optional<Layout> LayoutByName(std::string_view name) {
+  const std::string n = Lower(name);
+  if (n == "de") return Layout::German;
+  if (n == "us") return Layout::US;
+  return std::nullopt;
+}
+
+const char* LayoutName(Layout layout) { return layout == Layout::US ? "us" : "de"; }
+
+std::string NameOfKey(PcKey key, Layout layout) {
   static const char* const kShown[] = {
       "Up",         "Down",   "Left",      "Right",  "PageUp",    "PageDown",    "Home",    "End",
       "Insert",     "Delete", "Enter",     "Escape", "Backspace", "Tab",         "Space",   "KP*",
@@ -279,8 +288,8 @@ std::string NameOfKey(PcKey key) {
   };
   for (const char* name : kShown)
     if (KeyByName(name) == key) return name;
-  // The other keys of the main block by what they type on the German layout without Shift.
-  const char32_t ch = CharForKey(Layout::German, key, false, false);
+  // The other keys of the main block by what they type on the layout without Shift.
+  const char32_t ch = CharForKey(layout, key, false, false);
   return ch ? EncodeUtf8(ch) : std::string();
 }
 
