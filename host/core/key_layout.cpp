@@ -255,6 +255,7 @@ std::optional<PcKey> KeyByName(std::string_view name) {
       {"leftwin", {0x5B, true}},
       {"rightwin", {0x5C, true}},
       {"menu", {0x5D, true}},
+      {"oem102", {0x56}},
   };
   std::string n = Lower(name);
   for (const Named& k : kNames)
@@ -288,9 +289,12 @@ std::string NameOfKey(PcKey key, Layout layout) {
   };
   for (const char* name : kShown)
     if (KeyByName(name) == key) return name;
-  // The other keys of the main block by what they type on the layout without Shift.
+  // The other keys of the main block by what they type on the layout without Shift; the key
+  // left of Z, which a US keyboard has not, types what another key does there and goes by name.
   const char32_t ch = CharForKey(layout, key, false, false);
-  return ch ? EncodeUtf8(ch) : std::string();
+  if (!ch) return std::string();
+  if (const auto typing = KeyForChar(layout, ch); typing && !(typing->key == key)) return "OEM102";
+  return EncodeUtf8(ch);
 }
 
 std::string EncodeUtf8(char32_t ch) {

@@ -145,7 +145,7 @@ bool ParseKey(std::string k, Layout layout, ScriptKey& key, std::string& error) 
     }
   }
   if (const auto named = host::KeyByName(k)) {
-    key.name = host::NameOfKey(*named);
+    key.name = host::NameOfKey(*named, layout);
     return true;
   }
   if (!host::CanTypeScriptKey(k, layout)) {
