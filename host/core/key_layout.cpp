@@ -290,7 +290,8 @@ std::string NameOfKey(PcKey key, Layout layout) {
   for (const char* name : kShown)
     if (KeyByName(name) == key) return name;
   // The other keys of the main block by what they type on the layout without Shift; the key
-  // left of Z, which a US keyboard has not, types what another key does there and goes by name.
+  // right of the left Shift, which a US keyboard has not, types what another key does there and
+  // goes by name.
   const char32_t ch = CharForKey(layout, key, false, false);
   if (!ch) return std::string();
   if (const auto typing = KeyForChar(layout, ch); typing && !(typing->key == key)) return "OEM102";

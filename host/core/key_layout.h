@@ -42,7 +42,8 @@ std::optional<CharKey> KeyForChar(Layout layout, char32_t ch);
 // Key names: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete,
 // Enter, Escape, Backspace, Tab, Space, KP0..KP9, KP*, KP/, KP+, KP-, KP., KPEnter, Shift,
 // RightShift, Ctrl, RightCtrl, Alt, AltGr, CapsLock, NumLock, ScrollLock, Pause, PrintScreen,
-// LeftWin, RightWin, Menu, OEM102 (the key left of Z; case-insensitive).
+// LeftWin, RightWin, Menu, OEM102 (the key right of the left Shift;
+// case-insensitive).
 std::optional<PcKey> KeyByName(std::string_view name);
 bool IsModifierKey(PcKey key);
 bool IsMainBlockKey(PcKey key);

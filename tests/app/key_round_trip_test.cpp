@@ -209,13 +209,12 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
     // Key lines the recording must hold: what the layout types, named by its own key caps.
     std::vector<std::string> expected;
   } layouts[] = {
-      {"us",
-       false,
-       {"down h",      "down 2",      "down Space",     "down q",       "down y",      "down z",
-        "down =",      "down [",      "down `",         "down /",       "down -",      "down ;",
-        "down '",      "down \\",     "down Pause",     "down PrintScreen", "down Menu", "down LeftWin",
-        "down RightWin", "down KP*",  "down KP/",       "down KPEnter", "down AltGr",  "down RightShift",
-        "down RightCtrl", "down OEM102=<"}},
+      {"us", false, {"down h",           "down 2",       "down Space",   "down q",          "down y",
+                     "down z",           "down =",       "down [",       "down `",          "down /",
+                     "down -",           "down ;",       "down '",       "down \\",         "down Pause",
+                     "down PrintScreen", "down Menu",    "down LeftWin", "down RightWin",   "down KP*",
+                     "down KP/",         "down KPEnter", "down AltGr",   "down RightShift", "down RightCtrl",
+                     "down OEM102=<"}},
       {"de",
        true,
        {"down h", "down 2", "down Space", "down q", "down z", "down y", "down ´", "down ´=", "down +",

@@ -108,14 +108,9 @@ TEST(RecordStart, ARecordingReadsBackAsTheRunItWroteDown) {
   EXPECT_TRUE(host::FinishRecording());
   EXPECT_TRUE(host::FinishRecording()) << "nothing left to finish";
   const std::vector<std::string> lines = Lines(ReadText(path));
-  const std::vector<std::string> want = {Header(path),
-                                         "0 seed 77",
-                                         "0 clock 00:01:00.00",
-                                         "0 layout us",
-                                         "14.286 down F10",
-                                         "28.572 up F10",
-                                         "1000 mouse 319 199 left",
-                                         "1000.001 end"};
+  const std::vector<std::string> want = {
+      Header(path),      "0 seed 77",     "0 clock 00:01:00.00",     "0 layout us",
+      "14.286 down F10", "28.572 up F10", "1000 mouse 319 199 left", "1000.001 end"};
   EXPECT_EQ(lines, want);
   const host::ScriptParse p = host::ParseScript(ReadText(path));
   ASSERT_EQ(p.error, "");

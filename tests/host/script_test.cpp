@@ -189,7 +189,8 @@ TEST(ScriptLimits, TheLayoutLineOnlyAtTheStartAndOnlyUsOrDe) {
       EXPECT_EQ(p.layout, c.layout) << c.text;
       EXPECT_EQ(p.layoutSet, std::string(c.text).find("layout") != std::string::npos) << c.text;
     } else {
-      EXPECT_EQ(p.error.rfind("line " + std::to_string(c.errorLine) + ":", 0), 0u) << c.text << " -> " << p.error;
+      EXPECT_EQ(p.error.rfind("line " + std::to_string(c.errorLine) + ":", 0), 0u)
+          << c.text << " -> " << p.error;
       EXPECT_TRUE(p.events.empty()) << c.text;
     }
   }
