@@ -105,7 +105,7 @@ struct ScriptKeyPress {
   int typed = platform::keyboard::kNoChar;
 };
 
-std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mods) {
+std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mods, Layout on = layout) {
   ScriptKeyPress p;
   p.mods = mods;
   if (auto k = KeyByName(name)) {
@@ -115,17 +115,17 @@ std::optional<ScriptKeyPress> ResolveScriptKey(std::string_view name, KeyMods mo
   size_t len = 0;
   const char32_t ch = DecodeUtf8(name, &len);
   if (len == 0 || len != name.size() || ch < 0x20 || ch == 0x7F) return std::nullopt;
-  auto ck = KeyForChar(layout, ch);
+  auto ck = KeyForChar(on, ch);
   if (!ck) return std::nullopt;
   const int c = ToCp437(ch);
-  // A key's own name is what it types unshifted on the German layout, even where the code
-  // page has no such character (the dead key right of ß); other such characters it cannot type.
-  if (c < 0 && NameOfKey(ck->key) != name) return std::nullopt;
+  // A key's own name is what it types unshifted on the layout, even where the code page has
+  // no such character (the German dead key right of ß); other such characters it cannot type.
+  if (c < 0 && NameOfKey(ck->key, on) != name) return std::nullopt;
   p.key = ck->key;
   p.mods.shift = mods.shift || ck->shift;
   p.mods.altGr = mods.altGr || ck->altGr;
   // A character the layout composes (é from e) is typed as such.
-  if (CharForKey(layout, p.key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt) p.typed = c;
+  if (CharForKey(on, p.key, ck->shift, ck->altGr) != ch && !mods.ctrl && !mods.alt) p.typed = c;
   return p;
 }
 
@@ -140,6 +140,8 @@ int LayoutTyped(const ScriptKeyPress& p, const KeyMods& mods) {
 }  // namespace
 
 bool CanTypeScriptKey(std::string_view name) { return ResolveScriptKey(name, {}).has_value(); }
+
+bool CanTypeScriptKey(std::string_view name, Layout on) { return ResolveScriptKey(name, {}, on).has_value(); }
 
 int LayoutTypes(std::string_view name) {
   const std::optional<ScriptKeyPress> press = ResolveScriptKey(name, {});

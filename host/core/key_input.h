@@ -35,6 +35,8 @@ Layout KeyLayout();
 
 // Whether the headless keyboard can type `key` (a key name or one character of the layout).
 bool CanTypeScriptKey(std::string_view key);
+// The same on `layout`, whatever the keyboard has now.
+bool CanTypeScriptKey(std::string_view key, Layout layout);
 
 // Sends one key action; false (and nothing sent) when `key` is neither a key name nor a
 // character of the layout.

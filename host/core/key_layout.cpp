@@ -255,6 +255,7 @@ std::optional<PcKey> KeyByName(std::string_view name) {
       {"leftwin", {0x5B, true}},
       {"rightwin", {0x5C, true}},
       {"menu", {0x5D, true}},
+      {"oem102", {0x56}},
   };
   std::string n = Lower(name);
   for (const Named& k : kNames)
@@ -266,7 +267,16 @@ std::optional<PcKey> KeyByName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string NameOfKey(PcKey key) {
+std::optional<Layout> LayoutByName(std::string_view name) {
+  const std::string n = Lower(name);
+  if (n == "de") return Layout::German;
+  if (n == "us") return Layout::US;
+  return std::nullopt;
+}
+
+const char* LayoutName(Layout layout) { return layout == Layout::US ? "us" : "de"; }
+
+std::string NameOfKey(PcKey key, Layout layout) {
   static const char* const kShown[] = {
       "Up",         "Down",   "Left",      "Right",  "PageUp",    "PageDown",    "Home",    "End",
       "Insert",     "Delete", "Enter",     "Escape", "Backspace", "Tab",         "Space",   "KP*",
@@ -279,9 +289,13 @@ std::string NameOfKey(PcKey key) {
   };
   for (const char* name : kShown)
     if (KeyByName(name) == key) return name;
-  // The other keys of the main block by what they type on the German layout without Shift.
-  const char32_t ch = CharForKey(Layout::German, key, false, false);
-  return ch ? EncodeUtf8(ch) : std::string();
+  // The other keys of the main block by what they type on the layout without Shift; the key
+  // right of the left Shift, which a US keyboard has not, types what another key does there and
+  // goes by name.
+  const char32_t ch = CharForKey(layout, key, false, false);
+  if (!ch) return std::string();
+  if (const auto typing = KeyForChar(layout, ch); typing && !(typing->key == key)) return "OEM102";
+  return EncodeUtf8(ch);
 }
 
 std::string EncodeUtf8(char32_t ch) {

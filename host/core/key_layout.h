@@ -21,6 +21,10 @@ struct PcKey {
 
 enum class Layout { German, US };
 
+// A layout's name in scripts: "de" or "us" (any case).
+std::optional<Layout> LayoutByName(std::string_view name);
+const char* LayoutName(Layout layout);
+
 // The character a main-block key types at a shift level, as a Unicode code point (0: none).
 // Keys outside the main block (keypad, cursor, function keys) type nothing here: the BIOS
 // translates them.
@@ -38,14 +42,15 @@ std::optional<CharKey> KeyForChar(Layout layout, char32_t ch);
 // Key names: F1..F12, Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete,
 // Enter, Escape, Backspace, Tab, Space, KP0..KP9, KP*, KP/, KP+, KP-, KP., KPEnter, Shift,
 // RightShift, Ctrl, RightCtrl, Alt, AltGr, CapsLock, NumLock, ScrollLock, Pause, PrintScreen,
-// LeftWin, RightWin, Menu (case-insensitive).
+// LeftWin, RightWin, Menu, OEM102 (the key right of the left Shift;
+// case-insensitive).
 std::optional<PcKey> KeyByName(std::string_view name);
 bool IsModifierKey(PcKey key);
 bool IsMainBlockKey(PcKey key);
 
 // The name a script gives `key`: its key name (F1, PageDown, RightShift, ...) or, for the other
-// keys of the main block, the character it types on the German layout without Shift.
-std::string NameOfKey(PcKey key);
+// keys of the main block, the character it types on `layout` without Shift.
+std::string NameOfKey(PcKey key, Layout layout = Layout::German);
 
 // The code page's character 7Fh, which the BIOS hands over like any other.
 constexpr char32_t kHouse = 0x2302;

@@ -18,6 +18,7 @@
 
 #include "backend.h"
 #include "headless_host.h"
+#include "key_input.h"
 #include "screen_host.h"
 #include "audio.h"
 #include "capture.h"
@@ -207,6 +208,8 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
     return 2;
   };
   std::string error;
+  // A recording names the keys by the caps of the keyboard it is made on; a script brings its own.
+  if (window && !options.record.empty()) host::SetKeyLayout(window->KeyboardLayout());
   if (!options.script.empty() && !host::LoadScript(options.script, error)) return refuse(error);
   if (error = host::OutputClash(options); !error.empty()) return refuse(error);
   if (uint32_t clock = 0; host::ScriptStartClock(clock)) {

@@ -109,12 +109,13 @@ bool StartRecording(const std::string& path, std::string& error) {
 
 bool Recording() { return file != nullptr; }
 
-void RecordStart(uint32_t seed, uint32_t clockCentis) {
+void RecordStart(uint32_t seed, uint32_t clockCentis, Layout layout) {
   char clock[32];
   std::snprintf(clock, sizeof clock, "%02u:%02u:%02u.%02u", clockCentis / 360000, clockCentis / 6000 % 60,
                 clockCentis / 100 % 60, clockCentis % 100);
   Write("0 seed " + std::to_string(seed));
   Write(std::string("0 clock ") + clock);
+  Write(std::string("0 layout ") + host::LayoutName(layout));
 }
 
 void RecordEvent(const ScriptEvent& e, uint64_t micros) { Write(ScriptLine(e, micros)); }

@@ -12,9 +12,9 @@ namespace modexkit::host {
 // Creates (or replaces) `path`; false with the reason in `error`.
 bool StartRecording(const std::string& path, std::string& error);
 bool Recording();
-// The start the replay must share: the random seed and the time of day in hundredths of a
-// second since midnight.
-void RecordStart(uint32_t seed, uint32_t clockCentis);
+// The start the replay must share: the random seed, the time of day in hundredths of a
+// second since midnight, and the keyboard layout whose key caps the key lines name.
+void RecordStart(uint32_t seed, uint32_t clockCentis, Layout layout = Layout::German);
 // One event as it acted, at emulated time `micros`.
 void RecordEvent(const ScriptEvent& event, uint64_t micros);
 // An action in script words ("down F10", "mouse 3 4 left") at emulated time `micros`.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input_record.h"
+#include "key_input.h"
 #include "screen_host.h"
 #include "capture.h"
 #include "png.h"
@@ -166,6 +167,9 @@ bool LoadScript(const std::string& path, std::string& error) {
   scriptSeed = p.seed;
   scriptClockSet = p.clockSet;
   scriptClock = p.clock;
+  // The script's keys are named by its layout's caps and typed as it types them; a script
+  // without the line keeps the German keyboard it was always played on.
+  host::SetKeyLayout(p.layout);
   scriptLoaded = true;
   nextEvent = 0;
   release = PendingRelease{};
@@ -224,7 +228,7 @@ void ConfigureRun(const HostOptions& o, void (*quit)()) {
       seedFixed = true;
       fixedSeed = (h << 24) | (m << 16) | (sec << 8) | c;
     }
-    RecordStart(fixedSeed, tod);
+    RecordStart(fixedSeed, tod, host::KeyLayout());
     host::SetInputRecorder([](const std::string& action) { RecordAction(action, platform::NowMicros()); });
   }
   platform::AddSafePointHook(PollQuitRequest);

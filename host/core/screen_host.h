@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "key_layout.h"
 #include "platform_internal.h"
 
 namespace modexkit::host {
@@ -25,6 +26,8 @@ class ScreenHost : public platform::HostLink {
   virtual void ShowKeys(const std::string&) {}
   // The run reached its end with its last frame on the screen: nothing after it is shown.
   virtual void Freeze() {}
+  // The layout of the user's keyboard, as far as the host can tell (German when it cannot).
+  virtual Layout KeyboardLayout() { return Layout::German; }
   // The run is over with `code`.
   virtual void Ended(int) {}
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "key_input.h"
@@ -99,7 +100,7 @@ bool ParseClock(const std::string& s, uint32_t& centis) {
   return true;
 }
 
-bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
+bool ParseKey(std::string k, Layout layout, ScriptKey& key, std::string& error) {
   // Prefixes come off as long as something is left: "Shift++" is Shift with the plus key.
   struct Prefix {
     const char* text;
@@ -144,10 +145,10 @@ bool ParseKey(std::string k, ScriptKey& key, std::string& error) {
     }
   }
   if (const auto named = host::KeyByName(k)) {
-    key.name = host::NameOfKey(*named);
+    key.name = host::NameOfKey(*named, layout);
     return true;
   }
-  if (!host::CanTypeScriptKey(k)) {
+  if (!host::CanTypeScriptKey(k, layout)) {
     error = "the keyboard has no key " + Quote(k);
     return false;
   }
@@ -164,6 +165,7 @@ ScriptParse ParseScript(std::string_view text) {
   std::istringstream in{std::string(text)};
   std::string raw;
   int lineNo = 0;
+  bool sawEvent = false;
   auto fail = [&](const std::string& msg) {
     result.events.clear();
     result.error = "line " + std::to_string(lineNo) + ": " + msg;
@@ -203,6 +205,19 @@ ScriptParse ParseScript(std::string_view text) {
       }
       continue;
     }
+    if (action == "layout") {
+      // The keys of every later line are named by it, so it comes before them.
+      if (e.micros != 0) return fail("layout sets up the start: its time is 0");
+      if (sawEvent) return fail("layout comes before the first event");
+      if (result.layoutSet) return fail("layout is chosen once");
+      if (w.size() != 3) return fail("layout takes us or de");
+      const std::optional<Layout> layout = host::LayoutByName(w[2]);
+      if (!layout) return fail("layout takes us or de, not " + Quote(w[2]));
+      result.layoutSet = true;
+      result.layout = *layout;
+      continue;
+    }
+    sawEvent = true;
     if (action == "end") {
       e.action = ScriptAction::End;
       if (w.size() != 2) return fail("end takes nothing");
@@ -211,7 +226,7 @@ ScriptParse ParseScript(std::string_view text) {
                  : action == "down" ? ScriptAction::Down
                                     : ScriptAction::Up;
       if (w.size() != 3) return fail(action + " takes one key");
-      if (!ParseKey(w[2], e.key, error)) return fail(error);
+      if (!ParseKey(w[2], result.layout, e.key, error)) return fail(error);
     } else if (action == "mouse") {
       e.action = ScriptAction::Mouse;
       if (w.size() != 4 && w.size() != 5) return fail("mouse takes X Y [none|left|right|both]");

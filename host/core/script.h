@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "key_layout.h"
+
 namespace modexkit::host {
 
 enum class ScriptAction { Key, Down, Up, Mouse, Wheel, Shot, End };
@@ -41,6 +43,10 @@ struct ScriptParse {
   uint32_t seed = 0;
   bool clockSet = false;
   uint32_t clock = 0;
+  // "0 layout us|de", before the first event: the key caps that name keys and the layout that
+  // types characters; German without the line.
+  bool layoutSet = false;
+  Layout layout = Layout::German;
 };
 
 ScriptParse ParseScript(std::string_view text);

@@ -165,7 +165,7 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   bool down = e.type == SDL_KEYDOWN;
   if (!down || IsModifierKey(key) || !IsMainBlockKey(key)) {
     SendPcKey(key, down);
-    Record((down ? "down " : "up ") + NameOfKey(key));
+    Record((down ? "down " : "up ") + NameOfKey(key, KeyLayout()));
     return;
   }
   // Keys of the main block take their character from the text the layout produces next. The
@@ -190,7 +190,7 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
   }
   lastPress = {sym, ctrl || alt};
   SendPcKey(key, true, typed, true);
-  const std::string name = NameOfKey(key);
+  const std::string name = NameOfKey(key, KeyLayout());
   pendingPress = {true, name, typed, LayoutTypes(name)};
 }
 

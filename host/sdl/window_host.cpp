@@ -94,34 +94,50 @@ void WindowHost::Pace() {
 
 uint32_t WindowHost::StartTimeOfDay() { return RealStartTimeOfDay(); }
 
+bool WindowHost::StartVideo(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (sdlStarted_) return true;
+  const std::string wanted = EnvText("SDL_VIDEODRIVER");
+  if (wanted.empty() && EnvText("DISPLAY").empty() && EnvText("WAYLAND_DISPLAY").empty())
+    return fail("no display (DISPLAY is not set)");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's own handlers end it cleanly
+  // Only the displays the environment names: a probe of the others prints its own complaints.
+  if (wanted.empty())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvText("WAYLAND_DISPLAY").empty() ? "x11" : "wayland,x11");
+  const std::string display = EnvText("DISPLAY");
+  const std::string nobody =
+      display.empty() ? std::string("no display answers") : "no display answers at DISPLAY=" + display;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(wanted.empty() ? nobody : std::string("no display (") + SDL_GetError() + ")");
+  sdlStarted_ = true;
+  // SDL falls back to drivers that show nothing; a window nobody can see is no window.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !NamesDriver(wanted, driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdlStarted_ = false;
+    return fail(nobody);
+  }
+  return true;
+}
+
+host::Layout WindowHost::KeyboardLayout() {
+  // The display's keymap is read as the video starts; without a display the default stands.
+  if (!StartVideo()) return host::Layout::German;
+  // The key right of T is Z on a German keyboard and Y on a US one; the keymaps of other
+  // countries name their keys by US caps, and their typed characters come along as written.
+  return SDL_GetKeyFromScancode(SDL_SCANCODE_Y) == SDLK_z ? host::Layout::German : host::Layout::US;
+}
+
 bool WindowHost::Open(std::string* error) {
   if (window_) return true;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  const std::string wanted = EnvText("SDL_VIDEODRIVER");
-  if (wanted.empty() && EnvText("DISPLAY").empty() && EnvText("WAYLAND_DISPLAY").empty())
-    return fail("no display (DISPLAY is not set)");
-  if (!sdlStarted_) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program's own handlers end it cleanly
-    // Only the displays the environment names: a probe of the others prints its own complaints.
-    if (wanted.empty())
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvText("WAYLAND_DISPLAY").empty() ? "x11" : "wayland,x11");
-    const std::string display = EnvText("DISPLAY");
-    const std::string nobody =
-        display.empty() ? std::string("no display answers") : "no display answers at DISPLAY=" + display;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      return fail(wanted.empty() ? nobody : std::string("no display (") + SDL_GetError() + ")");
-    sdlStarted_ = true;
-    // SDL falls back to drivers that show nothing; a window nobody can see is no window.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && !NamesDriver(wanted, driver)) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      sdlStarted_ = false;
-      return fail(nobody);
-    }
-  }
+  if (!StartVideo(error)) return false;
   window_ = SDL_CreateWindow(ProgramName(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return fail(std::string("no window (") + SDL_GetError() + ")");

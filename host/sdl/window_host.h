@@ -37,6 +37,7 @@ class WindowHost : public ScreenHost {
 
   // Opens the window; false with the reason in `error` when no display can be had.
   bool Open(std::string* error = nullptr);
+  host::Layout KeyboardLayout() override;
   bool IsOpen() const override { return window_ != nullptr; }
   // The X server went away: the run ends through its normal exit path (display_loss.h).
   bool DisplayLost() const override;
@@ -69,6 +70,8 @@ class WindowHost : public ScreenHost {
 
  private:
   void EnsureOpen();
+  // Starts SDL's video, once; false with the reason in `error` when no display answers.
+  bool StartVideo(std::string* error = nullptr);
   void PumpEvents();
   void Layout(int outW, int outH);
 

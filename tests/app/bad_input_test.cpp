@@ -55,6 +55,8 @@ TEST(BadInput, ScriptFilesThatAreNoScriptsStopBeforeTheRun) {
   std::ofstream(dir + "overlong.txt") << "100 key \xC1\xAF\n";
   std::ofstream(dir + "nul.txt") << std::string("100 key F10\n200 shot a\0b.png\n", 29);
   std::ofstream(dir + "control.txt") << "100 key \x07\n";
+  std::ofstream(dir + "late_layout.txt") << "0 seed 3\n0 key F10\n0 layout us\n";
+  std::ofstream(dir + "no_layout.txt") << "# the French one\n0 layout fr\n100 key F10\n";
   struct Case {
     std::string script, says;
   } cases[] = {
@@ -67,6 +69,8 @@ TEST(BadInput, ScriptFilesThatAreNoScriptsStopBeforeTheRun) {
       {dir + "overlong.txt", "line 1"},
       {dir + "nul.txt", "line 2"},
       {dir + "control.txt", "line 1"},
+      {dir + "late_layout.txt", "line 3"},
+      {dir + "no_layout.txt", "line 2"},
   };
   for (const Case& c : cases) {
     fs::remove(dir + "never.png");

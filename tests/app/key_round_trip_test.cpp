@@ -206,16 +206,15 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
   struct Layout {
     const char* name;
     bool german;
-    // Key lines the recording must hold: what the layout types, named by the German key cap.
+    // Key lines the recording must hold: what the layout types, named by its own key caps.
     std::vector<std::string> expected;
   } layouts[] = {
-      {"us",
-       false,
-       {"down h",    "down 2",     "down Space",       "down q",     "down z=y",        "down y=z",
-        "down ´==",  "down ´=+",   "down 2=@",         "down ü=[",   "down ü={",        "down ^=`",
-        "down ^=~",  "down -=/",   "down -=?",         "down ß=-",   "down ö=;",        "down ä='",
-        "down #=\\", "down Pause", "down PrintScreen", "down Menu",  "down LeftWin",    "down RightWin",
-        "down KP*",  "down KP/",   "down KPEnter",     "down AltGr", "down RightShift", "down RightCtrl"}},
+      {"us", false, {"down h",           "down 2",       "down Space",   "down q",          "down y",
+                     "down z",           "down =",       "down [",       "down `",          "down /",
+                     "down -",           "down ;",       "down '",       "down \\",         "down Pause",
+                     "down PrintScreen", "down Menu",    "down LeftWin", "down RightWin",   "down KP*",
+                     "down KP/",         "down KPEnter", "down AltGr",   "down RightShift", "down RightCtrl",
+                     "down OEM102=<"}},
       {"de",
        true,
        {"down h", "down 2", "down Space", "down q", "down z", "down y", "down ´", "down ´=", "down +",
@@ -239,9 +238,12 @@ TEST(KeyRoundTrip, EveryKeyOfTheUsAndTheGermanLayoutReplaysToTheSameKeystrokes) 
     EXPECT_GT(Lines(s.windowEcho).size(), 200u) << "keystrokes reached the program";
     EXPECT_EQ(s.windowEcho, s.replayEcho) << FirstDifference(s.windowEcho, s.replayEcho);
     for (const std::string& line : layout.expected) EXPECT_TRUE(Has(s.recorded, line)) << line;
-    // Letters and digits type on the German layout, alone or with Shift, what they type on the
-    // headless German keyboard: no character is written after them. (Up to the lock keys.)
-    if (layout.german) {
+    EXPECT_TRUE(Has(Lines(ReadText(dir / "rec.txt")), std::string("0 layout ") + layout.name))
+        << "the recording names the layout it was made on";
+    // Letters and digits type on either layout, alone or with Shift, what they type on the
+    // headless keyboard of that layout: no character is written after them. (Up to the lock
+    // keys.)
+    {
       bool otherLevel = false;  // AltGr, Alt or Ctrl held
       for (const std::string& line : s.recorded) {
         const std::string key = line.substr(line.find(' ') + 1);

@@ -88,6 +88,55 @@ TEST(Record, ARecordedHeadlessRunReplaysToTheSamePictureAndEnd) {
   }
 }
 
+// A script of either layout names the keys by its caps: the US script's Y is the German one's
+// Z. Recorded, each run writes its layout and replays to its picture; without the layout line
+// (as recordings were written before) the German one still does.
+TEST(Record, RecordingsOfEitherLayoutReplayToTheSamePicture) {
+  const std::string dir = TestDir();
+  const struct {
+    const char *name, *script;
+  } runs[] = {
+      {"us", "0 layout us\n100 key F3\n200 key y\n300 key x\n400 key Shift+z\n500 key [\n"},
+      {"de", "100 key F3\n200 key z\n300 key x\n400 key Shift+y\n500 key \xC3\xBC\n"},
+  };
+  std::vector<RgbImage> pictures;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    const std::string base = dir + r.name;
+    std::ofstream(base + ".txt") << r.script;
+    const ProgramRun a = RunQ7({"--headless", "--script", base + ".txt", "--record", base + "-rec.txt",
+                                "--screenshot", base + ".png"},
+                               "2>/dev/null");
+    EXPECT_EQ(a.exitCode, 0);
+    const std::string recording = ReadText(base + "-rec.txt");
+    EXPECT_NE(recording.find(std::string("\n0 layout ") + r.name + "\n"), std::string::npos) << recording;
+    std::string old = recording;
+    old.erase(old.find("0 layout "), std::string("0 layout de\n").size());
+    std::ofstream(base + "-old.txt") << old;
+    for (const char* replay : {"-rec", "-old"}) {
+      if (std::string(replay) == "-old" && std::string(r.name) == "us") continue;  // US caps need the line
+      const ProgramRun b =
+          RunQ7({"--headless", "--script", base + replay + ".txt", "--screenshot", base + replay + ".png"},
+                "2>/dev/null");
+      EXPECT_EQ(b.exitCode, 0) << replay;
+      const RgbImage x = ReadPng(base + ".png"), y = ReadPng(base + replay + ".png");
+      ASSERT_TRUE(x.Valid() && y.Valid()) << replay;
+      EXPECT_TRUE(x.rgb == y.rgb) << replay << ": the replay shows another picture\n"
+                                  << ReadText(base + replay + ".txt");
+    }
+    pictures.push_back(ReadPng(base + ".png"));
+  }
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb) << "the same keys by either layout's caps";
+  // The same letter on the other layout is another key: the picture shows it.
+  std::ofstream(dir + "us-de.txt") << "0 layout us\n100 key F3\n200 key z\n300 key x\n400 key Shift+y\n";
+  ASSERT_EQ(
+      RunQ7({"--headless", "--script", dir + "us-de.txt", "--screenshot", dir + "us-de.png"}, "2>/dev/null")
+          .exitCode,
+      0);
+  EXPECT_FALSE(ReadPng(dir + "us-de.png").rgb == pictures[1].rgb);
+}
+
 TEST(Record, ARecordingCutOffByAKillReplaysUpToWhereItStops) {
   const std::string dir = TestDir();
   // Events, then nothing for a day: the run goes on until it is killed.

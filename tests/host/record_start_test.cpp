@@ -70,7 +70,7 @@ TEST(RecordStart, TheSeedAndTheClockOfTheStartAsTheirLinesSayThem) {
     EXPECT_TRUE(host::FinishRecording());
     EXPECT_FALSE(host::Recording());
     const std::string text = ReadText(path);
-    EXPECT_EQ(text, Header(path) + "\n" + c.seedLine + "\n" + c.clockLine + "\n2.500 end\n");
+    EXPECT_EQ(text, Header(path) + "\n" + c.seedLine + "\n" + c.clockLine + "\n0 layout de\n2.500 end\n");
     const host::ScriptParse p = host::ParseScript(text);
     ASSERT_EQ(p.error, "");
     EXPECT_TRUE(p.seedSet);
@@ -92,7 +92,7 @@ TEST(RecordStart, ARecordingReadsBackAsTheRunItWroteDown) {
                       << std::string(4000, 'x');
   std::string error;
   ASSERT_TRUE(host::StartRecording(path, error)) << error;
-  host::RecordStart(77, 6000);
+  host::RecordStart(77, 6000, host::Layout::US);
   host::ScriptEvent down;
   down.action = host::ScriptAction::Down;
   down.key.name = "F10";
@@ -108,12 +108,14 @@ TEST(RecordStart, ARecordingReadsBackAsTheRunItWroteDown) {
   EXPECT_TRUE(host::FinishRecording());
   EXPECT_TRUE(host::FinishRecording()) << "nothing left to finish";
   const std::vector<std::string> lines = Lines(ReadText(path));
-  const std::vector<std::string> want = {Header(path),      "0 seed 77",     "0 clock 00:01:00.00",
-                                         "14.286 down F10", "28.572 up F10", "1000 mouse 319 199 left",
-                                         "1000.001 end"};
+  const std::vector<std::string> want = {
+      Header(path),      "0 seed 77",     "0 clock 00:01:00.00",     "0 layout us",
+      "14.286 down F10", "28.572 up F10", "1000 mouse 319 199 left", "1000.001 end"};
   EXPECT_EQ(lines, want);
   const host::ScriptParse p = host::ParseScript(ReadText(path));
   ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.layoutSet);
+  EXPECT_EQ(p.layout, host::Layout::US);
   ASSERT_EQ(p.events.size(), 4u);
   EXPECT_EQ(p.events[0].micros, 14286u);
   EXPECT_EQ(p.events[1].action, host::ScriptAction::Up);
@@ -145,7 +147,7 @@ TEST(RecordStart, AWriteThatFailsAtAnyByteLeavesTheLastWholeLine) {
   ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
   EXPECT_EQ(unlimited.err, "");
   const std::string whole = ReadText(path);
-  ASSERT_EQ(Lines(whole).size(), 8u) << whole;
+  ASSERT_EQ(Lines(whole).size(), 9u) << whole;
 
   const std::string said = std::string(host::ProgramName()) + ": could not write the recording " + path +
                            ": " + std::strerror(EFBIG) + "; it ends after its last whole line\n";

@@ -155,6 +155,47 @@ TEST(ScriptLimits, SeedAndClockAtTheirEnds) {
 }
 
 // "K=^X" types the control characters 00h..1Fh: ^@ through ^_, nothing past either end.
+// The layout comes at time 0 before any event, once, and is one the keyboard knows; the keys
+// of the lines after it are those of its caps.
+TEST(ScriptLimits, TheLayoutLineOnlyAtTheStartAndOnlyUsOrDe) {
+  const struct {
+    const char* text;
+    int errorLine;  // 0: the script is good
+    host::Layout layout;
+  } cases[] = {
+      {"0 key z\n", 0, host::Layout::German},
+      {"0 layout us\n1 key z\n", 0, host::Layout::US},
+      {"0 layout de\n1 key \xC3\x9F\n", 0, host::Layout::German},
+      {"# made elsewhere\n\n0 seed 1\n0 clock 00:00:01.00\n0 layout US # caps\n0 key z\n", 0,
+       host::Layout::US},
+      {"0 layout us\n0 seed 1\n", 0, host::Layout::US},
+      {"1 layout us\n", 1, {}},
+      {"0.001 layout de\n", 1, {}},
+      {"0 key a\n0 layout us\n", 2, {}},
+      {"5 mouse 1 1\n0 layout us\n", 2, {}},
+      {"0 layout us\n0 layout de\n", 2, {}},
+      {"0 layout fr\n", 1, {}},
+      {"0 layout\n", 1, {}},
+      {"0 layout us de\n", 1, {}},
+      {"0 layout u\n", 1, {}},
+      {"0 layout \xC3\x9F\n", 1, {}},
+      {"0 layout us\n1 key \xC3\x9F\n", 2, {}},  // no such key on the US caps
+      {"0 layout us\n1 key \xC2\xB4\n", 2, {}},  // nor the German dead key
+  };
+  for (const auto& c : cases) {
+    const host::ScriptParse p = host::ParseScript(c.text);
+    if (c.errorLine == 0) {
+      EXPECT_EQ(p.error, "") << c.text;
+      EXPECT_EQ(p.layout, c.layout) << c.text;
+      EXPECT_EQ(p.layoutSet, std::string(c.text).find("layout") != std::string::npos) << c.text;
+    } else {
+      EXPECT_EQ(p.error.rfind("line " + std::to_string(c.errorLine) + ":", 0), 0u)
+          << c.text << " -> " << p.error;
+      EXPECT_TRUE(p.events.empty()) << c.text;
+    }
+  }
+}
+
 TEST(ScriptLimits, ControlCharacterKeysFromCaretAtToCaretUnderscore) {
   for (int c = 0x21; c < 0x80; ++c) {  // a space would end the word
     const std::string line = std::string("1 down a=^") + char(c) + "\n";
