@@ -31,11 +31,12 @@ TEST_P(MapEncoding, SameLevelAsCsv) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiled, MapEncoding,
-                         ::testing::Values("level-csv.tmx", "level-base64.tmx", "level-zlib.tmx", "level-gzip.tmx",
-                                           "level-zstd.tmx", "level.tmj"),
+                         ::testing::Values("level-csv.tmx", "level-base64.tmx", "level-zlib.tmx",
+                                           "level-gzip.tmx", "level-zstd.tmx", "level.tmj"),
                          [](const auto& info) {
                            std::string n = info.param;
-                           std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
+                           std::replace_if(
+                               n.begin(), n.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
                            return n;
                          });
 
@@ -50,7 +51,8 @@ constexpr uint32_t kH = 0x80000000u, kV = 0x40000000u, kD = 0x20000000u;
 uint32_t Gid(int layer, int c, int r) {
   const int i = r * 8 + c;
   if (layer == 0) return uint32_t(1 + (c + r) % 4);
-  const std::vector<uint32_t> mid = {2 | kH, 3 | kV, 4 | kD, 2 | kH | kV | kD, 3, 0, 2, 1 | kV | kD, 4 | kH | kD};
+  const std::vector<uint32_t> mid = {2 | kH, 3 | kV, 4 | kD,      2 | kH | kV | kD, 3,
+                                     0,      2,      1 | kV | kD, 4 | kH | kD};
   const std::vector<uint32_t> front = {5, 6, 7, 8 | kH, 6, 2, 1};
   const std::vector<uint32_t>& cells = layer == 1 ? mid : front;
   const int step = layer == 1 ? 5 : 7, first = layer == 1 ? 0 : 3;
@@ -91,11 +93,13 @@ TEST_F(ImportTest, LoadedMapDrawsAsTiledDrawsIt) {
         const uint32_t gid = Gid(layer, c, r);
         if (gid == 0) {
           EXPECT_EQ(b, 255) << layer << " " << c << "," << r;
-          EXPECT_TRUE(std::all_of(blocks + b * 256, blocks + b * 256 + 256, [](uint8_t v) { return v == 255; }));
+          EXPECT_TRUE(
+              std::all_of(blocks + b * 256, blocks + b * 256 + 256, [](uint8_t v) { return v == 255; }));
           continue;
         }
         const bool solid = layer == 1 || gid == 3;
-        EXPECT_EQ(modexkit::BlockFlags(b), solid ? modexkit::kBlockSolid : 0) << layer << " " << c << "," << r;
+        EXPECT_EQ(modexkit::BlockFlags(b), solid ? modexkit::kBlockSolid : 0)
+            << layer << " " << c << "," << r;
         // One block for each tile, flip and solidity, shared wherever those are the same.
         const auto [at, fresh] = blockOf.insert({{gid, solid}, b});
         EXPECT_EQ(at->second, b) << "gid " << gid;
@@ -119,7 +123,8 @@ TEST_F(ImportTest, LoadedMapDrawsAsTiledDrawsIt) {
       // Where Tiled draws nothing, the engine shows colour 0, black.
       const uint32_t want = p[3] < 128 ? 0 : ShownRgb(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
       if (RgbAt(pic, x, y) != want && wrong++ < 5)
-        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << RgbAt(pic, x, y) << " instead of " << want;
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << RgbAt(pic, x, y) << " instead of "
+                      << want;
     }
   EXPECT_EQ(wrong, 0);
 }
@@ -136,11 +141,14 @@ std::string Tmx(const MapText& m) {
   std::ostringstream s;
   s << "<?xml version=\"1.0\"?>\n<map version=\"1.8\" orientation=\"" << m.orientation
     << "\" renderorder=\"right-down\" width=\"" << m.w << "\" height=\"" << m.h << "\" tilewidth=\"" << m.tile
-    << "\" tileheight=\"" << m.tile << "\" infinite=\"" << m.infinite << "\">\n <tileset firstgid=\"1\" name=\"t\" tilewidth=\""
-    << m.tilesetTile << "\" tileheight=\"" << m.tilesetTile
-    << "\" tilecount=\"320\" columns=\"20\"><image source=\"tiles.png\" width=\"320\" height=\"256\"/></tileset>\n";
+    << "\" tileheight=\"" << m.tile << "\" infinite=\"" << m.infinite
+    << "\">\n <tileset firstgid=\"1\" name=\"t\" tilewidth=\"" << m.tilesetTile << "\" tileheight=\""
+    << m.tilesetTile
+    << "\" tilecount=\"320\" columns=\"20\"><image source=\"tiles.png\" width=\"320\" "
+       "height=\"256\"/></tileset>\n";
   for (int l = 0; l < m.layers; ++l) {
-    s << " <layer name=\"L" << l << "\" width=\"" << m.w << "\" height=\"" << m.h << "\"><data encoding=\"csv\">";
+    s << " <layer name=\"L" << l << "\" width=\"" << m.w << "\" height=\"" << m.h
+      << "\"><data encoding=\"csv\">";
     for (int i = 0; i < m.w * m.h; ++i) s << (i ? "," : "") << m.gid(i);
     s << "</data></layer>\n";
   }
@@ -200,9 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MapLimit{"Tiles255AndEmpty", Tiles(256, EachOrEmpty), 0, "255 blocks"},
         MapLimit{"Tiles256", Tiles(256, Each), 0, "256 blocks"},
-        MapLimit{"Tiles256AndEmpty", Tiles(257, EachOrEmpty), 1, "256 tiles and empty cells need blocks up to 256"},
+        MapLimit{"Tiles256AndEmpty", Tiles(257, EachOrEmpty), 1,
+                 "256 tiles and empty cells need blocks up to 256"},
         MapLimit{"Tiles257", Tiles(257, Each), 1, "more than the engine's 256 blocks"},
-        MapLimit{"OneFlipMore", Tiles(256, [](int i) { return i == 255 ? 1u | 0x80000000u : uint32_t(i + 1); }), 0,
+        MapLimit{"OneFlipMore",
+                 Tiles(256, [](int i) { return i == 255 ? 1u | 0x80000000u : uint32_t(i + 1); }), 0,
                  "256 blocks"},
         MapLimit{"Planes65536", Sized(256, 256, 1), 0, "1 planes of 256x256"},
         MapLimit{"Planes65535", Sized(257, 255, 1), 0, "1 planes of 257x255"},
@@ -211,15 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
         MapLimit{"FourLayersPastIt", Sized(128, 129, 4), 1, "needs 66048 bytes, more than the 65536"},
         MapLimit{"FourLayers", Sized(2, 2, 4), 0, "4 planes"},
         MapLimit{"FiveLayers", Sized(2, 2, 5), 1, "5 tile layers: the engine has 4 planes"},
-        MapLimit{"FiveOneHidden",
-                 With([](MapText& m) {
+        MapLimit{"FiveOneHidden", With([](MapText& m) {
                    m.layers = 4;
-                   m.extraLayers = " <layer name=\"off\" width=\"1\" height=\"1\" visible=\"0\"><data encoding=\"csv\">1</data></layer>\n";
+                   m.extraLayers =
+                       " <layer name=\"off\" width=\"1\" height=\"1\" visible=\"0\"><data "
+                       "encoding=\"csv\">1</data></layer>\n";
                  }),
                  0, "4 planes"},
         MapLimit{"Infinite", With([](MapText& m) { m.infinite = "1"; }), 1, "an infinite map"},
-        MapLimit{"Isometric", With([](MapText& m) { m.orientation = "isometric"; }), 1, "only orthogonal maps"},
-        MapLimit{"Hexagonal", With([](MapText& m) { m.orientation = "hexagonal"; }), 1, "only orthogonal maps"},
+        MapLimit{"Isometric", With([](MapText& m) { m.orientation = "isometric"; }), 1,
+                 "only orthogonal maps"},
+        MapLimit{"Hexagonal", With([](MapText& m) { m.orientation = "hexagonal"; }), 1,
+                 "only orthogonal maps"},
         MapLimit{"Tiles32", With([](MapText& m) { m.tile = 32; }), 1, "tiles of 32x32"},
         MapLimit{"TilesetOf8", With([](MapText& m) { m.tilesetTile = 8; }), 1, "tiles of 8x8"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -233,16 +246,18 @@ TEST_F(ImportTest, LeftOutWithANoteEach) {
       "parallaxx=\"0.5\"><data encoding=\"csv\">1</data></layer>\n"
       " <layer name=\"gone\" width=\"1\" height=\"1\" visible=\"0\"><data encoding=\"csv\">1</data></layer>\n"
       " <imagelayer name=\"sky\"><image source=\"tiles.png\"/></imagelayer>\n"
-      " <group name=\"more\"><layer name=\"inner\" width=\"1\" height=\"1\"><data encoding=\"csv\">1</data></layer></group>\n"
+      " <group name=\"more\"><layer name=\"inner\" width=\"1\" height=\"1\"><data "
+      "encoding=\"csv\">1</data></layer></group>\n"
       " <objectgroup name=\"spawns\"/>\n";
   std::ofstream(Path("map.tmx")) << Tmx(m);
   const ToolRun run = Tool({"--map", "map.tmx", "--out", "map.mxi"});
   ASSERT_EQ(run.code, 0) << run.err;
-  for (const char* note :
-       {"map.tmx: the opacity of tile layer 'looks' ignored", "map.tmx: the offset of tile layer 'looks' ignored",
-        "map.tmx: the tint of tile layer 'looks' ignored", "map.tmx: the vertical parallax of tile layer 'looks' ignored",
-        "map.tmx: hidden tile layer 'gone' ignored", "map.tmx: image layer 'sky' ignored",
-        "map.tmx: group layer 'more' ignored", "map.tmx: object layer 'spawns' ignored"})
+  for (const char* note : {"map.tmx: the opacity of tile layer 'looks' ignored",
+                           "map.tmx: the offset of tile layer 'looks' ignored",
+                           "map.tmx: the tint of tile layer 'looks' ignored",
+                           "map.tmx: the vertical parallax of tile layer 'looks' ignored",
+                           "map.tmx: hidden tile layer 'gone' ignored", "map.tmx: image layer 'sky' ignored",
+                           "map.tmx: group layer 'more' ignored", "map.tmx: object layer 'spawns' ignored"})
     EXPECT_NE(run.err.find(note), std::string::npos) << note << "\n" << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 8) << run.err;
   EXPECT_NE(run.out.find("2 planes of 1x1"), std::string::npos) << run.out;

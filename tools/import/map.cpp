@@ -30,7 +30,9 @@ constexpr uint32_t kGidMask = 0x0FFFFFFFu;
 // written as CSV is well inside it.
 constexpr uint64_t kMaxTextBytes = uint64_t(64) << 20;
 
-[[noreturn]] void Fail(const std::string& file, const std::string& why) { throw InputError(file + ": " + why); }
+[[noreturn]] void Fail(const std::string& file, const std::string& why) {
+  throw InputError(file + ": " + why);
+}
 
 std::string Folder(const std::string& file) {
   const size_t slash = file.rfind('/');
@@ -69,13 +71,20 @@ std::vector<uint8_t> Base64(const std::string& file, const std::string& text) {
   int bits = 0;
   for (char c : text) {
     int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    else Fail(file, "a layer's base64 data has the character '" + std::string(1, c) + "'");
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else if (c == '=' || c == ' ' || c == '\n' || c == '\r' || c == '\t')
+      continue;
+    else
+      Fail(file, "a layer's base64 data has the character '" + std::string(1, c) + "'");
     acc = acc << 6 | uint32_t(v);
     bits += 6;
     if (bits >= 8) {
@@ -113,7 +122,8 @@ std::vector<uint8_t> Unzstd(const std::string& file, const std::vector<uint8_t>&
   size_t r = 1;
   while (src.pos < src.size && dst.pos < dst.size && r != 0) {
     r = ZSTD_decompressStream(d.get(), &dst, &src);
-    if (ZSTD_isError(r)) Fail(file, "a layer's zstd data cannot be read: " + std::string(ZSTD_getErrorName(r)));
+    if (ZSTD_isError(r))
+      Fail(file, "a layer's zstd data cannot be read: " + std::string(ZSTD_getErrorName(r)));
   }
   if (r != 0 || dst.pos != want || src.pos != src.size)
     Fail(file, "a layer's compressed data does not inflate to its " + std::to_string(want / 4) + " cells");
@@ -130,8 +140,8 @@ std::vector<uint32_t> Gids(const std::string& file, const std::vector<uint8_t>& 
   return g;
 }
 
-std::vector<uint32_t> Decode(const std::string& file, const std::string& encoding, const std::string& compression,
-                             const std::string& text, size_t cells) {
+std::vector<uint32_t> Decode(const std::string& file, const std::string& encoding,
+                             const std::string& compression, const std::string& text, size_t cells) {
   if (encoding == "csv") {
     std::vector<uint32_t> g;
     uint64_t v = 0;
@@ -153,7 +163,8 @@ std::vector<uint32_t> Decode(const std::string& file, const std::string& encodin
     }
     if (digits) g.push_back(uint32_t(v));
     if (g.size() != cells)
-      Fail(file, "a layer's CSV data has " + std::to_string(g.size()) + " cells, the map " + std::to_string(cells));
+      Fail(file,
+           "a layer's CSV data has " + std::to_string(g.size()) + " cells, the map " + std::to_string(cells));
     return g;
   }
   if (encoding != "base64") Fail(file, "a layer's data in the encoding '" + encoding + "' is not known");
@@ -165,7 +176,8 @@ std::vector<uint32_t> Decode(const std::string& file, const std::string& encodin
   else if (!compression.empty())
     Fail(file, "a layer's data compressed with '" + compression + "' is not known");
   if (raw.size() != cells * 4)
-    Fail(file, "a layer's data has " + std::to_string(raw.size() / 4) + " cells, the map " + std::to_string(cells));
+    Fail(file,
+         "a layer's data has " + std::to_string(raw.size() / 4) + " cells, the map " + std::to_string(cells));
   return Gids(file, raw);
 }
 
@@ -173,7 +185,7 @@ std::vector<uint32_t> Decode(const std::string& file, const std::string& encodin
 
 struct TileInfo {
   bool solid = false;
-  int frame = -1;  // the first animation frame's tile, or -1
+  int frame = -1;                  // the first animation frame's tile, or -1
   std::shared_ptr<Picture> image;  // a collection's own picture
 };
 
@@ -200,7 +212,8 @@ std::shared_ptr<Picture> LoadPicture(const std::string& file, const std::string&
     const std::string hex = trans[0] == '#' ? trans.substr(1) : trans;
     const unsigned long rgb = std::strtoul(hex.c_str(), nullptr, 16);
     for (size_t i = 0; i + 3 < p->rgba.size(); i += 4)
-      if (p->rgba[i] == uint8_t(rgb >> 16) && p->rgba[i + 1] == uint8_t(rgb >> 8) && p->rgba[i + 2] == uint8_t(rgb))
+      if (p->rgba[i] == uint8_t(rgb >> 16) && p->rgba[i + 1] == uint8_t(rgb >> 8) &&
+          p->rgba[i + 2] == uint8_t(rgb))
         p->rgba[i + 3] = 0;
   }
   return p;
@@ -229,7 +242,9 @@ bool JsonSolid(const json& j) {
   for (const json& p : j["properties"])
     if (p.is_object() && p.value("name", "") == "solid") {
       const json& v = p.contains("value") ? p["value"] : json();
-      return v.is_boolean() ? v.get<bool>() : v.is_number() ? v.get<double>() != 0 : v.is_string() && TrueText(v);
+      return v.is_boolean()  ? v.get<bool>()
+             : v.is_number() ? v.get<double>() != 0
+                             : v.is_string() && TrueText(v);
     }
   return false;
 }
@@ -270,8 +285,8 @@ void ReadTilesetJson(Tileset& t, const json& j) {
           tile["animation"][0].is_object())
         info.frame = tile["animation"][0].value("tileid", -1);
       if (tile.contains("image") && tile["image"].is_string())
-        info.image =
-            LoadPicture(Resolve(t.file, tile["image"].get<std::string>()), tile.value("transparentcolor", ""));
+        info.image = LoadPicture(Resolve(t.file, tile["image"].get<std::string>()),
+                                 tile.value("transparentcolor", ""));
     }
 }
 
@@ -314,8 +329,7 @@ struct Reading {
 };
 
 void CheckMap(Reading& r, const std::string& orientation, bool infinite, int tw, int th, int w, int h) {
-  if (orientation != "orthogonal")
-    Fail(r.file, "an " + orientation + " map: only orthogonal maps are taken");
+  if (orientation != "orthogonal") Fail(r.file, "an " + orientation + " map: only orthogonal maps are taken");
   if (infinite) Fail(r.file, "an infinite map: only maps of a fixed size are taken (resize it in Tiled)");
   CheckTileSize(r.file, tw, th);
   if (w < 1 || h < 1) Fail(r.file, "a map of " + std::to_string(w) + "x" + std::to_string(h) + " tiles");
@@ -336,12 +350,14 @@ void TakeBackground(Reading& r, const std::string& colour) {
 }
 
 // A tile layer's attributes that the engine does not show, each noted.
-void NoteLooks(Reading& r, const std::string& name, double opacity, double ox, double oy, const std::string& tint,
-               double px, double py) {
+void NoteLooks(Reading& r, const std::string& name, double opacity, double ox, double oy,
+               const std::string& tint, double px, double py) {
   if (opacity != 1) r.Note("the opacity of tile layer '" + name + "' ignored (drawn opaque)");
   if (ox != 0 || oy != 0) r.Note("the offset of tile layer '" + name + "' ignored");
   if (!tint.empty()) r.Note("the tint of tile layer '" + name + "' ignored");
-  if (py != px) r.Note("the vertical parallax of tile layer '" + name + "' ignored: the horizontal one is its scroll factor");
+  if (py != px)
+    r.Note("the vertical parallax of tile layer '" + name +
+           "' ignored: the horizontal one is its scroll factor");
 }
 
 bool TakeTileLayer(Reading& r, const std::string& name, bool visible) {
@@ -396,7 +412,8 @@ void ReadXml(Reading& r, const std::string& text) {
       const size_t cells = size_t(r.width) * size_t(r.height);
       const tinyxml2::XMLElement* data = e->FirstChildElement("data");
       if (!data) Fail(r.file, "tile layer '" + name + "' has no data");
-      if (data->FirstChildElement("chunk")) Fail(r.file, "tile layer '" + name + "' in chunks: an infinite map");
+      if (data->FirstChildElement("chunk"))
+        Fail(r.file, "tile layer '" + name + "' in chunks: an infinite map");
       const std::string encoding = StrAttr(data, "encoding");
       if (encoding.empty()) {
         for (const auto* t = data->FirstChildElement("tile"); t && l.gids.size() <= cells;
@@ -409,8 +426,8 @@ void ReadXml(Reading& r, const std::string& text) {
           Fail(r.file, "tile layer '" + name + "' has " + std::to_string(l.gids.size()) + " cells, the map " +
                            std::to_string(cells));
       } else {
-        l.gids = Decode(r.file, encoding, StrAttr(data, "compression"), data->GetText() ? data->GetText() : "",
-                        cells);
+        l.gids = Decode(r.file, encoding, StrAttr(data, "compression"),
+                        data->GetText() ? data->GetText() : "", cells);
       }
       r.layers.push_back(std::move(l));
     }
@@ -419,7 +436,8 @@ void ReadXml(Reading& r, const std::string& text) {
 
 void ReadJson(Reading& r, const std::string& text) {
   const json m = ParseJson(r.file, text);
-  if (!m.is_object() || !m.contains("layers") || !m["layers"].is_array()) Fail(r.file, "not a map Tiled writes (.tmj)");
+  if (!m.is_object() || !m.contains("layers") || !m["layers"].is_array())
+    Fail(r.file, "not a map Tiled writes (.tmj)");
   CheckMap(r, m.value("orientation", ""), m.value("infinite", false), m.value("tilewidth", 0),
            m.value("tileheight", 0), m.value("width", 0), m.value("height", 0));
   TakeBackground(r, m.value("backgroundcolor", ""));
@@ -467,8 +485,8 @@ void ReadJson(Reading& r, const std::string& text) {
           l.gids.push_back(g.get<uint32_t>());
         }
       } else if (d.is_string()) {
-        l.gids = Decode(r.file, e.value("encoding", "base64"), e.value("compression", ""), d.get<std::string>(),
-                        cells);
+        l.gids = Decode(r.file, e.value("encoding", "base64"), e.value("compression", ""),
+                        d.get<std::string>(), cells);
       } else {
         Fail(r.file, "tile layer '" + name + "' has data that is neither numbers nor text");
       }
@@ -495,14 +513,15 @@ std::vector<uint8_t> TilePixels(const Reading& r, uint32_t gid) {
     CheckTileSize(pic->file, pic->width, pic->height);
   } else {
     if (!pic) Fail(ts->file, "tile " + std::to_string(local) + " has no picture");
-    const int columns = ts->columns > 0 ? ts->columns : (pic->width - 2 * ts->margin + ts->spacing) / (16 + ts->spacing);
+    const int columns =
+        ts->columns > 0 ? ts->columns : (pic->width - 2 * ts->margin + ts->spacing) / (16 + ts->spacing);
     if (local < 0 || columns <= 0 || (ts->count > 0 && local >= ts->count))
       Fail(ts->file, "the tile number " + std::to_string(id) + " is past the tileset's tiles");
     x0 = ts->margin + local % columns * (16 + ts->spacing);
     y0 = ts->margin + local / columns * (16 + ts->spacing);
     if (x0 + 16 > pic->width || y0 + 16 > pic->height)
-      Fail(pic->file, "tile " + std::to_string(local) + " lies past the picture's " + std::to_string(pic->width) +
-                          "x" + std::to_string(pic->height) + " pixels");
+      Fail(pic->file, "tile " + std::to_string(local) + " lies past the picture's " +
+                          std::to_string(pic->width) + "x" + std::to_string(pic->height) + " pixels");
   }
   std::vector<uint8_t> px(16 * 16 * 4);
   for (int y = 0; y < 16; ++y)
@@ -510,7 +529,8 @@ std::vector<uint8_t> TilePixels(const Reading& r, uint32_t gid) {
       // Tiled flips the axes first, then horizontally, then vertically.
       int sx = gid & kFlipH ? 15 - x : x, sy = gid & kFlipV ? 15 - y : y;
       if (gid & kFlipD) std::swap(sx, sy);
-      std::memcpy(&px[size_t(y * 16 + x) * 4], &pic->rgba[(size_t(y0 + sy) * size_t(pic->width) + size_t(x0 + sx)) * 4], 4);
+      std::memcpy(&px[size_t(y * 16 + x) * 4],
+                  &pic->rgba[(size_t(y0 + sy) * size_t(pic->width) + size_t(x0 + sx)) * 4], 4);
     }
   return px;
 }
@@ -553,7 +573,8 @@ MapImport Build(Reading& r) {
         }
         if (used.size() >= size_t(kMaxBlocks))
           Fail(r.file, "more than the engine's " + std::to_string(kMaxBlocks) +
-                           " blocks: every tile used, each flip or rotation of it and each tile both solid and not is a block of its own");
+                           " blocks: every tile used, each flip or rotation of it and each tile both solid "
+                           "and not is a block of its own");
         const std::vector<uint8_t> px = TilePixels(r, gid);
         m.tiles.rgba.insert(m.tiles.rgba.end(), px.begin(), px.end());
         m.flags.push_back(solid ? kFlagSolid : 0);
@@ -595,8 +616,9 @@ void AddMap(Images& out, const MapImport& m, const std::vector<uint8_t>& values)
   // Empty cells show block 255, transparent while the blocks do not reach it.
   const int need = first + count + (m.anyEmpty ? 1 : 0);
   if (need > kMaxBlocks)
-    throw InputError(m.tiles.file + ": " + std::to_string(count) + " tiles" + (m.anyEmpty ? " and empty cells" : "") +
-                     " need blocks up to " + std::to_string(need - 1) + ", past the last of the kit's 256 (0..255)" +
+    throw InputError(m.tiles.file + ": " + std::to_string(count) + " tiles" +
+                     (m.anyEmpty ? " and empty cells" : "") + " need blocks up to " +
+                     std::to_string(need - 1) + ", past the last of the kit's 256 (0..255)" +
                      (m.anyEmpty ? ", one kept transparent for the empty cells" : ""));
   if (count > 0) AddBlocks(out, m.tiles.file + " (its tiles)", 16, m.tiles.height, values);
   out.flags.resize(size_t(first), 0);

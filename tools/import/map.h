@@ -9,10 +9,10 @@
 
 namespace mxi {
 
-constexpr int kMapPlanes = 4;           // the engine's planes
-constexpr uint32_t kMapBytes = 65536;   // one block of memory holds every plane's map
-constexpr uint16_t kNoTile = 0xFFFF;    // a cell no tile is drawn in
-constexpr uint8_t kFlagSolid = 1;       // a block flag: the block is solid
+constexpr int kMapPlanes = 4;          // the engine's planes
+constexpr uint32_t kMapBytes = 65536;  // one block of memory holds every plane's map
+constexpr uint16_t kNoTile = 0xFFFF;   // a cell no tile is drawn in
+constexpr uint8_t kFlagSolid = 1;      // a block flag: the block is solid
 
 // A map as read, before its colours are made.
 struct MapImport {
