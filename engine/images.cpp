@@ -19,7 +19,11 @@ namespace {
 constexpr uint16_t kMaxColours = 256, kMaxBlocks = 256, kMaxShapes = 4096, kMaxSheetRows = 256;
 constexpr uint32_t kFileHeaderBytes = 16;
 // Every version a kit has written; a later kit's file is refused by its number.
-constexpr uint8_t kVersionsRead[] = {1};
+constexpr uint8_t kVersionsRead[] = {1, 2};
+constexpr uint32_t kMapPartBytes = 2 + 10 * 4 + 65536 + 256;
+constexpr uint32_t kMapMemoryBytes = 65536;
+
+uint8_t blockFlags[256] = {};
 
 bool VersionRead(uint8_t version) {
   for (uint8_t v : kVersionsRead)
@@ -38,6 +42,16 @@ bool WellFormed(const ImageSet& s) {
     return false;
   for (uint32_t i = 0; i < s.Colours * 3u; ++i)
     if (s.Palette[i] > 63) return false;
+  if (s.Flags)
+    for (uint32_t i = 0; i < s.BlockCount; ++i)
+      if (s.Flags[i] & ~kBlockSolid) return false;
+  if (s.MapPlanes > torvel09::kLevelPlanes || (s.MapPlanes && (!s.Maps || !s.ScrollFactors))) return false;
+  uint32_t mapBytes = 0;
+  for (int k = 0; k < s.MapPlanes; ++k) {
+    if (s.MapWidths[k] == 0 || s.MapHeights[k] == 0) return false;
+    mapBytes += uint32_t(s.MapWidths[k]) * s.MapHeights[k];
+  }
+  if (mapBytes > kMapMemoryBytes) return false;
   // Every pixel of every shape must lie in the sheet: the sprite routines read rows of 256 bytes.
   const uint32_t sheetBytes = uint32_t(s.SheetRows) * 256;
   for (uint32_t n = 0; n < s.ShapeCount; ++n) {
@@ -51,9 +65,28 @@ bool WellFormed(const ImageSet& s) {
 
 uint8_t* At(uint16_t segment) { return platform::MemAt(platform::FarPtr(segment, 0)); }
 
+// The maps one after another from offset 0; the planes without one get none.
+void InstallMaps(const ImageSet& s) {
+  uint8_t* maps = At(torvel09::MapMemory);
+  uint32_t offset = 0;
+  for (int k = 0; k < torvel09::kLevelPlanes; ++k) {
+    const bool mapped = k < s.MapPlanes;
+    const uint32_t bytes = mapped ? uint32_t(s.MapWidths[k]) * s.MapHeights[k] : 0;
+    torvel09::MapOffset[k] = uint16_t(mapped ? offset : 0);
+    torvel09::MapWidth[k] = mapped ? s.MapWidths[k] : 0;
+    torvel09::MapHeight[k] = mapped ? s.MapHeights[k] : 0;
+    if (!mapped) continue;
+    std::memcpy(maps + offset, s.Maps + offset, bytes);
+    std::memcpy(torvel09::ScrollFactor[k].bytes.data(), s.ScrollFactors + 6 * k, 6);
+    offset += bytes;
+  }
+}
+
 }  // namespace
 
 uint8_t LastImageVersion = 0;
+
+uint8_t BlockFlags(uint8_t block) { return blockFlags[block]; }
 
 uint8_t InstallImages(const ImageSet& images) {
   if (!WellFormed(images)) return kImagesFormat;
@@ -71,12 +104,20 @@ uint8_t InstallImages(const ImageSet& images) {
   if (images.SheetRows &&
       zfmem1::AllocBlock(torvel09::ImageBanks[0].Addr(), sheetBytes, zfmem1::kOwnerSeg, false) < sheetBytes)
     return kImagesMemory;
+  if (images.MapPlanes && zfmem1::AllocBlock(torvel09::MapMemory.Addr(), int32_t(kMapMemoryBytes), zfmem1::kOwnerSeg,
+                                             false) < int32_t(kMapMemoryBytes))
+    return kImagesMemory;
 
   if (images.BlockCount) {
     uint8_t* blocks = At(torvel09::BlockMemory);
     std::memset(blocks, torvel09::kTransparent, size_t(blockBytes));
     std::memcpy(blocks, images.Blocks, size_t(images.BlockCount) * torvel09::kBlockBytes);
   }
+  if (images.BlockCount) {
+    std::memset(blockFlags, 0, sizeof blockFlags);
+    if (images.Flags) std::memcpy(blockFlags, images.Flags, images.BlockCount);
+  }
+  if (images.MapPlanes) InstallMaps(images);
   if (images.ShapeCount)
     std::memcpy(platform::MemAt(torvel09::ShapeTable.Get()), images.Shapes, size_t(shapeBytes));
   if (images.SheetRows) std::memcpy(At(torvel09::ImageBanks[0]), images.Sheet, size_t(sheetBytes));
@@ -107,7 +148,8 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
   // The header's length says what the file holds; counts that claim more or less are refused.
   const uint32_t length = fsys::SlotLength[slot];
   uint8_t result = kImagesFormat;
-  if (length >= kFileHeaderBytes && length <= kFileHeaderBytes + 768 + 65536 + 7 * kMaxShapes + 65536) {
+  if (length >= kFileHeaderBytes &&
+      length <= kFileHeaderBytes + 768 + 65536 + 7 * kMaxShapes + 65536 + kMapPartBytes) {
     std::vector<uint8_t> data(length);
     const uint32_t got = fsys::ReadSlotBlock(slot, data.data(), length);
     if (fsys::SlotError[slot] != 0) {
@@ -116,21 +158,49 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
       const uint8_t* d = data.data();
       LastImageVersion = d[4];
       ImageSet s;
+      uint8_t factors[6 * torvel09::kLevelPlanes];
       s.Colours = Word(d + 6);
       s.BlockCount = Word(d + 8);
       s.ShapeCount = Word(d + 10);
       s.SheetRows = Word(d + 12);
-      const uint64_t need = kFileHeaderBytes + uint64_t(s.Colours) * 3 + uint64_t(s.BlockCount) * 256 +
-                            uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes +
-                            uint64_t(s.SheetRows) * 256;
+      uint64_t need = kFileHeaderBytes + uint64_t(s.Colours) * 3 + uint64_t(s.BlockCount) * 256 +
+                      uint64_t(s.ShapeCount) * torvel09::kShapeRecordBytes + uint64_t(s.SheetRows) * 256;
+      // Version 2's map part: its header must be there before its counts are believed.
+      const bool mapPart = d[4] == kImageFileMapVersion;
+      bool partOk = true;
+      if (mapPart) {
+        const uint8_t* m = d + need;
+        partOk = need + 2 <= length && m[0] >= 1 && m[0] <= torvel09::kLevelPlanes && m[1] == 0 &&
+                 need + 2 + 10u * m[0] <= length;
+        if (partOk) {
+          s.MapPlanes = m[0];
+          uint64_t mapBytes = 0;
+          for (int k = 0; k < s.MapPlanes; ++k) {
+            s.MapWidths[k] = Word(m + 2 + 10 * k);
+            s.MapHeights[k] = Word(m + 4 + 10 * k);
+            mapBytes += uint64_t(s.MapWidths[k]) * s.MapHeights[k];
+          }
+          s.ScrollFactors = nullptr;  // set below, once the length agrees
+          need += 2 + 10u * s.MapPlanes + mapBytes + s.BlockCount;
+        }
+      }
       // Reserved bytes are 0 and the stored data ends the file: anything else is not ours to guess.
-      if (VersionRead(d[4]) && d[5] == 0 && Word(d + 14) == 0 && need == length &&
+      if (VersionRead(d[4]) && d[5] == 0 && Word(d + 14) == 0 && partOk && need == length &&
           fsys::StoredDataTaken(slot)) {
         const uint8_t* p = d + kFileHeaderBytes;
         s.Palette = p;
         s.Blocks = (p += s.Colours * 3);
         s.Shapes = (p += s.BlockCount * 256);
-        s.Sheet = p + s.ShapeCount * torvel09::kShapeRecordBytes;
+        s.Sheet = (p += s.ShapeCount * torvel09::kShapeRecordBytes);
+        p += s.SheetRows * 256;
+        if (mapPart) {
+          // The factors lie in the records: gathered into one run as the set wants them.
+          for (int k = 0; k < s.MapPlanes; ++k) std::memcpy(factors + 6 * k, p + 6 + 10 * k, 6);
+          s.ScrollFactors = factors;
+          s.Maps = (p += 2 + 10 * s.MapPlanes);
+          for (int k = 0; k < s.MapPlanes; ++k) p += uint32_t(s.MapWidths[k]) * s.MapHeights[k];
+          s.Flags = p;
+        }
         result = InstallImages(s);
       }
     }

@@ -1,6 +1,7 @@
 // The image loader: an accepted file puts exactly its bytes where the engine draws from and its
 // colours into the DAC; every refusal (a version no kit wrote, reserved bytes, bytes after the
 // stored data, a packet running past the length, a name that is no regular file) changes nothing.
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -343,6 +344,72 @@ TEST_F(ImageFile, CountsAndContentsAtTheirLimits) {
     if (c.result != modexkit::kImagesOk) {
       EXPECT_EQ(Look(), before) << c.what;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Version 2: after the sheet, two planes' maps (3x2 and 1x1 blocks), their scroll factors and
+// the flag of the one block; a byte out of place or a count that disagrees refuses the file
+// whole, and a file with maps leaves the unmapped planes without a map.
+TEST_F(ImageFile, MapPartAndItsChecks) {
+  const platform::Real6 half = platform::Real6FromRatio(1, 2), one = platform::Real6FromRatio(1, 1);
+  auto body = [&](const std::function<void(Bytes&)>& spoil) {
+    Bytes b = Body(4, 1, 9);
+    b[4] = modexkit::kImageFileMapVersion;
+    b.insert(b.end(), {2, 0, 3, 0, 2, 0});
+    b.insert(b.end(), one.bytes.begin(), one.bytes.end());
+    b.insert(b.end(), {1, 0, 1, 0});
+    b.insert(b.end(), half.bytes.begin(), half.bytes.end());
+    b.insert(b.end(), {10, 11, 12, 13, 14, 15, 20});  // plane 0 column by column, then plane 1
+    b.push_back(modexkit::kBlockSolid);
+    spoil(b);
+    return b;
+  };
+  const size_t part = Body(4, 1, 9).size();
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> spoil;
+    uint8_t result;
+  };
+  const Case cases[] = {
+      {"whole", [](Bytes&) {}, modexkit::kImagesOk},
+      {"no planes", [&](Bytes& b) { b[part] = 0; }, modexkit::kImagesFormat},
+      {"five planes", [&](Bytes& b) { b[part] = 5; }, modexkit::kImagesFormat},
+      {"reserved byte", [&](Bytes& b) { b[part + 1] = 1; }, modexkit::kImagesFormat},
+      {"no columns", [&](Bytes& b) { b[part + 2] = 0; }, modexkit::kImagesFormat},
+      {"a flag bit not defined", [](Bytes& b) { b.back() = 2; }, modexkit::kImagesFormat},
+      {"a byte short", [](Bytes& b) { b.pop_back(); }, modexkit::kImagesFormat},
+      {"a byte more", [](Bytes& b) { b.push_back(0); }, modexkit::kImagesFormat},
+      {"version 1 with a map part", [](Bytes& b) { b[4] = 1; }, modexkit::kImagesFormat},
+  };
+  for (const Case& c : cases) {
+    Store("first.mxi", Body(3, 2, 1));
+    ASSERT_EQ(modexkit::LoadImageFile("first.mxi"), modexkit::kImagesOk);
+    for (int k = 0; k < 4; ++k) torvel09::MapWidth[k] = torvel09::MapHeight[k] = 7;
+    const Installed before = Look();
+    Store("map.mxi", body(c.spoil));
+    EXPECT_EQ(modexkit::LoadImageFile("map.mxi"), c.result) << c.what;
+    if (c.result != modexkit::kImagesOk) {
+      EXPECT_EQ(Look(), before) << c.what;
+      EXPECT_EQ(torvel09::MapWidth[0], 7) << c.what;
+      EXPECT_EQ(modexkit::BlockFlags(0), 0) << c.what;
+      continue;
+    }
+    const uint8_t* maps = platform::MemAt(platform::FarPtr(torvel09::MapMemory, 0));
+    EXPECT_EQ(Bytes(maps, maps + 7), Bytes({10, 11, 12, 13, 14, 15, 20}));
+    EXPECT_EQ(torvel09::MapOffset[0], 0);
+    EXPECT_EQ(torvel09::MapOffset[1], 6);
+    EXPECT_EQ(torvel09::MapWidth[0], 3);
+    EXPECT_EQ(torvel09::MapHeight[0], 2);
+    EXPECT_EQ(torvel09::MapWidth[1], 1);
+    EXPECT_EQ(torvel09::ScrollFactor[0], one);
+    EXPECT_EQ(torvel09::ScrollFactor[1], half);
+    for (int k = 2; k < 4; ++k) EXPECT_EQ(torvel09::MapWidth[k] | torvel09::MapHeight[k], 0) << k;
+    EXPECT_EQ(modexkit::BlockFlags(0), modexkit::kBlockSolid);
+    EXPECT_EQ(modexkit::BlockFlags(1), 0);
   }
 }
 

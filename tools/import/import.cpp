@@ -450,10 +450,27 @@ std::vector<uint8_t> ShapeBytes(const std::vector<Shape>& shapes) {
   return b;
 }
 
+// Version 2's map part: planes, reserved 0, each plane's width, height and scroll factor, the
+// maps, then a flag byte a block.
+void AppendMapPart(std::vector<uint8_t>& b, const Images& im) {
+  b.push_back(uint8_t(im.planes));
+  b.push_back(0);
+  for (int k = 0; k < im.planes; ++k) {
+    PutWord(b, im.mapWidth);
+    PutWord(b, im.mapHeight);
+    b.insert(b.end(), im.factors[size_t(k)].begin(), im.factors[size_t(k)].end());
+  }
+  b.insert(b.end(), im.maps.begin(), im.maps.end());
+  std::vector<uint8_t> flags = im.flags;
+  flags.resize(im.blocks.size() / 256, 0);
+  b.insert(b.end(), flags.begin(), flags.end());
+}
+
 }  // namespace
 
 std::vector<uint8_t> ImageFileBytes(const Images& im) {
-  std::vector<uint8_t> b = {'M', 'X', 'K', 'I', 1, 0};
+  // A file without a map stays version 1, as kits before maps read it.
+  std::vector<uint8_t> b = {'M', 'X', 'K', 'I', uint8_t(im.planes ? 2 : 1), 0};
   PutWord(b, uint32_t(im.palette.size() / 3));
   PutWord(b, uint32_t(im.blocks.size() / 256));
   PutWord(b, uint32_t(im.shapes.size()));
@@ -462,6 +479,7 @@ std::vector<uint8_t> ImageFileBytes(const Images& im) {
   const std::vector<uint8_t> shapes = ShapeBytes(im.shapes);
   for (const auto* part : {&im.palette, &im.blocks, &shapes, &im.sheet})
     b.insert(b.end(), part->begin(), part->end());
+  if (im.planes) AppendMapPart(b, im);
   return b;
 }
 
@@ -535,6 +553,14 @@ std::string CppHeader(const Images& im, const std::string& n) {
   s += "extern const uint8_t " + n + "_blocks[];   // 256 bytes a block, row by row\n";
   s += "extern const uint8_t " + n + "_shapes[];   // 7-byte shape records\n";
   s += "extern const uint8_t " + n + "_sheet[];    // 256-byte rows\n";
+  if (im.planes) {
+    s += "inline constexpr uint8_t " + n + "_map_planes = " + std::to_string(im.planes) + ";\n";
+    s += "inline constexpr uint16_t " + n + "_map_width = " + std::to_string(im.mapWidth) + ";\n";
+    s += "inline constexpr uint16_t " + n + "_map_height = " + std::to_string(im.mapHeight) + ";\n";
+    s += "extern const uint8_t " + n + "_flags[];    // a byte a block: 1 solid\n";
+    s += "extern const uint8_t " + n + "_factors[];  // each plane's scroll factor, a 6-byte real\n";
+    s += "extern const uint8_t " + n + "_maps[];     // plane after plane, column by column\n";
+  }
   s += "// All of it for modexkit::InstallImages.\n";
   s += "extern const modexkit::ImageSet " + n + "_images;\n";
   return s;
@@ -547,9 +573,24 @@ std::string CppSource(const Images& im, const std::string& n, const std::string&
   Array(s, n + "_blocks", im.blocks, 16);
   Array(s, n + "_shapes", ShapeBytes(im.shapes), 14);
   Array(s, n + "_sheet", im.sheet, 16);
+  std::string map;
+  if (im.planes) {
+    std::vector<uint8_t> flags = im.flags, factors;
+    flags.resize(im.blocks.size() / 256, 0);
+    for (int k = 0; k < im.planes; ++k) factors.insert(factors.end(), im.factors[size_t(k)].begin(), im.factors[size_t(k)].end());
+    Array(s, n + "_flags", flags, 16);
+    Array(s, n + "_factors", factors, 6);
+    Array(s, n + "_maps", im.maps, 16);
+    std::string w, h;
+    for (int k = 0; k < 4; ++k) {
+      w += (k ? ", " : "") + (k < im.planes ? n + "_map_width" : std::string("0"));
+      h += (k ? ", " : "") + (k < im.planes ? n + "_map_height" : std::string("0"));
+    }
+    map = ", " + n + "_flags, " + n + "_map_planes, {" + w + "}, {" + h + "}, " + n + "_factors, " + n + "_maps";
+  }
   s += "const modexkit::ImageSet " + n + "_images = {" + n + "_palette, " + n + "_colours, " + n +
        "_blocks, " + n + "_block_count, " + n + "_shapes, " + n + "_shape_count, " + n + "_sheet, " + n +
-       "_sheet_rows};\n";
+       "_sheet_rows" + map + "};\n";
   return s;
 }
 

@@ -1,5 +1,6 @@
 // modexkit-import's parts: PNG pictures in, the kit's image layouts out.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -74,6 +75,12 @@ struct Images {
   std::vector<Shape> shapes;
   std::vector<uint8_t> sheet;      // 256 bytes a row
   std::vector<std::string> notes;  // what came from where, for the generated header
+  // A level from a map: none while planes is 0 (the image file then stays version 1).
+  int planes = 0;
+  uint16_t mapWidth = 0, mapHeight = 0;         // every plane's, in blocks
+  std::vector<std::array<uint8_t, 6>> factors;  // each plane's scroll factor, a 6-byte real
+  std::vector<uint8_t> maps;                    // plane after plane, column by column
+  std::vector<uint8_t> flags;                   // a byte a block
 };
 
 // Appends the 16x16 blocks of `values` (a picture of width x height), left to right, then top

@@ -15,6 +15,7 @@
 #include "messages_internal.h"
 #include "messages_internal.h"
 #include "import.h"
+#include "map.h"
 #include "write.h"
 
 namespace {
@@ -30,6 +31,11 @@ inputs, in the order their blocks and shapes are numbered:
                       top to bottom; each frame is one shape
     --hot X,Y         the hot spot of the last --sprite's shapes (0..255; default: the middle,
                       W/2,H/2); shapes go onto one sheet of 256 rows of 256 bytes
+  --map FILE          a Tiled map (.tmx or .tmj; orthogonal, 16x16 tiles, at most 4 tile
+                      layers): its layers become the planes (the top one plane 0), their
+                      parallax the scroll factors, the tiles used blocks after the --blocks
+                      ones, the property solid the block flags; what the engine cannot show
+                      is noted on standard error and left out
 outputs (one at least):
   --out FILE          an image file (the kit's stored data) for modexkit::LoadImageFile
   --cpp PREFIX        PREFIX.h and PREFIX.cpp: arrays and a modexkit::ImageSet for
@@ -136,7 +142,7 @@ void RefuseClashes(const std::vector<std::string>& inputs,
 
 int Run(int argc, char** argv) {
   std::vector<Input> inputs;
-  std::string out, cpp, name;
+  std::string out, cpp, name, mapFile;
   mxi::ColourOptions colours;
   bool backgroundGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -160,6 +166,9 @@ int Run(int argc, char** argv) {
       in.sprite = a == "--sprite";
       in.file = value();
       inputs.push_back(in);
+    } else if (a == "--map") {
+      if (!mapFile.empty()) throw UsageError{"--map is given once: the engine has one level"};
+      mapFile = value();
     } else if (a == "--frame") {
       Input& s = lastSprite();
       ParsePair(a, value(), 'x', 1, mxi::kMaxShapeSide, s.frameW, s.frameH);
@@ -203,7 +212,7 @@ int Run(int argc, char** argv) {
       throw UsageError{"unknown option '" + a + "'"};
     }
   }
-  if (inputs.empty()) throw UsageError{"no input: give --blocks or --sprite"};
+  if (inputs.empty() && mapFile.empty()) throw UsageError{"no input: give --blocks, --sprite or --map"};
   if (out.empty() && cpp.empty()) throw UsageError{"no output: give --out or --cpp"};
   if (!name.empty() && cpp.empty()) throw UsageError{"--name goes with --cpp"};
   if (backgroundGiven && colours.keepIndices)
@@ -226,6 +235,7 @@ int Run(int argc, char** argv) {
   }
   std::vector<std::string> inputNames;
   for (const Input& in : inputs) inputNames.push_back(in.file);
+  if (!mapFile.empty()) inputNames.push_back(mapFile);
   std::vector<std::pair<std::string, std::string>> outputNames;
   if (!out.empty()) outputNames.push_back({"--out " + out, out});
   if (!cpp.empty()) {
@@ -239,8 +249,20 @@ int Run(int argc, char** argv) {
     working = in.file;
     pictures.push_back(mxi::ReadPng(in.file));
   }
+  mxi::MapImport map;
+  if (!mapFile.empty()) {
+    working = mapFile;
+    map = mxi::ReadMap(mapFile);
+    for (const std::string& note : map.notes)
+      std::fprintf(stderr, "modexkit-import: %s\n", modexkit::host::Printable(note).c_str());
+    // The map's own background is colour 0 unless one is asked for.
+    if (map.hasBackground && !backgroundGiven && !colours.keepIndices)
+      std::memcpy(colours.background, map.background, 3);
+    if (map.tiles.height > 0) pictures.push_back(map.tiles);
+  }
   working.clear();
   for (const Input& in : inputs) working += (working.empty() ? "" : ", ") + in.file;
+  if (!mapFile.empty()) working += (working.empty() ? "" : ", ") + mapFile;
   const mxi::Colours c = mxi::MakeColours(pictures, colours);
 
   mxi::Images images;
@@ -256,6 +278,10 @@ int Run(int argc, char** argv) {
     else
       mxi::AddBlocks(images, in.file, p.width, p.height, c.values[k]);
   }
+  if (!mapFile.empty()) {
+    working = mapFile;
+    mxi::AddMap(images, map, map.tiles.height > 0 ? c.values.back() : std::vector<uint8_t>());
+  }
 
   std::vector<mxi::Output> outputs;
   working = out.empty() ? cpp : out;
@@ -270,9 +296,13 @@ int Run(int argc, char** argv) {
   mxi::WriteOutputs(outputs);
   working = "standard output";
   std::printf(
-      "modexkit-import: %zu colours%s, %zu blocks, %zu shapes, %zu sheet rows\n", images.palette.size() / 3,
+      "modexkit-import: %zu colours%s, %zu blocks, %zu shapes, %zu sheet rows%s\n", images.palette.size() / 3,
       c.reduced ? (" (reduced from " + std::to_string(c.distinct) + " besides the background)").c_str() : "",
-      images.blocks.size() / 256, images.shapes.size(), images.sheet.size() / 256);
+      images.blocks.size() / 256, images.shapes.size(), images.sheet.size() / 256,
+      images.planes ? (", " + std::to_string(images.planes) + " planes of " + std::to_string(images.mapWidth) +
+                       "x" + std::to_string(images.mapHeight) + " blocks")
+                          .c_str()
+                    : "");
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     throw mxi::InputError("standard output: cannot be written: " + std::string(std::strerror(errno)));
   return 0;
