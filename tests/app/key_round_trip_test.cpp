@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.h"
@@ -113,12 +114,18 @@ Session TypeEveryKey(const std::string& display, const fs::path& dir) {
   }
   const std::string x = "DISPLAY=" + display + " ";
   unsigned long window = 0;
+  // A window counts once two searches a moment apart find the same one: SDL may make it anew
+  // when its renderer needs another visual.
+  const std::string search =
+      x + "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
   WaitFor([&] {
-    window = std::strtoul(Command(x + "timeout 10 xdotool search --sync --onlyvisible --pid " +
-                                  std::to_string(pid) + " 2>/dev/null")
-                              .c_str(),
-                          nullptr, 10);
-    return window != 0 || waitpid(pid, nullptr, WNOHANG) == pid;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    const unsigned long found = std::strtoul(Command(search).c_str(), nullptr, 10);
+    if (found == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (std::strtoul(Command(search).c_str(), nullptr, 10) != found) return false;
+    window = found;
+    return true;
   });
   if (window == 0) {
     s.failure = "no window appeared: " + ReadText(dir / "stderr.txt");

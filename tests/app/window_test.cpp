@@ -139,12 +139,19 @@ WindowProgram StartWindowProgram(const fs::path& dir, const std::vector<std::str
   // mapped window counts, never that unmapped helper, which keys sent to it would not reach.
   const std::string search = x.Env() + "timeout 10 xdotool search --sync --onlyvisible --pid " +
                              std::to_string(p.pid) + " 2>/dev/null";
+  // SDL may also make the window anew when its renderer needs another visual, so a window
+  // counts once two searches a moment apart find the same one.
   WaitFor([&] {
-    p.window = std::strtoul(Command(search).c_str(), nullptr, 10);
+    const unsigned long found = std::strtoul(Command(search).c_str(), nullptr, 10);
     siginfo_t info{};
     const bool ended =
         waitid(P_PID, id_t(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == p.pid;
-    return p.window != 0 || ended;
+    if (ended) return true;
+    if (found == 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (std::strtoul(Command(search).c_str(), nullptr, 10) != found) return false;
+    p.window = found;
+    return true;
   });
   if (p.window == 0) WaitForChild(p.pid, 0);
   return p;
