@@ -181,16 +181,25 @@ Rect SpriteBox(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angl
   if (s.Width == 0 || s.Height == 0 || size == 0 || torvel09::VerticalScale == 0) return {0, 0, -1, -1};
   const int hx = torvel09::SignedHotSpots ? int8_t(s.HotX) : s.HotX;
   const int hy = torvel09::SignedHotSpots ? int8_t(s.HotY) : s.HotY;
-  uint8_t a = angle;
-  if (s.Flags & torvel09::kQuarterTurn) a = uint8_t(a - 64);
+  // The image's edges from the hot spot: a mirrored or turned image keeps its hot-spot pixel
+  // under the anchor, a texel over. Then the turn, mirrored on the screen for a mirrored shape.
+  const bool turned = (s.Flags & torvel09::kQuarterTurn) != 0;
+  const int ea = ((s.Flags & torvel09::kShapeMirrorX) != 0) != turned, eb = (s.Flags & torvel09::kShapeMirrorY) != 0;
+  uint8_t a = uint8_t(angle - (turned ? 64 : 0));
+  bool mirrored = (s.Flags & torvel09::kShapeMirrorX) != 0;
+  if (s.Flags & torvel09::kShapeMirrorY) {  // top to bottom is a half turn of the other mirror
+    a = uint8_t(a + 128);
+    mirrored = !mirrored;
+  }
+  if (mirrored) a = uint8_t(-a);
   const double t = a * (2 * 3.14159265358979323846 / 256), k = size / 256.0;
   const double ys = torvel09::VerticalScale / 256.0;
-  // A mirrored image keeps its hot-spot pixel under the anchor: a texel of room either side.
-  const double left = -hx - 1, right = s.Width - hx + 1, top = -hy - 1, bottom = s.Height - hy + 1;
   double x1 = 1e9, x2 = -1e9, y1 = 1e9, y2 = -1e9;
-  for (double u : {left, right})
-    for (double w : {top, bottom}) {
-      const double sx = k * (u * std::cos(t) - w * std::sin(t)), sy = ys * k * (u * std::sin(t) + w * std::cos(t));
+  for (double u : {double(-(hx + ea)), double(s.Width - (hx + ea))})
+    for (double w : {double(-(hy + eb)), double(s.Height - (hy + eb))}) {
+      double sx = k * (u * std::cos(t) - w * std::sin(t));
+      const double sy = ys * k * (u * std::sin(t) + w * std::cos(t));
+      if (mirrored) sx = -sx;
       x1 = std::min(x1, sx);
       x2 = std::max(x2, sx);
       y1 = std::min(y1, sy);

@@ -137,7 +137,8 @@ struct Rect {
 /// @return whether they overlap
 bool Overlap(const Rect& a, const Rect& b);
 /// The box that holds every pixel DrawSpriteNew draws for the shape at (x, y) with `size` and
-/// `angle` (and the VerticalScale in force), a pixel larger at most on each side.
+/// `angle` (and the VerticalScale in force): the turned, scaled outline of the image, so up to
+/// two pixels larger on a side where the edge crosses no pixel centre.
 /// @param x screen column of the hot spot
 /// @param y screen row of the hot spot
 /// @param shape record number in ShapeTable
