@@ -67,13 +67,15 @@ bool Start(const Setup& setup) {
   const int32_t shapes = int32_t(setup.Shapes) * torvel09::kShapeRecordBytes;
   if (!Allocate(torvel09::MapMemory.Addr(), 65536, zfmem1::kOwnerSeg) ||
       !Allocate(torvel09::BlockMemory.Addr(), 65536, zfmem1::kOwnerSeg) ||
-      (setup.SheetRows && !Allocate(torvel09::ImageBanks[0].Addr(), int32_t(setup.SheetRows) * 256, zfmem1::kOwnerSeg)) ||
+      (setup.SheetRows &&
+       !Allocate(torvel09::ImageBanks[0].Addr(), int32_t(setup.SheetRows) * 256, zfmem1::kOwnerSeg)) ||
       (shapes && !Allocate(torvel09::ShapeTable.Addr(), shapes, zfmem1::kOwnerFarPtr)))
     return false;
   // Clear blocks and sheet draw nothing; an empty shape table draws nothing either.
   std::memset(At(torvel09::BlockMemory), torvel09::kTransparent, 65536);
   std::memset(At(torvel09::MapMemory), 0, 65536);
-  if (setup.SheetRows) std::memset(At(torvel09::ImageBanks[0]), torvel09::kTransparent, setup.SheetRows * 256u);
+  if (setup.SheetRows)
+    std::memset(At(torvel09::ImageBanks[0]), torvel09::kTransparent, setup.SheetRows * 256u);
   if (shapes) std::memset(platform::MemAt(torvel09::ShapeTable.Get()), 0, size_t(shapes));
   for (int k = 0; k < torvel09::kLevelPlanes; ++k) torvel09::MapWidth[k] = torvel09::MapHeight[k] = 0;
   zfbios::SetKeyboardHandler(nullptr, 2);
@@ -127,7 +129,8 @@ void DrawLevel(const View& v) {
   ForgetPlaneCache();
 }
 
-uint8_t DrawSprite(const View& v, int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle, uint8_t flags) {
+uint8_t DrawSprite(const View& v, int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angle,
+                   uint8_t flags) {
   torvel09::SpriteClip = {v.X1, v.Y1, v.X2, v.Y2};
   const uint8_t drawn = torvel09::DrawSpriteNew(x, y, shape, size, angle, flags, 0);
   ForgetPlaneCache();
@@ -143,7 +146,8 @@ bool LoadMap(int plane, const uint8_t* cells, uint16_t columns, uint16_t rows) {
   uint32_t offset = 0;  // behind every other plane's map
   for (int k = 0; k < torvel09::kLevelPlanes; ++k)
     if (k != plane && HasMap(k))
-      offset = std::max(offset, uint32_t(torvel09::MapOffset[k]) + uint32_t(torvel09::MapWidth[k]) * torvel09::MapHeight[k]);
+      offset = std::max(offset, uint32_t(torvel09::MapOffset[k]) +
+                                    uint32_t(torvel09::MapWidth[k]) * torvel09::MapHeight[k]);
   if (offset + uint32_t(columns) * rows > 65536) return false;
   torvel09::MapOffset[plane] = uint16_t(offset);
   torvel09::MapWidth[plane] = columns;
@@ -151,7 +155,8 @@ bool LoadMap(int plane, const uint8_t* cells, uint16_t columns, uint16_t rows) {
   uint8_t* map = At(torvel09::MapMemory);
   for (uint32_t r = 0; r < rows; ++r)
     for (uint32_t c = 0; c < columns; ++c) map[uint16_t(offset + c * rows + r)] = cells[r * columns + c];
-  if (platform::FromReal6(torvel09::ScrollFactor[plane]) == 0) torvel09::ScrollFactor[plane] = platform::Real6FromRatio(1, 1);
+  if (platform::FromReal6(torvel09::ScrollFactor[plane]) == 0)
+    torvel09::ScrollFactor[plane] = platform::Real6FromRatio(1, 1);
   return true;
 }
 
@@ -167,8 +172,10 @@ void SetCell(int plane, Cell cell, uint8_t block) {
 Cell CellUnder(const View& v, int plane, uint16_t x, uint16_t y) {
   if (!HasMap(plane)) return {0, 0};
   const uint32_t size = v.Wide ? 32 : 16;
-  return {AxisCell(torvel09::PlanePositionX(v.ScrollX, plane), uint32_t(x - v.X1), size, torvel09::MapWidth[plane]),
-          AxisCell(torvel09::PlanePositionY(v.ScrollY, plane), uint32_t(y - v.Y1), size, torvel09::MapHeight[plane])};
+  return {AxisCell(torvel09::PlanePositionX(v.ScrollX, plane), uint32_t(x - v.X1), size,
+                   torvel09::MapWidth[plane]),
+          AxisCell(torvel09::PlanePositionY(v.ScrollY, plane), uint32_t(y - v.Y1), size,
+                   torvel09::MapHeight[plane])};
 }
 
 bool Overlap(const Rect& a, const Rect& b) {
@@ -184,7 +191,8 @@ Rect SpriteBox(int16_t x, int16_t y, uint16_t shape, uint16_t size, uint8_t angl
   // The image's edges from the hot spot: a mirrored or turned image keeps its hot-spot pixel
   // under the anchor, a texel over. Then the turn, mirrored on the screen for a mirrored shape.
   const bool turned = (s.Flags & torvel09::kQuarterTurn) != 0;
-  const int ea = ((s.Flags & torvel09::kShapeMirrorX) != 0) != turned, eb = (s.Flags & torvel09::kShapeMirrorY) != 0;
+  const int ea = ((s.Flags & torvel09::kShapeMirrorX) != 0) != turned,
+            eb = (s.Flags & torvel09::kShapeMirrorY) != 0;
   uint8_t a = uint8_t(angle - (turned ? 64 : 0));
   bool mirrored = (s.Flags & torvel09::kShapeMirrorX) != 0;
   if (s.Flags & torvel09::kShapeMirrorY) {  // top to bottom is a half turn of the other mirror
@@ -220,7 +228,8 @@ bool HitsSolid(const View& v, int plane, const Rect& box) {
   const int y1 = std::max<int>(box.Y1, v.Y1), y2 = std::min<int>(box.Y2, v.Y2);
   if (x1 > x2 || y1 > y2) return false;
   const int size = v.Wide ? 32 : 16;
-  const uint16_t px = torvel09::PlanePositionX(v.ScrollX, plane), py = torvel09::PlanePositionY(v.ScrollY, plane);
+  const uint16_t px = torvel09::PlanePositionX(v.ScrollX, plane),
+                 py = torvel09::PlanePositionY(v.ScrollY, plane);
   // One look per cell: step from each pixel to the first of the next cell.
   for (int y = y1; y <= y2; y += size - int((py % size + uint32_t(y - v.Y1)) % size))
     for (int x = x1; x <= x2; x += size - int((px % size + uint32_t(x - v.X1)) % size))

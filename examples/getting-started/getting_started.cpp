@@ -29,8 +29,8 @@ void Game() {
     if (game::KeyDown(KeyCode::kKeyRight) && x < 311) x += 2;
     if (game::KeyPressed(KeyCode::kKeySpace) && game::Beep(880, 100)) ++score;
     game::DrawLevel(view);
-    game::DrawSprite(view, int16_t(x), 105, 0, 512);  // twice its size
-    zfmx2::FillRect(0, 0, 319, 9, 4);                                    // a red bar
+    game::DrawSprite(view, int16_t(x), 105, 0, 512);                   // twice its size
+    zfmx2::FillRect(0, 0, 319, 9, 4);                                  // a red bar
     zfmx2::DrawString(4, 1, "SCORE " + std::to_string(score), 15, 4);  // white, the kit's font
   } while (game::EndFrame() && !game::KeyPressed(KeyCode::kKeyEscape));
   game::Leave();

@@ -9,18 +9,20 @@
 #include <cstdint>
 
 #include "modexkit/aids.h"
+#include "modexkit/torvel09.h"  // a game on the layer still draws and names shapes with the units
 #include "modexkit/zfbios.h"
+#include "modexkit/zfmx2.h"
 
 /// The layer for games on top of the kit's units.
 namespace modexkit::game {
 
 /// What Start sets up. The defaults are what most games want: Mode X 320x200 with its pages.
 struct Setup {
-  uint16_t Width = 320;   ///< screen width in pixels
-  uint16_t Height = 200;  ///< screen height in pixels
-  uint16_t Planar = 1;    ///< 1 planar (Mode X, needed by the plane renderers and sprites), 0 linear
-  int32_t Arena = 0;      ///< zfmem1::InitArena's size: 0 takes all free heap
-  uint16_t Shapes = 256;  ///< shape records allocated for ShapeTable
+  uint16_t Width = 320;      ///< screen width in pixels
+  uint16_t Height = 200;     ///< screen height in pixels
+  uint16_t Planar = 1;       ///< 1 planar (Mode X, needed by the plane renderers and sprites), 0 linear
+  int32_t Arena = 0;         ///< zfmem1::InitArena's size: 0 takes all free heap
+  uint16_t Shapes = 256;     ///< shape records allocated for ShapeTable
   uint16_t SheetRows = 256;  ///< rows of 256 bytes allocated for the sprite sheet (ImageBanks[0])
 };
 
@@ -71,8 +73,8 @@ void DrawLevel(const View& view);
 /// @param angle 256 a full turn, clockwise
 /// @param flags sprite call flags (torvel09::kMirrorX ...)
 /// @return DrawSpriteNew's result
-uint8_t DrawSprite(const View& view, int16_t x, int16_t y, uint16_t shape, uint16_t size = 256, uint8_t angle = 0,
-                   uint8_t flags = 0);
+uint8_t DrawSprite(const View& view, int16_t x, int16_t y, uint16_t shape, uint16_t size = 256,
+                   uint8_t angle = 0, uint8_t flags = 0);
 
 /// A block's 256 bytes (16 rows of 16 pixels) in BlockMemory, to draw it by hand.
 /// @param block the block number

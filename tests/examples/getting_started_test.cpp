@@ -21,9 +21,9 @@ namespace {
 constexpr uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000;          // colours 1, 2, 4
 constexpr uint32_t kLightBlue = 0x5555FF, kYellow = 0xFFFF55, kWhite = 0xFFFFFF;  // 9, 14, 15
 
-constexpr int kBar = 10;        // red bar rows 0..9, level below
-constexpr int kSpriteY = 105;   // the ball's row; it starts at column 160
-constexpr int kLevelWidth = 32; // the 2x2 map repeats every 2 blocks
+constexpr int kBar = 10;         // red bar rows 0..9, level below
+constexpr int kSpriteY = 105;    // the ball's row; it starts at column 160
+constexpr int kLevelWidth = 32;  // the 2x2 map repeats every 2 blocks
 
 // The plane at scroll position s: a checkerboard of 16x16 blocks, block 1 (blue, its top row
 // light blue) where column + row is even, else block 2 (green).

@@ -77,7 +77,7 @@ TEST_F(GameTest, LoadMapTakesRowsOfCellsAndPlacesPlanesApart) {
   const uint8_t other[1][4] = {{9, 9, 9, 9}};
   ASSERT_TRUE(game::LoadMap(0, other));
   EXPECT_GE(torvel09::MapOffset[0], torvel09::MapOffset[1] + 6);  // behind plane 1's map
-  EXPECT_EQ(game::GetCell(1, {2, 1}), 6);                           // plane 1 untouched
+  EXPECT_EQ(game::GetCell(1, {2, 1}), 6);                         // plane 1 untouched
 
   game::SetCell(1, {3 + 1, 2 + 1}, 42);  // wraps round to (1, 1)
   EXPECT_EQ(game::GetCell(1, {1, 1}), 42);
@@ -147,15 +147,16 @@ TEST_F(GameTest, RectanglesOverlapWhenTheyShareAPixel) {
     bool overlap;
   };
   const Case cases[] = {
-      {{0, 0, 9, 9}, {9, 9, 20, 20}, true},     // one corner pixel
-      {{0, 0, 9, 9}, {10, 0, 20, 9}, false},    // side by side
-      {{0, 0, 9, 9}, {0, 10, 9, 20}, false},    // one above the other
-      {{0, 0, 30, 30}, {5, 5, 6, 6}, true},     // inside
-      {{-5, -5, 0, 0}, {0, 0, 0, 0}, true},     // negative corners
-      {{0, 0, -1, 9}, {0, 0, 9, 9}, false},     // empty
+      {{0, 0, 9, 9}, {9, 9, 20, 20}, true},   // one corner pixel
+      {{0, 0, 9, 9}, {10, 0, 20, 9}, false},  // side by side
+      {{0, 0, 9, 9}, {0, 10, 9, 20}, false},  // one above the other
+      {{0, 0, 30, 30}, {5, 5, 6, 6}, true},   // inside
+      {{-5, -5, 0, 0}, {0, 0, 0, 0}, true},   // negative corners
+      {{0, 0, -1, 9}, {0, 0, 9, 9}, false},   // empty
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(game::Overlap(c.a, c.b), c.overlap) << c.a.X1 << "," << c.a.Y1 << " " << c.b.X1 << "," << c.b.Y1;
+    EXPECT_EQ(game::Overlap(c.a, c.b), c.overlap)
+        << c.a.X1 << "," << c.a.Y1 << " " << c.b.X1 << "," << c.b.Y1;
     EXPECT_EQ(game::Overlap(c.b, c.a), c.overlap);
   }
 }
@@ -168,7 +169,9 @@ TEST_F(GameTest, SpriteBoxHoldsTheDrawnPixels) {
     // At least 4 texels each way: a thinner image covers too few pixel centres to fill its box.
     const uint8_t w = uint8_t(4 + rng() % 37), h = uint8_t(4 + rng() % 37);
     const uint8_t hx = uint8_t(rng() % (w + 1)), hy = uint8_t(rng() % (h + 1));
-    const uint8_t flags = uint8_t(round % 5 == 0 ? torvel09::kShapeMirrorX : round % 7 == 0 ? torvel09::kQuarterTurn : 0);
+    const uint8_t flags = uint8_t(round % 5 == 0   ? torvel09::kShapeMirrorX
+                                  : round % 7 == 0 ? torvel09::kQuarterTurn
+                                                   : 0);
     for (int v = 0; v < h; ++v) std::fill_n(game::SheetRow(uint16_t(v)), w, uint8_t(7));
     torvel09::WriteShape(torvel09::ShapeTable, 1, {0, w, h, hx, hy, flags});
     const uint16_t size = uint16_t(64 + rng() % 700);
@@ -187,7 +190,12 @@ TEST_F(GameTest, SpriteBoxHoldsTheDrawnPixels) {
     if (box.X1 < 0 || box.Y1 < 0 || box.X2 > 319 || box.Y2 > 199) continue;  // clipped by the screen
     ++checked;
     SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size) + " angle " +
-                 std::to_string(angle) + " shape " + std::to_string(w) + "x" + std::to_string(h) + " hot " + std::to_string(hx) + "," + std::to_string(hy) + " flags " + std::to_string(flags) + " at " + std::to_string(x) + "," + std::to_string(y) + " drawn " + std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," + std::to_string(y2) + " box " + std::to_string(box.X1) + "," + std::to_string(box.Y1) + "-" + std::to_string(box.X2) + "," + std::to_string(box.Y2));
+                 std::to_string(angle) + " shape " + std::to_string(w) + "x" + std::to_string(h) + " hot " +
+                 std::to_string(hx) + "," + std::to_string(hy) + " flags " + std::to_string(flags) + " at " +
+                 std::to_string(x) + "," + std::to_string(y) + " drawn " + std::to_string(x1) + "," +
+                 std::to_string(y1) + "-" + std::to_string(x2) + "," + std::to_string(y2) + " box " +
+                 std::to_string(box.X1) + "," + std::to_string(box.Y1) + "-" + std::to_string(box.X2) + "," +
+                 std::to_string(box.Y2));
     EXPECT_LE(box.X1, x1);
     EXPECT_LE(box.Y1, y1);
     EXPECT_GE(box.X2, x2);
@@ -248,7 +256,7 @@ TEST_F(GameTest, BeepEndsByItselfAfterItsLength) {
   EXPECT_FALSE(zfbios::SpeakerOn);
   EXPECT_GE(ended, 200000u);
   EXPECT_LE(ended, 200000u + 55000u + 15000u);  // a BIOS tick and a frame late at most
-  EXPECT_FALSE(game::Beep(5, 100));              // below the timer's lowest tone
+  EXPECT_FALSE(game::Beep(5, 100));             // below the timer's lowest tone
 }
 
 }  // namespace
