@@ -60,6 +60,13 @@ void ButtonInfo(Regs& r, uint16_t* counts, const int32_t* xs, const int32_t* ys)
   counts[b] = 0;
 }
 
+// One more press or release of a button (the count stops at its top), at the cursor.
+void CountButton(uint16_t& count, int32_t& x, int32_t& y) {
+  if (count != 0xFFFF) ++count;
+  x = cursorX;
+  y = cursorY;
+}
+
 int8_t ClampWheel(int v) { return int8_t(std::clamp(v, -128, 127)); }
 
 void Int33(Regs& r) {
@@ -115,10 +122,12 @@ void Deliver(const Event& e) {
   uint16_t cond = 0;
   if (e.dx || e.dy) cond |= 0x01;
   static constexpr uint16_t kPress[3] = {0x02, 0x08, 0x20};
+  // Bit i: button i went down, or up, with this event. Masks rather than a pair of bools per
+  // button, which GCC 12.2 at -O2 (tree-vrp) miscompiled into never counting a press from up.
+  const uint8_t pressed = uint8_t(e.buttons & ~buttons), released = uint8_t(buttons & ~e.buttons);
   for (int i = 0; i < 3; ++i) {
-    bool was = (buttons >> i) & 1, now = (e.buttons >> i) & 1;
-    if (now && !was) cond |= kPress[i];
-    if (was && !now) cond = uint16_t(cond | (kPress[i] << 1));
+    if ((pressed >> i) & 1) cond |= kPress[i];
+    if ((released >> i) & 1) cond = uint16_t(cond | (kPress[i] << 1));
   }
   if (e.wheel) cond |= 0x80;
   counterX = int16_t(counterX + e.dx);
@@ -126,12 +135,8 @@ void Deliver(const Event& e) {
   cursorX = std::clamp(cursorX + e.dx, 0, 639);
   cursorY = std::clamp(cursorY + e.dy / 2, 0, 199);  // 16 mickeys per 8 pixels vertically
   for (int i = 0; i < 3; ++i) {
-    bool was = (buttons >> i) & 1, now = (e.buttons >> i) & 1;
-    if (now == was) continue;
-    uint16_t& count = now ? pressCount[i] : releaseCount[i];
-    if (count != 0xFFFF) ++count;
-    (now ? pressX : releaseX)[i] = cursorX;
-    (now ? pressY : releaseY)[i] = cursorY;
+    if ((pressed >> i) & 1) CountButton(pressCount[i], pressX[i], pressY[i]);
+    if ((released >> i) & 1) CountButton(releaseCount[i], releaseX[i], releaseY[i]);
   }
   buttons = e.buttons;
   wheelSinceRead = ClampWheel(wheelSinceRead + e.wheel);
