@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/core/key_input.h"
+#include "host/core/script.h"
+#include "host/core/script_input.h"
 #include "modexkit/pc/memory.h"
 #include "modexkit/pc/real6.h"
 #include "modexkit/torvel09.h"
@@ -229,6 +231,27 @@ TEST_F(GameTest, AClickInsideOneFrameIsNotLost) {
   EXPECT_EQ(modexkit::MousePresses(1), 2);
   EXPECT_EQ(modexkit::MousePresses(1), 0);  // still held: no new press
   EXPECT_EQ(modexkit::MousePresses(3), 0);
+}
+
+// A click that a recording holds inside one frame, handed to the devices as a replay hands
+// them, is still there for the program after the frame.
+TEST_F(GameTest, AClickReplayedFromARecordingIsNotLost) {
+  const modexkit::host::ScriptParse replay =
+      modexkit::host::ParseScript("2 mouse 40 30 left\n2.5 mouse 40 30 none\n");
+  ASSERT_EQ(replay.error, "");
+  ASSERT_EQ(replay.events.size(), 2u);
+  game::BeginFrame();
+  for (const modexkit::host::ScriptEvent& e : replay.events) {
+    if (e.micros > clock.NowMicros()) clock.Advance(e.micros - clock.NowMicros());
+    modexkit::host::DeliverEvent(e);
+  }
+  clock.Advance(5000);
+  platform::SafePoint();
+  game::EndFrame();
+  EXPECT_EQ(zfbios::MouseLeft, 0);
+  EXPECT_TRUE(game::MouseClicked(0));
+  EXPECT_FALSE(game::MouseClicked(0));
+  EXPECT_FALSE(game::MouseClicked(1));
 }
 
 TEST_F(GameTest, KeysWorkWithoutASetUpStep) {

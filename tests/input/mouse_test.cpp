@@ -345,8 +345,10 @@ TEST_F(MouseTest, DriverCountsPressesAndReleasesPerButton) {
   const Case cases[] = {
       {"click", {{false, 0, 0, 1}, {false, 0, 0, 0}}, {1, 0, 0}, {1, 0, 0}},
       {"held while moving", {{false, 0, 0, 1}, {true, 4, 0, 0}, {true, 0, 6, 0}}, {1, 0, 0}, {0, 0, 0}},
-      {"right, both, left up, none", {{false, 0, 0, 2}, {false, 0, 0, 3}, {false, 0, 0, 2}, {false, 0, 0, 0}},
-       {1, 1, 0}, {1, 1, 0}},
+      {"right, both, left up, none",
+       {{false, 0, 0, 2}, {false, 0, 0, 3}, {false, 0, 0, 2}, {false, 0, 0, 0}},
+       {1, 1, 0},
+       {1, 1, 0}},
       {"middle twice", {{false, 0, 0, 4}, {false, 0, 0, 0}, {false, 0, 0, 4}}, {0, 0, 2}, {0, 0, 1}},
       {"all three at once", {{false, 0, 0, 7}, {false, 0, 0, 0}}, {1, 1, 1}, {1, 1, 1}},
   };
