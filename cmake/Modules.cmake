@@ -14,6 +14,8 @@ q7_module(q7_engine engine DEPENDS q7_video q7_memory q7_files q7_cpu q7_platfor
 # Each instruction set's vector loops built for it alone.
 q7_vector_sources()
 q7_module(q7_input input DEPENDS q7_platform USES q7_platform_internal)
+# The layer for games, on the units' public headers only.
+q7_module(q7_game game DEPENDS q7_engine q7_video q7_input q7_memory q7_platform)
 q7_module(q7_messages messages)
 q7_module(q7_host_core host/core DEPENDS q7_messages q7_platform USES q7_platform_internal q7_messages_internal)
 q7_internal_uses(q7_host_core q7_platform_internal q7_messages_internal)
@@ -40,7 +42,7 @@ q7_module(q7_app app DEPENDS q7_engine q7_video q7_input q7_memory q7_files q7_p
           USES q7_host_core_internal q7_platform_internal)
 # The whole kit in one target, ModeXKit::modexkit, as programs of one's own link it.
 add_library(q7_modexkit INTERFACE)
-target_link_libraries(q7_modexkit INTERFACE q7_engine q7_video q7_input q7_memory q7_files q7_host q7_cpu q7_platform)
+target_link_libraries(q7_modexkit INTERFACE q7_game q7_engine q7_video q7_input q7_memory q7_files q7_host q7_cpu q7_platform)
 add_library(ModeXKit::modexkit ALIAS q7_modexkit)
 
 # Tests, benchmarks and fuzz targets: every module's headers by their path from the source root

@@ -1,4 +1,4 @@
-// Key presses kept between looks, and a tone on the speaker.
+// Key presses kept between looks, mouse presses counted by the driver, and a tone on the speaker.
 #include "modexkit/aids.h"
 
 #include "zfbios_internal.h"
@@ -21,6 +21,15 @@ bool KeyPressed(uint8_t key) {
 
 void ForgetKeyPresses() {
   for (uint8_t& p : zfbios::detail::KeyPresses) p = 0;
+}
+
+uint16_t MousePresses(uint8_t button) {
+  if (button > 2 || platform::GetVector(0x33).IsNil()) return 0;
+  platform::Regs r;
+  r.ax = 0x0005;
+  r.bx = button;
+  platform::Intr(0x33, r);
+  return r.bx;
 }
 
 bool Tone(uint32_t hz) {

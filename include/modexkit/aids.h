@@ -132,6 +132,13 @@ bool KeyPressed(uint8_t key);
 /// Forgets every press kept for KeyPressed, say when a menu has taken the keys.
 void ForgetKeyPresses();
 
+/// Presses of mouse button `button` since the last call for it, however short each press was:
+/// the mouse driver counts them as its events arrive (its function 0005h), whether the unit's
+/// handler from zfbios::MouseInit is installed or not; asking clears the count. zfbios::MouseLeft
+/// and its siblings say only whether a button is held at the last event.
+/// @param button 0 left, 1 right, 2 middle
+/// @return the presses counted, 0 without a mouse driver or for another button number
+uint16_t MousePresses(uint8_t button);
 /// Lowest tone Tone plays: 1193182 Hz ÷ 65536, the largest divisor, is 18.2 Hz.
 inline constexpr uint32_t kToneMinHz = 19;
 /// Highest tone Tone takes: the timer's own clock rate, divisor 1.

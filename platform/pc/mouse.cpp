@@ -28,6 +28,10 @@ int32_t cursorX = 320, cursorY = 100;  // the driver's own cursor, virtual 640 x
 int8_t wheelSinceRead = 0;
 uint16_t mask = 0;
 FarPtr handler = kNil;
+// Functions 0005h and 0006h: presses and releases per button since they were last asked, and
+// where the pointer was at the newest one, so that a click shorter than a frame is not lost.
+uint16_t pressCount[3] = {}, releaseCount[3] = {};
+int32_t pressX[3] = {}, pressY[3] = {}, releaseX[3] = {}, releaseY[3] = {};
 
 constexpr uint16_t kButtons = 3;
 
@@ -38,6 +42,29 @@ void ResetDriverState() {
   cursorX = 320;
   cursorY = 100;
   wheelSinceRead = 0;
+  for (int i = 0; i < 3; ++i) pressCount[i] = releaseCount[i] = 0;
+}
+
+// Function 0005h or 0006h for button BX: the count since the last call (then cleared) and the
+// position at the newest press or release.
+void ButtonInfo(Regs& r, uint16_t* counts, const int32_t* xs, const int32_t* ys) {
+  const uint16_t b = r.bx;
+  r.ax = buttons;
+  if (b > 2) {
+    r.bx = r.cx = r.dx = 0;
+    return;
+  }
+  r.bx = counts[b];
+  r.cx = uint16_t(xs[b]);
+  r.dx = uint16_t(ys[b]);
+  counts[b] = 0;
+}
+
+// One more press or release of a button (the count stops at its top), at the cursor.
+void CountButton(uint16_t& count, int32_t& x, int32_t& y) {
+  if (count != 0xFFFF) ++count;
+  x = cursorX;
+  y = cursorY;
 }
 
 int8_t ClampWheel(int v) { return int8_t(std::clamp(v, -128, 127)); }
@@ -55,6 +82,12 @@ void Int33(Regs& r) {
       wheelSinceRead = 0;
       r.cx = uint16_t(cursorX);
       r.dx = uint16_t(cursorY);
+      break;
+    case 0x0005:
+      ButtonInfo(r, pressCount, pressX, pressY);
+      break;
+    case 0x0006:
+      ButtonInfo(r, releaseCount, releaseX, releaseY);
       break;
     case 0x000B:
       r.cx = uint16_t(counterX);
@@ -89,16 +122,22 @@ void Deliver(const Event& e) {
   uint16_t cond = 0;
   if (e.dx || e.dy) cond |= 0x01;
   static constexpr uint16_t kPress[3] = {0x02, 0x08, 0x20};
+  // Bit i: button i went down, or up, with this event. Masks rather than a pair of bools per
+  // button, which GCC 12.2 at -O2 (tree-vrp) miscompiled into never counting a press from up.
+  const uint8_t pressed = uint8_t(e.buttons & ~buttons), released = uint8_t(buttons & ~e.buttons);
   for (int i = 0; i < 3; ++i) {
-    bool was = (buttons >> i) & 1, now = (e.buttons >> i) & 1;
-    if (now && !was) cond |= kPress[i];
-    if (was && !now) cond = uint16_t(cond | (kPress[i] << 1));
+    if ((pressed >> i) & 1) cond |= kPress[i];
+    if ((released >> i) & 1) cond = uint16_t(cond | (kPress[i] << 1));
   }
   if (e.wheel) cond |= 0x80;
   counterX = int16_t(counterX + e.dx);
   counterY = int16_t(counterY + e.dy);
   cursorX = std::clamp(cursorX + e.dx, 0, 639);
   cursorY = std::clamp(cursorY + e.dy / 2, 0, 199);  // 16 mickeys per 8 pixels vertically
+  for (int i = 0; i < 3; ++i) {
+    if ((pressed >> i) & 1) CountButton(pressCount[i], pressX[i], pressY[i]);
+    if ((released >> i) & 1) CountButton(releaseCount[i], releaseX[i], releaseY[i]);
+  }
   buttons = e.buttons;
   wheelSinceRead = ClampWheel(wheelSinceRead + e.wheel);
   if (!(cond & mask) || handler.IsNil()) return;

@@ -1,5 +1,5 @@
 // The mouse driver at interrupt 33h with the wheel extension: reset (0000h), position and
-// buttons (0003h), motion counters (000Bh), event handler (000Ch, 0014h), wheel check (0011h)
+// buttons (0003h), presses and releases per button (0005h, 0006h), motion counters (000Bh), event handler (000Ch, 0014h), wheel check (0011h)
 // and software reset (0021h). Host motion, buttons and wheel queue up as events and reach the
 // program at safe points, while interrupts are enabled.
 #pragma once

@@ -11,6 +11,7 @@
 #include "../app/png_image.h"
 #include "../app/run_program.h"
 #include "devices.h"
+#include "modexkit/font.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -20,79 +21,23 @@ namespace {
 constexpr uint32_t kBlue = 0x0000AA, kGreen = 0x00AA00, kRed = 0xAA0000;          // colours 1, 2, 4
 constexpr uint32_t kLightBlue = 0x5555FF, kYellow = 0xFFFF55, kWhite = 0xFFFFFF;  // 9, 14, 15
 
-constexpr int kBar = 10;                       // text bar rows 0..9, level below
-constexpr int kSpriteX = 160, kSpriteY = 105;  // the sprite's anchor
-constexpr int kLevelWidth = 20 * 16;           // the map repeats every 20 blocks
+constexpr int kBar = 10;         // red bar rows 0..9, level below
+constexpr int kSpriteY = 105;    // the ball's row; it starts at column 160
+constexpr int kLevelWidth = 32;  // the 2x2 map repeats every 2 blocks
 
-// "HELLO" at (4, 1), 1:1, white on the red bar, in the kit's font (code page 437's 8x8 glyphs
-// as VGA BIOSes draw them): H, E, L, L, O side by side.
-constexpr const char* kHello[8] = {
-    "XX...XX."
-    "XXXXXXX."
-    "XXXX...."
-    "XXXX...."
-    ".XXXXX..",
-    "XX...XX."
-    ".XX...X."
-    ".XX....."
-    ".XX....."
-    "XX...XX.",
-    "XX...XX."
-    ".XX.X..."
-    ".XX....."
-    ".XX....."
-    "XX...XX.",
-    "XXXXXXX."
-    ".XXXX..."
-    ".XX....."
-    ".XX....."
-    "XX...XX.",
-    "XX...XX."
-    ".XX.X..."
-    ".XX...X."
-    ".XX...X."
-    "XX...XX.",
-    "XX...XX."
-    ".XX...X."
-    ".XX..XX."
-    ".XX..XX."
-    "XX...XX.",
-    "XX...XX."
-    "XXXXXXX."
-    "XXXXXXX."
-    "XXXXXXX."
-    ".XXXXX..",
-    "........"
-    "........"
-    "........"
-    "........"
-    "........",
-};
-
-int Distance2(int x, int y) { return (x - kSpriteX) * (x - kSpriteX) + (y - kSpriteY) * (y - kSpriteY); }
-
-// The plane at scroll position s: a checkerboard of 16x16 blocks, map cell (c, r) block 1 when
-// c + r is even (blue, its top row light blue), else block 2 (green).
+// The plane at scroll position s: a checkerboard of 16x16 blocks, block 1 (blue, its top row
+// light blue) where column + row is even, else block 2 (green).
 uint32_t LevelColour(int s, int x, int y) {
   const int lx = (s + x) % kLevelWidth, ly = y - kBar;
   const bool block1 = (lx / 16 + ly / 16) % 2 == 0;
   return block1 ? (ly % 16 == 0 ? kLightBlue : kBlue) : kGreen;
 }
 
-// Pixels of the level outside the sprite's reach that differ from scroll position s.
-int LevelMismatches(const RgbImage& pic, int s) {
-  int bad = 0;
-  for (int y = kBar; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      if (Distance2(x, y) > 24 * 24 && pic.At(x, y) != LevelColour(s, x, y)) ++bad;
-  return bad;
-}
+int Distance2(int x, int y, int cx) { return (x - cx) * (x - cx) + (y - kSpriteY) * (y - kSpriteY); }
 
 class GettingStarted : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = ScratchDir("q7_getting_started"); }
-  // Runs the program headless with `options` and returns its screenshot; its input and output
-  // are /dev/null, without which it does not run (a failure that says so).
   RgbImage Run(const std::string& options) {
     if (!devices::Need(devices::kNull)) return {};
     const std::string shot = dir_ + "shot.png";
@@ -103,49 +48,70 @@ class GettingStarted : public ::testing::Test {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
     return ReadPng(shot);
   }
-  void ExpectBarAndSprite(const RgbImage& pic) {
+  // The bar: "SCORE n" at (4, 1) in the kit's 8x8 font, white on red, the rest red.
+  static void ExpectBar(const RgbImage& pic, const std::string& text) {
+    const uint8_t* font = zfmx2::Font8x8();
     for (int y = 0; y < kBar; ++y)
       for (int x = 0; x < 320; ++x) {
-        const bool inText = x >= 4 && x < 4 + 40 && y >= 1 && y < 9;
-        const uint32_t want = inText && kHello[y - 1][x - 4] == 'X' ? kWhite : kRed;
-        ASSERT_EQ(pic.At(x, y), want) << "text bar pixel " << x << "," << y;
+        const int i = (x - 4) / 8;
+        bool glyph = false;
+        if (x >= 4 && y >= 1 && y < 9 && i < int(text.size()))
+          glyph = (font[uint8_t(text[size_t(i)]) * 8 + (y - 1)] >> (7 - (x - 4) % 8)) & 1;
+        ASSERT_EQ(pic.At(x, y), glyph ? kWhite : kRed) << "bar pixel " << x << "," << y;
       }
-    for (int y = kSpriteY - 12; y <= kSpriteY + 12; ++y)
-      for (int x = kSpriteX - 12; x <= kSpriteX + 12; ++x)
-        if (Distance2(x, y) <= 12 * 12) {
-          ASSERT_EQ(pic.At(x, y), kYellow) << "sprite pixel " << x << "," << y;
+  }
+  // The ball, twice its 16 pixels, around (cx, 105); the level at scroll s clear of it.
+  static void ExpectBallAndLevel(const RgbImage& pic, int cx, int s) {
+    for (int y = kBar; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        if (Distance2(x, y, cx) <= 12 * 12) {
+          ASSERT_EQ(pic.At(x, y), kYellow) << "ball pixel " << x << "," << y;
+        } else if (Distance2(x, y, cx) > 24 * 24) {
+          ASSERT_EQ(pic.At(x, y), LevelColour(s, x, y)) << "level pixel " << x << "," << y;
         }
+      }
   }
   std::string dir_;
 };
 
-// The last frame shown is number N - 1 when --frames N ends the run (FrameDone's Nth call), so
-// the plane stands at scroll position N - 1: whole cells, between cells, and past the map's end.
-TEST_F(GettingStarted, ScreenshotShowsBarPlaneAndSpriteAtTheScrollPosition) {
+// The last frame shown is number N - 1 when --frames N ends the run, so the level stands at
+// scroll N - 1: whole cells, between cells, and many times round the map.
+TEST_F(GettingStarted, ScreenshotShowsBarBallAndLevelAtTheScrollPosition) {
   for (int frames : {1, 17, 24, 330}) {
     SCOPED_TRACE("frames " + std::to_string(frames));
     const RgbImage pic = Run("--frames " + std::to_string(frames));
     ASSERT_EQ(pic.width, 320);
     ASSERT_EQ(pic.height, 200);
-    ExpectBarAndSprite(pic);
-    EXPECT_EQ(LevelMismatches(pic, frames - 1), 0);
+    ExpectBar(pic, "SCORE 0");
+    ExpectBallAndLevel(pic, 160, frames - 1);
   }
 }
 
-// Escape is a tap: pressed and released between two frames, it reaches the program only through
-// ReadInput, which ends the loop at once; without it the run would go on to its 30th frame
-// (scroll 29; the picture repeats every 32 pixels of scroll, so that is told apart).
-TEST_F(GettingStarted, EscapeEndsTheProgramThroughReadInput) {
-  std::ofstream(dir_ + "escape.txt") << "100 key Escape\n";
-  const RgbImage pic = Run("--frames 30 --script " + ShellQuote(dir_ + "escape.txt"));
+// Space taps score one each, however short; Right held moves the ball 2 pixels a frame;
+// Escape, a tap, ends the run before its 60th frame.
+TEST_F(GettingStarted, SpaceScoresRightSteersAndEscapeEnds) {
+  std::ofstream(dir_ + "keys.txt") << "100 key Space\n200 key Space\n300 down Right\n400 up Right\n"
+                                      "500 key Escape\n";
+  const RgbImage pic = Run("--frames 60 --script " + ShellQuote(dir_ + "keys.txt"));
   ASSERT_EQ(pic.width, 320);
-  ExpectBarAndSprite(pic);
-  // 100 ms is frame 7 at 70 Hz; the frame that reads the key is among the next few.
+  ExpectBar(pic, "SCORE 2");
+  // 100 ms of Right at 70 frames a second: 7 frames or so, 14 pixels.
+  int found = -1;
+  for (int cx = 160; cx <= 300 && found < 0; cx += 2)
+    if (pic.At(cx + 11, kSpriteY) == kYellow && pic.At(cx - 11, kSpriteY) == kYellow &&
+        pic.At(cx - 18, kSpriteY) != kYellow && pic.At(cx + 18, kSpriteY) != kYellow)
+      found = cx;
+  ASSERT_GE(found, 162) << "ball at " << found;
+  EXPECT_LE(found, 190) << "ball at " << found;
   int scroll = -1;
-  for (int s = 0; s < kLevelWidth && scroll < 0; ++s)
-    if (LevelMismatches(pic, s) == 0) scroll = s;
-  EXPECT_GE(scroll, 6);
-  EXPECT_LE(scroll, 10);
+  for (int s = 0; s < kLevelWidth && scroll < 0; ++s) {
+    bool ok = true;
+    for (int x = 0; x < 320 && ok; ++x) ok = pic.At(x, 190) == LevelColour(s, x, 190);
+    if (ok) scroll = s;
+  }
+  // Escape at 500 ms is frame 35 or so: the run ends well before frame 59 (scroll 59 % 32 = 27).
+  EXPECT_GE(scroll, 0);
+  EXPECT_NE(scroll, 27);
 }
 
 }  // namespace

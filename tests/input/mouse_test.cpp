@@ -329,4 +329,74 @@ TEST_F(MouseTest, ScriptMousePlacesThePointerAndHoldsButtons) {
   EXPECT_EQ(MouseAnyButton, 0);
 }
 
+// Functions 0005h and 0006h count every change of a button between looks, held buttons that
+// move included, and keep the driver's cursor at the newest change.
+TEST_F(MouseTest, DriverCountsPressesAndReleasesPerButton) {
+  struct Step {
+    bool motion;  // a host motion of (dx, dy) mickeys, else new host buttons
+    int dx, dy;
+    uint8_t buttons;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    uint16_t presses[3], releases[3];
+  };
+  const Case cases[] = {
+      {"click", {{false, 0, 0, 1}, {false, 0, 0, 0}}, {1, 0, 0}, {1, 0, 0}},
+      {"held while moving", {{false, 0, 0, 1}, {true, 4, 0, 0}, {true, 0, 6, 0}}, {1, 0, 0}, {0, 0, 0}},
+      {"right, both, left up, none",
+       {{false, 0, 0, 2}, {false, 0, 0, 3}, {false, 0, 0, 2}, {false, 0, 0, 0}},
+       {1, 1, 0},
+       {1, 1, 0}},
+      {"middle twice", {{false, 0, 0, 4}, {false, 0, 0, 0}, {false, 0, 0, 4}}, {0, 0, 2}, {0, 0, 1}},
+      {"all three at once", {{false, 0, 0, 7}, {false, 0, 0, 0}}, {1, 1, 1}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mouse::Reset();
+    for (const Step& s : c.steps) {
+      if (s.motion)
+        mouse::HostMotion(s.dx, s.dy);
+      else
+        mouse::HostButtons(s.buttons);
+    }
+    platform::SafePoint();
+    for (uint16_t b = 0; b < 3; ++b) {
+      platform::Regs r;
+      r.ax = 0x0005;
+      r.bx = b;
+      platform::Intr(0x33, r);
+      EXPECT_EQ(r.bx, c.presses[b]) << "presses of button " << b;
+      r.ax = 0x0006;
+      r.bx = b;
+      platform::Intr(0x33, r);
+      EXPECT_EQ(r.bx, c.releases[b]) << "releases of button " << b;
+      r.ax = 0x0005;
+      r.bx = b;
+      platform::Intr(0x33, r);
+      EXPECT_EQ(r.bx, 0) << "the count starts again after a look";
+    }
+  }
+
+  // Where: the cursor of the virtual 640 x 200 screen, 8 pixels per 16 mickeys vertically.
+  mouse::Reset();
+  mouse::HostMotion(10, 20);
+  mouse::HostButtons(1);
+  mouse::HostMotion(6, 0);
+  mouse::HostButtons(0);
+  platform::SafePoint();
+  platform::Regs r;
+  r.ax = 0x0005;
+  platform::Intr(0x33, r);
+  EXPECT_EQ(r.ax & 1, 0) << "up now";
+  EXPECT_EQ(r.cx, 330);
+  EXPECT_EQ(r.dx, 110);
+  r = {};
+  r.ax = 0x0006;
+  platform::Intr(0x33, r);
+  EXPECT_EQ(r.cx, 336);
+  EXPECT_EQ(r.dx, 110);
+}
+
 }  // namespace
