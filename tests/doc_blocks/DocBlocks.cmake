@@ -3,10 +3,10 @@
 #
 # A block is a fence marked cpp or c++ (```cpp, ```c++, ~~~{.cpp}, ~~~cpp) or a Doxygen
 # \code ... \endcode (no language, or {.cpp}). Other fences (sh, cmake, plain text) are not code.
-# A block with a main is a whole program: it is compiled and linked with ModeXKit::modexkit.
-# Any other block is a fragment and is compiled only. Its #include lines go to the top of its
-# file, and the rest goes into the page's prelude: the code the page leaves out, written in an
-# HTML comment (hidden on the page) that holds for the blocks after it, up to the next one:
+# A block with a main is a whole program, compiled and linked with ModeXKit::modexkit; any other
+# is a fragment, compiled only. Either is compiled inside its page's prelude: the code the page
+# leaves out, in an HTML comment (hidden on the page) that opens at the start of a line, the rest
+# of that line a note, and holds for the blocks after it up to the next one:
 #
 #   <!-- prelude
 #   #include "modexkit/fsys.h"
@@ -16,7 +16,8 @@
 #   -->
 #
 # The line `...` is where each block goes; a prelude without one comes before the block, at file
-# scope. Without a prelude a block stands alone. Errors point at the page's own lines.
+# scope. A block's #include lines go to the top of its file. Without a prelude a block stands
+# alone. Errors point at the page's own lines.
 #
 # q7_doc_blocks(<target> <page>...) writes one source per block into the build folder (again
 # whenever a page changes) and the target that builds them all, outside the default build.
@@ -128,7 +129,7 @@ function(q7_doc_blocks target)
           set(state cpp)
           math(EXPR block_start "${n} + 1")
           set(block_lines "")
-        elseif(line MATCHES "^[ \t]*<!--[ \t]*prelude")
+        elseif(line MATCHES "^<!--[ \t]*prelude")
           set(state prelude)
           set(prelude_before "")
           set(prelude_after "")
