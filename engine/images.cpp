@@ -2,6 +2,7 @@
 #include "modexkit/images.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "modexkit/fsys.h"
@@ -24,6 +25,7 @@ constexpr uint32_t kMapPartBytes = 2 + 10 * 4 + 65536 + 256;
 constexpr uint32_t kMapMemoryBytes = 65536;
 
 uint8_t blockFlags[256] = {};
+bool keptColours[256] = {};
 
 bool VersionRead(uint8_t version) {
   for (uint8_t v : kVersionsRead)
@@ -82,13 +84,65 @@ void InstallMaps(const ImageSet& s) {
   }
 }
 
+// The kept colours as ranges, "0-15,200".
+std::string KeptRanges() {
+  std::string out;
+  for (int c = 0; c < 256; ++c) {
+    if (!keptColours[c] || (c > 0 && keptColours[c - 1])) continue;
+    int last = c;
+    while (last < 255 && keptColours[last + 1]) ++last;
+    out += (out.empty() ? "" : ",") + std::to_string(c) + (last > c ? "-" + std::to_string(last) : "");
+  }
+  return out;
+}
+
+// Kept colours that the set gives a look of its own and draws with: those show the program's
+// colour instead of the image's. `dac` holds the DAC as GetPalette reads it.
+void NoteKeptColoursUsed(const ImageSet& s, const uint8_t* dac, std::string_view caller) {
+  bool differs[256] = {}, any = false;
+  for (uint32_t c = 0; c < s.Colours; ++c)
+    if (keptColours[c])
+      for (int ch = 0; ch < 3; ++ch)
+        if (dac[c * 3 + uint32_t(ch)] >> 2 != s.Palette[c * 3 + uint32_t(ch)]) differs[c] = any = true;
+  if (!any) return;
+  bool used[256] = {};
+  for (uint32_t i = 0; i < uint32_t(s.BlockCount) * torvel09::kBlockBytes; ++i) used[s.Blocks[i]] = true;
+  for (uint32_t i = 0; i < uint32_t(s.SheetRows) * 256; ++i) used[s.Sheet[i]] = true;
+  std::string named;
+  int count = 0;
+  for (int c = 0; c < 256; ++c)
+    if (differs[c] && used[c]) named += (count++ ? ", " : "") + std::to_string(c);
+  if (count == 0) return;
+  named = (count == 1 ? "colour " : "colours ") + named;
+  platform::checks::Note(platform::checks::Mistake::kKeptColoursOverwritten,
+                         std::string(caller) + " with images whose pixels use " + named +
+                             " with a look of their own, while modexkit::KeepColours keeps them, so those "
+                             "pixels show the program's colours",
+                         "import the images with modexkit-import --keep-colours " + KeptRanges() +
+                             ", so that they use other colours");
+}
+
+uint8_t Install(const ImageSet& images, std::string_view caller);
+
 }  // namespace
 
 uint8_t LastImageVersion = 0;
 
+void KeepColours(uint8_t first, uint16_t count) {
+  for (uint32_t c = first; c < 256u && c < uint32_t(first) + count; ++c) keptColours[c] = true;
+}
+
+void KeepNoColours() { std::memset(keptColours, 0, sizeof keptColours); }
+
+bool ColourKept(uint8_t colour) { return keptColours[colour]; }
+
 uint8_t BlockFlags(uint8_t block) { return blockFlags[block]; }
 
-uint8_t InstallImages(const ImageSet& images) {
+uint8_t InstallImages(const ImageSet& images) { return Install(images, "modexkit::InstallImages"); }
+
+namespace {
+
+uint8_t Install(const ImageSet& images, std::string_view caller) {
   if (!WellFormed(images)) return kImagesFormat;
   if (zfmem1::ArenaBase.IsNil()) return kImagesMemory;
 
@@ -131,11 +185,15 @@ uint8_t InstallImages(const ImageSet& images) {
     // The driver's tables hold 8-bit components and keeps their top six bits.
     uint8_t table[768];
     zfmx2::GetPalette(table);
-    for (uint32_t i = 0; i < images.Colours * 3u; ++i) table[i] = uint8_t(images.Palette[i] * 4);
+    if (platform::checks::On()) NoteKeptColoursUsed(images, table, caller);
+    for (uint32_t i = 0; i < images.Colours * 3u; ++i)
+      if (!keptColours[i / 3]) table[i] = uint8_t(images.Palette[i] * 4);
     zfmx2::SetPalette(table);
   }
   return kImagesOk;
 }
+
+}  // namespace
 
 uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
   LastImageVersion = 0;
@@ -201,7 +259,7 @@ uint8_t LoadImageFile(std::string_view name, uint8_t slot) {
           for (int k = 0; k < s.MapPlanes; ++k) p += uint32_t(s.MapWidths[k]) * s.MapHeights[k];
           s.Flags = p;
         }
-        result = InstallImages(s);
+        result = Install(s, "modexkit::LoadImageFile");
       }
     }
   }

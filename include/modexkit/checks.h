@@ -3,7 +3,8 @@
 /// `modexkit: <what went wrong>; <what to do>`: setting a mode or drawing before
 /// zfmx2::DriverInit, drawing with no mode set, zfmem1::AllocBlock before zfmem1::InitArena,
 /// torvel09::DrawSpriteNew with SpriteClip never set, SetModeBySize with a size the mode table
-/// lacks, keys looked at with no zfbios keyboard handler, and colours set before a mode.
+/// lacks, keys looked at with no zfbios keyboard handler, colours set before a mode, and images
+/// installed whose pixels use colours the program keeps (modexkit::KeepColours).
 /// The notes change nothing else the kit does.
 ///
 /// They are off unless one of these switches them on, the later over the earlier:

@@ -86,7 +86,8 @@ enum ImageResult : uint8_t {
 /// - with MapPlanes > 0, MapMemory becomes a 64 KB block holding the maps one after another
 ///   (plane 0 at offset 0), MapOffset, MapWidth, MapHeight and ScrollFactor are set for those
 ///   planes, and the planes from MapPlanes on get no map (MapWidth and MapHeight 0);
-/// - with Colours > 0, DAC colours 0..Colours-1 are set, the others kept. A mode change loads
+/// - with Colours > 0, DAC colours 0..Colours-1 are set but those kept by KeepColours, the
+///   others left as they are. A mode change loads
 ///   the BIOS's colours again: set the mode first, or set them again after it.
 ///
 /// A part that is empty leaves its block alone, so block images and sprites may come from
@@ -97,6 +98,24 @@ enum ImageResult : uint8_t {
 ///   than 65536 bytes together; kImagesMemory when the arena is missing or a block did not get its full size
 ///   (the blocks handed out so far stay allocated)
 uint8_t InstallImages(const ImageSet& images);
+
+/// Keeps DAC colours for the program's own use (its text, a score bar): from now on
+/// InstallImages and LoadImageFile leave those entries of the DAC as they are and set only the
+/// others. Calls add up; KeepNoColours gives them all back. Import the images with
+/// `modexkit-import --keep-colours` of the same colours, so that no pixel uses them. With the
+/// kit's checks on, images whose pixels use a kept colour that their palette gives another
+/// look are named once.
+/// @param first the first colour to keep, 0..255
+/// @param count how many colours from `first` on; those past 255 are ignored, 0 keeps none
+void KeepColours(uint8_t first, uint16_t count);
+
+/// Gives every colour kept with KeepColours back: the images set all of theirs again.
+void KeepNoColours();
+
+/// Whether KeepColours keeps `colour` from the images.
+/// @param colour a colour, 0..255
+/// @return true when InstallImages and LoadImageFile leave it alone
+bool ColourKept(uint8_t colour);
 
 /// Reads an image file written by `modexkit-import --out` through the file layer (the program
 /// must have started it with fsys::FilesInit) and installs it as InstallImages does. The slot's

@@ -54,6 +54,7 @@ void PowerOnBare() {
   zfmx2::VideoState = zfmx2::VideoStateRec{};
   torvel09::SpriteClip = {0, 0, 0, 0};
   zfbios::ResetInputUnit();
+  modexkit::KeepNoColours();
 }
 
 Outcome RunOnce(const Case& c, bool on) {
@@ -149,6 +150,49 @@ const Case kCases[] = {
      },
      "modexkit: modexkit::InstallImages with colours and no video mode set, so setting the mode loads the "
      "BIOS's colours over them; set the mode first, then install (or load) the images"},
+    {"images drawing with colours the program keeps",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) {
+         zfmx2::DriverInit();
+         zfmem1::InitArena(0);
+       }
+       if (zfmx2::VideoState.CurrentMode == 0) zfmx2::SetModeBySize(320, 200, 1);
+       modexkit::KeepColours(0, 16);
+       modexkit::KeepColours(200, 3);
+       // Colour 1 and 3 are drawn with and look otherwise than the BIOS's; 2 is the BIOS's own
+       // green (0, 2Ah, 0); 4 is not drawn with; 20 is not kept.
+       static const uint8_t palette[21 * 3] = {0, 0, 0, 63, 63, 0, 0, 42, 0, 9, 9, 9, 50, 0, 0};
+       static uint8_t block[256];
+       for (int i = 0; i < 256; ++i) block[i] = uint8_t(i % 4 == 3 ? 20 : i % 4);
+       modexkit::ImageSet set;
+       set.Palette = palette;
+       set.Colours = 21;
+       set.Blocks = block;
+       set.BlockCount = 1;
+       return std::to_string(modexkit::InstallImages(set));
+     },
+     "modexkit: modexkit::InstallImages with images whose pixels use colour 1 with a look of their own, while "
+     "modexkit::KeepColours keeps them, so those pixels show the program's colours; import the images with "
+     "modexkit-import --keep-colours 0-15,200-202, so that they use other colours"},
+    {"kept colours the images do not draw with",
+     [] {
+       if (zfmx2::VideoState.StatusPort == 0) {
+         zfmx2::DriverInit();
+         zfmem1::InitArena(0);
+       }
+       if (zfmx2::VideoState.CurrentMode == 0) zfmx2::SetModeBySize(320, 200, 1);
+       modexkit::KeepColours(0, 16);
+       static const uint8_t palette[18 * 3] = {0, 0, 0, 63, 63, 0, 0, 42, 0};
+       static uint8_t block[256];
+       for (int i = 0; i < 256; ++i) block[i] = uint8_t(i % 2 ? 16 : 17);
+       modexkit::ImageSet set;
+       set.Palette = palette;
+       set.Colours = 18;
+       set.Blocks = block;
+       set.BlockCount = 1;
+       return std::to_string(modexkit::InstallImages(set));
+     },
+     ""},
     {"everything in order",
      [] {
        if (zfmx2::VideoState.StatusPort == 0) {

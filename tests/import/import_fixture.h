@@ -219,6 +219,7 @@ class ImportTest : public ::testing::Test {
     torvel09::SignedHotSpots = 0;
     torvel09::ShadeThreshold = 255;
     torvel09::LevelOriginX = torvel09::LevelOriginY = 0;
+    modexkit::KeepNoColours();
   }
   void TearDown() override {
     fsys::ShutdownFiles();

@@ -1,6 +1,7 @@
 // modexkit-import --map: maps saved by Tiled in every encoding, loaded and drawn by the engine
 // against Tiled's own picture of them; the limits at, inside and outside; what is left out.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -236,6 +237,32 @@ INSTANTIATE_TEST_SUITE_P(
         MapLimit{"Tiles32", With([](MapText& m) { m.tile = 32; }), 1, "tiles of 32x32"},
         MapLimit{"TilesetOf8", With([](MapText& m) { m.tilesetTile = 8; }), 1, "tiles of 8x8"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A .tmj whose field holds a value of another type is refused in one line, as any broken map
+// is, rather than ending the tool with an exception.
+TEST_F(ImportTest, JsonFieldsOfTheWrongTypeAreRefused) {
+  const std::string good = Slurp(kFixtures / "level.tmj");
+  const std::pair<const char*, const char*> swaps[] = {
+      {"\"height\":6,", "\"height\":true,"},
+      {"\"tilewidth\":16,", "\"tilewidth\":\"16\","},
+      {"\"parallaxx\":0.5,", "\"parallaxx\":false,"},
+      {"\"firstgid\":1,", "\"firstgid\":[1],"},
+  };
+  for (const char* f : {"tiles.tsx", "tiles.png"}) fs::copy_file(kFixtures / f, Path(f));
+  for (auto [from, to] : swaps) {
+    SCOPED_TRACE(to);
+    std::string text = good;
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(from), to);
+    std::ofstream(Path("map.tmj")) << text;
+    const ToolRun run = Tool({"--map", "map.tmj", "--out", "map.mxi"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("modexkit-import: map.tmj: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(Path("map.mxi")));
+  }
+}
 
 // What the engine cannot show is left out with one note each, naming it; the map is taken.
 TEST_F(ImportTest, LeftOutWithANoteEach) {

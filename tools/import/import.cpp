@@ -283,6 +283,10 @@ Colours KeptIndices(const std::vector<Picture>& pictures, const ColourOptions& o
       const uint8_t k = p.index[i];
       if (p.rgba[i * 4 + 3] < kAlphaCut) {
         v[i] = kTransparent;
+      } else if (k < o.colours && o.kept[k]) {
+        throw InputError(p.file + ": pixel (" + std::to_string(i % size_t(p.width)) + ", " +
+                         std::to_string(i / size_t(p.width)) + ") is opaque palette entry " + std::to_string(k) +
+                         ", a colour kept by --keep-colours");
       } else if (k >= o.colours) {
         throw InputError(
             p.file + ": pixel (" + std::to_string(i % size_t(p.width)) + ", " +
@@ -296,7 +300,7 @@ Colours KeptIndices(const std::vector<Picture>& pictures, const ColourOptions& o
     c.values.push_back(std::move(v));
   }
   const size_t entries = std::min<size_t>(first.plte.size() / 3, size_t(o.colours));
-  for (size_t i = 0; i < entries * 3; ++i) c.palette.push_back(To6(first.plte[i]));
+  for (size_t i = 0; i < entries * 3; ++i) c.palette.push_back(o.kept[i / 3] ? 0 : To6(first.plte[i]));
   c.distinct = int(entries);
   return c;
 }
@@ -306,8 +310,13 @@ Colours KeptIndices(const std::vector<Picture>& pictures, const ColourOptions& o
 Colours MakeColours(const std::vector<Picture>& pictures, const ColourOptions& o) {
   if (o.keepIndices) return KeptIndices(pictures, o);
   Colours c;
+  // Colour 0 is the background unless the program keeps it; the others get the free values.
+  const bool hasBackground = !o.kept[0];
   const Key background = KeyOf(o.background);
-  const int room = o.colours - 1;  // colour 0 is the background
+  std::vector<uint8_t> free;
+  for (int v = 1; v < o.colours; ++v)
+    if (!o.kept[size_t(v)]) free.push_back(uint8_t(v));
+  const int room = int(free.size());
   // Opaque colours in the order they first appear, with their pixel counts.
   std::map<Key, size_t> slot;
   std::vector<Counted> order;
@@ -316,24 +325,41 @@ Colours MakeColours(const std::vector<Picture>& pictures, const ColourOptions& o
     for (size_t i = 0; i < p.rgba.size(); i += 4) {
       if (p.rgba[i + 3] < kAlphaCut) continue;
       const Key k = KeyOf(&p.rgba[i]);
-      if (k == background) continue;
+      if (hasBackground && k == background) continue;
       auto [it, added] = slot.emplace(k, order.size());
       if (added) order.push_back({k, 0});
       ++order[it->second].count;
     }
     if (o.exact && int(order.size()) > room && int(before) <= room)
-      throw InputError(p.file + ": with it the pictures have " + std::to_string(order.size()) +
-                       " colours besides the background, more than the " + std::to_string(room) +
-                       " that fit, and --exact forbids reducing them");
+      throw InputError(p.file + ": with it the pictures have " + std::to_string(order.size()) + " colours" +
+                       (hasBackground ? " besides the background" : "") + ", more than the " +
+                       std::to_string(room) + " that fit" + (o.kept.any() ? " beside the kept ones" : "") +
+                       ", and --exact forbids reducing them");
+    if (!hasBackground && room == 0 && !order.empty())
+      throw InputError(p.file + ": it has opaque pixels, and --keep-colours leaves no value below " +
+                       std::to_string(o.colours) + " for them (colour 0 is kept too, so none can be the background)");
   }
   c.distinct = int(order.size());
 
+  // Entries by value; the kept ones and those past the last value used stay 0 until trimmed.
+  std::vector<uint8_t> palette(256 * 3, 0);
+  size_t used = 0;  // values 0..used-1 make up the palette
+  if (hasBackground) {
+    for (int ch = 0; ch < 3; ++ch) palette[size_t(ch)] = To6(o.background[ch]);
+    used = 1;
+  }
+  auto give = [&](size_t n, const uint8_t rgb[3]) {
+    const uint8_t v = free[n];
+    for (int ch = 0; ch < 3; ++ch) palette[size_t(v) * 3 + size_t(ch)] = rgb[ch];
+    used = std::max(used, size_t(v) + 1);
+    return v;
+  };
   std::map<Key, uint8_t> value;
-  c.palette = {To6(o.background[0]), To6(o.background[1]), To6(o.background[2])};
   if (int(order.size()) <= room) {
     for (size_t i = 0; i < order.size(); ++i) {
-      value[order[i].key] = uint8_t(i + 1);
-      for (int ch = 0; ch < 3; ++ch) c.palette.push_back(uint8_t(Channel(order[i].key, ch)));
+      const uint8_t rgb[3] = {uint8_t(Channel(order[i].key, 0)), uint8_t(Channel(order[i].key, 1)),
+                              uint8_t(Channel(order[i].key, 2))};
+      value[order[i].key] = give(i, rgb);
     }
   } else {
     c.reduced = true;
@@ -346,10 +372,14 @@ Colours MakeColours(const std::vector<Picture>& pictures, const ColourOptions& o
         total += e.count;
         for (int ch = 0; ch < 3; ++ch) sum[ch] += e.count * uint64_t(Channel(e.key, ch));
       }
-      for (int ch = 0; ch < 3; ++ch) c.palette.push_back(uint8_t((sum[ch] + total / 2) / total));
-      for (const Counted& e : boxes[b]) value[e.key] = uint8_t(b + 1);
+      uint8_t rgb[3];
+      for (int ch = 0; ch < 3; ++ch) rgb[ch] = uint8_t((sum[ch] + total / 2) / total);
+      const uint8_t v = give(b, rgb);
+      for (const Counted& e : boxes[b]) value[e.key] = v;
     }
   }
+  palette.resize(used * 3);
+  c.palette = std::move(palette);
 
   for (const Picture& p : pictures) {
     std::vector<uint8_t> v(size_t(p.width) * size_t(p.height));
@@ -359,7 +389,7 @@ Colours MakeColours(const std::vector<Picture>& pictures, const ColourOptions& o
         v[i] = kTransparent;
       } else {
         const Key k = KeyOf(px);
-        v[i] = k == background ? 0 : value.at(k);
+        v[i] = hasBackground && k == background ? 0 : value.at(k);
       }
     }
     c.values.push_back(std::move(v));

@@ -1,6 +1,7 @@
 // modexkit-import's parts: PNG pictures in, the kit's image layouts out.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -42,6 +43,9 @@ struct ColourOptions {
   bool exact = false;                 // fail rather than reduce
   bool keepIndices = false;           // indexed pictures keep their palette indices
   uint8_t background[3] = {0, 0, 0};  // colour 0, 8-bit
+  // Values the program sets itself: no pixel gets one, their palette entries stay 0. With 0 kept
+  // there is no background colour, and its pixels are matched like any other.
+  std::bitset<256> kept;
 };
 
 // The pictures' pixels as engine values (one vector per picture) and the 6-bit palette.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +54,12 @@ colours:
   --background RRGGBB colour 0 (default 000000); pixels of that colour become 0
   --colours N         opaque values 0..N-1 only (1..255, default 255), e.g. to keep N..254
                       for shade codes
+  --keep-colours A-B[,C-D...]
+                      leave the values A..B (0..255; a single value A alone) to the program,
+                      for its text and bars: no pixel gets one, their palette entries stay 0
+                      for modexkit::KeepColours to skip; colours then take the other values,
+                      reduced as ever when they do not fit; with 0 kept there is no
+                      background and --background is refused
   --exact             fail when the colours do not fit, rather than reducing them (median
                       cut over the 6-bit colours, weighted by their pixels)
   --keep-indices      indexed PNGs that share one palette keep their indices and palette
@@ -96,6 +103,27 @@ void ParsePair(const std::string& option, const std::string& text, char sep, int
                      "'"};
   a = ParseNumber(option, text.substr(0, at), lo, hi);
   b = ParseNumber(option, text.substr(at + 1), lo, hi);
+}
+
+// "A-B,C,D-E": decimal values 0..255, each range low to high; overlaps are one set.
+void ParseKeptColours(const std::string& text, std::bitset<256>& kept) {
+  const std::string option = "--keep-colours";
+  size_t at = 0;
+  do {
+    const size_t comma = text.find(',', at);
+    const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? std::string::npos : comma + 1;
+    if (item.empty())
+      throw UsageError{option + " wants values or ranges like 0-15 joined by ',', and '" + text +
+                       "' has an empty one"};
+    const size_t dash = item.find('-');
+    const int lo = ParseNumber(option, item.substr(0, dash), 0, 255);
+    const int hi = dash == std::string::npos ? lo : ParseNumber(option, item.substr(dash + 1), 0, 255);
+    if (hi < lo)
+      throw UsageError{option + " range " + item + " runs backwards; write it " + std::to_string(hi) + "-" +
+                       std::to_string(lo)};
+    for (int v = lo; v <= hi; ++v) kept.set(size_t(v));
+  } while (at != std::string::npos);
 }
 
 bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -187,6 +215,8 @@ int Run(int argc, char** argv) {
         throw UsageError{"--name wants a C++ name (letters, digits, _), not '" + name + "'"};
     } else if (a == "--colours") {
       colours.colours = ParseNumber(a, value(), 1, 255);
+    } else if (a == "--keep-colours") {
+      ParseKeptColours(value(), colours.kept);
     } else if (a == "--exact") {
       colours.exact = true;
     } else if (a == "--keep-indices") {
@@ -215,6 +245,8 @@ int Run(int argc, char** argv) {
   if (inputs.empty() && mapFile.empty()) throw UsageError{"no input: give --blocks, --sprite or --map"};
   if (out.empty() && cpp.empty()) throw UsageError{"no output: give --out or --cpp"};
   if (!name.empty() && cpp.empty()) throw UsageError{"--name goes with --cpp"};
+  if (backgroundGiven && colours.kept[0])
+    throw UsageError{"--background sets colour 0, and --keep-colours keeps it for the program"};
   if (backgroundGiven && colours.keepIndices)
     throw UsageError{"--background and --keep-indices exclude each other"};
   const std::string cppFile = cpp.substr(cpp.find_last_of('/') + 1);
@@ -256,8 +288,13 @@ int Run(int argc, char** argv) {
     for (const std::string& note : map.notes)
       std::fprintf(stderr, "modexkit-import: %s\n", modexkit::host::Printable(note).c_str());
     // The map's own background is colour 0 unless one is asked for.
-    if (map.hasBackground && !backgroundGiven && !colours.keepIndices)
-      std::memcpy(colours.background, map.background, 3);
+    if (map.hasBackground && !backgroundGiven && !colours.keepIndices) {
+      if (colours.kept[0])
+        std::fprintf(stderr, "modexkit-import: %s: its background colour is left out: --keep-colours keeps colour 0\n",
+                     modexkit::host::Printable(mapFile).c_str());
+      else
+        std::memcpy(colours.background, map.background, 3);
+    }
     if (map.tiles.height > 0) pictures.push_back(map.tiles);
   }
   working.clear();

@@ -593,10 +593,16 @@ MapImport Build(Reading& r) {
 MapImport ReadMapBytes(const std::string& bytes, const std::string& file) {
   Reading r;
   r.file = file;
-  if (LooksXml(bytes))
+  if (LooksXml(bytes)) {
     ReadXml(r, bytes);
-  else
-    ReadJson(r, bytes);
+  } else {
+    // A field of the wrong type (a boolean for a number, ...) is the file's fault, not the tool's.
+    try {
+      ReadJson(r, bytes);
+    } catch (const json::exception& e) {
+      Fail(file, std::string("not a map Tiled writes (.tmj): ") + e.what());
+    }
+  }
   if (r.tileLayers > kMapPlanes)
     Fail(file, std::to_string(r.tileLayers) + " tile layers: the engine has " + std::to_string(kMapPlanes) +
                    " planes, one a layer");
