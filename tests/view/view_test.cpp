@@ -204,19 +204,19 @@ TEST_F(ViewTest, CursorKeysScroll) {
 }
 
 // S shows shape after shape with its hot spot (its middle) at the screen's middle, over the
-// level, transparent where tiles.png is; after the last shape, none.
+// level, transparent where tiles.png is; after the last shape none, then the first again.
 TEST_F(ViewTest, SpriteKeyCyclesTheSprites) {
   ASSERT_EQ(view_art_shape_count, 8);
   const Picture level = Shot("level.mxi", "", 12);
   const Picture tiles = ReadPng(kTiled / "tiles.png");
   ASSERT_EQ(tiles.width, 64);
-  for (const int presses : {1, 2, 5, 8, 9}) {
+  for (const int presses : {1, 2, 5, 8, 9, 10}) {
     SCOPED_TRACE(presses);
     std::string script;
     for (int k = 0; k < presses; ++k) script += std::to_string(k) + " key s\n";
     const Picture shot = Shot("level.mxi", script, 12);
     if (shot.width != 320) continue;
-    const int shape = presses <= 8 ? presses - 1 : -1;
+    const int shape = presses <= 8 ? presses - 1 : presses == 9 ? -1 : 0;
     auto want = [&](int x, int y) {
       const int u = x - 152, v = y - 92;
       if (shape < 0 || u < 0 || u >= 16 || v < 0 || v >= 16) return level.Rgb(x, y);
