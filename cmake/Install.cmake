@@ -23,6 +23,8 @@ endforeach()
 if(NOT Q7_WEB)
   set_target_properties(modexkit-import PROPERTIES EXPORT_NAME import)
   add_executable(ModeXKit::import ALIAS modexkit-import)
+  set_target_properties(modexkit-view PROPERTIES EXPORT_NAME view)
+  add_executable(ModeXKit::view ALIAS modexkit-view)
 endif()
 # Inside another project's build the kit installs nothing of its own unless asked (Q7_INSTALL).
 if(NOT Q7_INSTALL)
@@ -92,7 +94,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/modexkit.pc.in ${CMAKE_CURRENT_BINARY
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modexkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # modexkit-import goes to bin/ beside q7 and is exported as the imported executable
-# ModeXKit::import, so that a game's build can run it on its PNG art.
+# ModeXKit::import, so that a game's build can run it on its PNG art; modexkit-view beside it
+# as ModeXKit::view, so that a game's tests can look at the imported level.
 if(NOT Q7_WEB)
-  install(TARGETS modexkit-import EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+  install(TARGETS modexkit-import modexkit-view EXPORT ModeXKitTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT dev)
 endif()
