@@ -10,6 +10,7 @@
 
 #include "../app/png_image.h"
 #include "../app/run_program.h"
+#include "headless_shot.h"
 #include "devices.h"
 #include "scratch_dir.h"
 
@@ -91,18 +92,7 @@ int LevelMismatches(const RgbImage& pic, int s) {
 class BeforeGameLayer : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = ScratchDir("q7_getting_started"); }
-  // Runs the program headless with `options` and returns its screenshot; its input and output
-  // are /dev/null, without which it does not run (a failure that says so).
-  RgbImage Run(const std::string& options) {
-    if (!devices::Need(devices::kNull)) return {};
-    const std::string shot = dir_ + "shot.png";
-    std::remove(shot.c_str());
-    const std::string cmd = ShellQuote(BEFORE_GAME_LAYER_PATH) + " --headless " + options + " --screenshot " +
-                            ShellQuote(shot) + " </dev/null >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    return ReadPng(shot);
-  }
+  RgbImage Run(const std::string& options) { return HeadlessShot(BEFORE_GAME_LAYER_PATH, dir_, options); }
   void ExpectBarAndSprite(const RgbImage& pic) {
     for (int y = 0; y < kBar; ++y)
       for (int x = 0; x < 320; ++x) {

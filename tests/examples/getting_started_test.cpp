@@ -10,6 +10,7 @@
 
 #include "../app/png_image.h"
 #include "../app/run_program.h"
+#include "headless_shot.h"
 #include "devices.h"
 #include "modexkit/font.h"
 #include "scratch_dir.h"
@@ -38,16 +39,7 @@ int Distance2(int x, int y, int cx) { return (x - cx) * (x - cx) + (y - kSpriteY
 class GettingStarted : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = ScratchDir("q7_getting_started"); }
-  RgbImage Run(const std::string& options) {
-    if (!devices::Need(devices::kNull)) return {};
-    const std::string shot = dir_ + "shot.png";
-    std::remove(shot.c_str());
-    const std::string cmd = ShellQuote(GETTING_STARTED_PATH) + " --headless " + options + " --screenshot " +
-                            ShellQuote(shot) + " </dev/null >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    return ReadPng(shot);
-  }
+  RgbImage Run(const std::string& options) { return HeadlessShot(GETTING_STARTED_PATH, dir_, options); }
   // The bar: "SCORE n" at (4, 1) in the kit's 8x8 font, white on red, the rest red.
   static void ExpectBar(const RgbImage& pic, const std::string& text) {
     const uint8_t* font = zfmx2::Font8x8();
