@@ -3,7 +3,7 @@
 
 #include "content.h"
 #include "q7.h"
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/real6.h"
 
 namespace q7 {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "modexkit/font.h"
-#include "modexkit/pc/real6.h"
+#include "modexkit/zfmx2/font.h"
+#include "modexkit/platform/real6.h"
 
 namespace q7 {
 

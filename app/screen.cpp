@@ -6,7 +6,7 @@
 
 #include "content.h"
 #include "q7.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"

@@ -2,7 +2,7 @@
 
 #include "content.h"
 #include "modexkit/fsys.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform/vga/vga.h"
 
 namespace bench_floor {

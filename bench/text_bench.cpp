@@ -23,7 +23,7 @@
 #include "demo_start.h"
 #include "engine/plane_kernels.h"
 #include "memset_floor.h"
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"
 #include "platform/runtime/runtime.h"

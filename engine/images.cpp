@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "modexkit/fsys.h"
-#include "modexkit/level.h"
-#include "modexkit/sprite.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/torvel09/sprite.h"
 #include "modexkit/zfmem1.h"
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 

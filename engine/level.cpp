@@ -1,4 +1,4 @@
-#include "modexkit/level.h"
+#include "modexkit/torvel09/level.h"
 
 namespace torvel09 {
 

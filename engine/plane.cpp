@@ -1,4 +1,4 @@
-#include "modexkit/plane.h"
+#include "modexkit/torvel09/plane.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 
 #include "cpu_internal.h"
 #include "plane_kernels.h"
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 
 // The window is built one level row at a time. The old design copies each plane's 16-byte block

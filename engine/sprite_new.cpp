@@ -2,11 +2,11 @@
 // span between the upper and the lower outline, each pixel's texel found by inverse mapping.
 #include "sprite_raster.h"
 #include "sprite_setup.h"
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 #include "zfmx2_internal.h"
 

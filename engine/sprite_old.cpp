@@ -3,11 +3,11 @@
 // the clip rectangle; the texture test ends each column at the lower outline.
 #include "sprite_raster.h"
 #include "sprite_setup.h"
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 
 namespace torvel09 {
 

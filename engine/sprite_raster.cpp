@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "cpu_internal.h"
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 
 namespace torvel09::raster {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "modexkit/level.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/zfmx2/video_state.h"
 
 namespace torvel09 {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/sprite.h"
+#include "modexkit/torvel09/sprite.h"
 
 namespace torvel09 {
 

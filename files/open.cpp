@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fsys_internal.h"
-#include "modexkit/aids.h"
+#include "modexkit/file_methods.h"
 #include "modexkit/fsys.h"
 
 namespace fsys {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "modexkit/images.h"
-#include "modexkit/level.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/sprite.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/torvel09/sprite.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"

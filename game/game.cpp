@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "modexkit/program.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"

@@ -1,8 +1,9 @@
 // Key presses kept between looks, mouse presses counted by the driver, and a tone on the speaker.
-#include "modexkit/aids.h"
+#include "modexkit/input.h"
+#include "modexkit/tone.h"
 
 #include "zfbios_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform_internal.h"
 

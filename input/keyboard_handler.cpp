@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "zfbios_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/zfbios.h"
 
 namespace zfbios {

@@ -1,7 +1,7 @@
 // The timer interrupt at a rate of the user's choice, with the BIOS clock kept at its own
 // rate, and the PC speaker switch.
 #include "zfbios_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/zfbios.h"
 
 namespace zfbios {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "platform_internal.h"
 
 namespace zfmem1 {

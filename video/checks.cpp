@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 
 namespace zfmx2::detail {

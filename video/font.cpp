@@ -1,5 +1,5 @@
 // The built-in font: the video BIOS ROM's table, and strings printed with it at its own size.
-#include "modexkit/font.h"
+#include "modexkit/zfmx2/font.h"
 
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"

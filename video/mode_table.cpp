@@ -1,7 +1,7 @@
 // The table of screen modes and the queries on it.
 #include <string>
 
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 #include "zfmx2_internal.h"

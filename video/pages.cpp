@@ -1,7 +1,7 @@
 // The state of a mode change, pages, page flipping, the retrace wait and the clip window.
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 #include "zfmx2_internal.h"

@@ -1,7 +1,7 @@
 // The 256 colours through the video BIOS's DAC block services, 8-bit tables on the caller's side.
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 

@@ -1,7 +1,7 @@
 // Setting a mode: BIOS mode 13h, then only the registers that the width and height need.
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "zfmx2_internal.h"
 

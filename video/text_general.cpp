@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
 #include "zfmx2_internal.h"

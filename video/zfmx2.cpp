@@ -1,6 +1,6 @@
 #include "modexkit/zfmx2.h"
 
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 #include "zfmx2_internal.h"
 

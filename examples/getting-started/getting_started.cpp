@@ -1,9 +1,7 @@
 // getting-started (see the main page): steer a ball over a scrolling map; Space scores with a beep.
 #include <string>
 
-#include "modexkit/font.h"
-#include "modexkit/game.h"
-#include "modexkit/program.h"
+#include "modexkit/modexkit.h"
 
 namespace game = modexkit::game;
 using game::KeyCode;

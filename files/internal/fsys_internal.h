@@ -4,8 +4,8 @@
 #include <string>
 
 #include "modexkit/fsys.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/typed_file.h"
 
 // The layer's working state and steps: its own sources and its tests use them, a program has
 // the public fsys.h.

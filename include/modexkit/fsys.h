@@ -28,13 +28,13 @@
 #include <string>
 #include <string_view>
 
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/typed_file.h"
 
 /// FSYS, the file layer.
 namespace fsys {
 
-using platform::FarPtr;
+using ::modexkit::platform::FarPtr;
 
 constexpr const char* kUnitId = "*U:FSYS____/v00.99:file_work";  ///< the layer's identification string
 constexpr const char* kDefaultPackName = "FSYS00.FSY";           ///< pack file used when none is named

@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "modexkit/aids.h"
+#include "modexkit/input.h"
+#include "modexkit/tone.h"
 #include "modexkit/torvel09.h"  // a game on the layer still draws and names shapes with the units
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"

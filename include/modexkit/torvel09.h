@@ -3,9 +3,9 @@
 /// sprite routines (sprite.h); its start-up only identifies itself and chains its exit hook.
 #pragma once
 
-#include "modexkit/level.h"
-#include "modexkit/plane.h"
-#include "modexkit/sprite.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/torvel09/plane.h"
+#include "modexkit/torvel09/sprite.h"
 
 /// TORVEL09, the arcade engine: level planes and blocks, plane renderers and sprite routines.
 namespace torvel09 {

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
 
 /// ZFBIOS, the input, timer and sound unit.
 namespace zfbios {
 
-using platform::FarPtr;
-using platform::Regs;
+using ::modexkit::platform::FarPtr;
+using ::modexkit::platform::Regs;
 
 /// The unit's identification string.
 constexpr const char* kUnitId = "*U:ZFBIOS__/v01.06:input_output_utils";

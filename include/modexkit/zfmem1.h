@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
 
 /// ZFMEM1, the memory-block unit.
 namespace zfmem1 {
 
-using platform::FarPtr;
+using ::modexkit::platform::FarPtr;
 
 /// The unit's identification string.
 constexpr const char* kUnitId = "*U:ZFMEM1__/v01.06:heap_memory_work";

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "modexkit/pc/memory.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/zfmx2/video_state.h"
 
 /// ZFMX2, the Mode X video driver.
 namespace zfmx2 {
@@ -121,8 +121,8 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
 /// @param colour colour of the glyph pixels (low byte)
 /// @param background colour of the background pixels (low byte)
 /// @param text the characters, each an index into the font
-void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags, platform::FarPtr font,
-              uint16_t colour, uint16_t background, std::string_view text);
+void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t flags,
+              ::modexkit::platform::FarPtr font, uint16_t colour, uint16_t background, std::string_view text);
 
 // Palette tables: 768 bytes, red, green, blue of colours 0..255, components 0..255.
 /// Loads all 256 DAC colours from a 768-byte table (components 0..255, kept to their top 6 bits).
@@ -130,13 +130,13 @@ void DrawText(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t fl
 void SetPalette(const uint8_t* palette);
 /// SetPalette with the table at a far address in emulated memory.
 /// @param palette far address of the 768-byte table
-void SetPalette(platform::FarPtr palette);
+void SetPalette(::modexkit::platform::FarPtr palette);
 /// Reads all 256 DAC colours into a 768-byte table, 6-bit components widened to 0..255.
 /// @param palette receives 768 bytes: red, green, blue of colours 0..255, each 6-bit value v
 ///        widened to (v × 4) | (v ÷ 16)
 void GetPalette(uint8_t* palette);
 /// GetPalette into a table at a far address in emulated memory.
 /// @param palette far address of the 768-byte table that receives the colours
-void GetPalette(platform::FarPtr palette);
+void GetPalette(::modexkit::platform::FarPtr palette);
 
 }  // namespace zfmx2

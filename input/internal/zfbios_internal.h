@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
 
 namespace zfbios {
 

@@ -1,6 +1,6 @@
 #include "pc/bios_data.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 void InitBiosData() {
   for (uint16_t i = 0; i < 0x100; ++i) Poke8(BiosData(i), 0);
@@ -12,4 +12,4 @@ void InitBiosData() {
   Poke16(BiosData(bda::kCrtcPort), 0x3D4);
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

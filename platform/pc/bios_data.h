@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace bda {
 constexpr uint16_t kKbdFlags1 = 0x17;  // bit 0 right Shift .. bit 6 Caps Lock
@@ -28,4 +29,4 @@ inline FarPtr BiosData(uint16_t ofs) { return FarPtr(kBiosDataSeg, ofs); }
 // Power-on contents: empty keyboard buffer, colour CRT controller, text mode 3.
 void InitBiosData();
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -1,12 +1,12 @@
 #include "pc/bios_keyboard.h"
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/bios_data.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "pc/keyboard.h"
 #include "runtime/checks.h"
 
-namespace platform::bios_keyboard {
+namespace modexkit::platform::bios_keyboard {
 
 namespace {
 
@@ -280,4 +280,4 @@ void Reset() {
   Set(bda::kKbdFlags3, 0x10);
 }
 
-}  // namespace platform::bios_keyboard
+}  // namespace modexkit::platform::bios_keyboard

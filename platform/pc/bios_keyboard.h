@@ -5,9 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform::bios_keyboard {
+namespace modexkit::platform::bios_keyboard {
 
 // The vector-9 handler itself.
 void Int9(Regs& r);
@@ -16,4 +17,4 @@ bool StoreKey(uint16_t word);
 // Power-on: no prefix pending; sets the enhanced-keyboard bit of 0040:0096.
 void Reset();
 
-}  // namespace platform::bios_keyboard
+}  // namespace modexkit::platform::bios_keyboard

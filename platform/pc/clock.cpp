@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 VirtualClock& BuiltIn() {
@@ -42,4 +42,4 @@ void AddSafePointHook(SafePointHook hook) {
   Hooks().push_back(hook);
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 class HostLink {
  public:
@@ -53,4 +55,4 @@ void SafePoint();
 using SafePointHook = void (*)();
 void AddSafePointHook(SafePointHook hook);
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -1,9 +1,9 @@
 #include "pc/dos.h"
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "pc/clock.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 
@@ -35,4 +35,4 @@ void Int21(Regs& r) {
 
 void InstallDos() { SetVector(0x21, EntryPoint(Int21)); }
 
-}  // namespace platform
+}  // namespace modexkit::platform

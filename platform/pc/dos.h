@@ -1,9 +1,11 @@
 // The operating system's interrupt 21h services that the modules use.
 #pragma once
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 // Installs the DOS dispatcher at vector 21h (power-on).
 void InstallDos();
 
-}  // namespace platform
+}  // namespace modexkit::platform

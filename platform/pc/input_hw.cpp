@@ -1,7 +1,7 @@
 // Timer, interrupt controller, keyboard, speaker and mouse driver of the emulated PC, and the
 // BIOS clock at vector 8.
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
@@ -12,7 +12,7 @@
 #include "pc/pit.h"
 #include "pc/speaker.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 
@@ -58,4 +58,4 @@ void ResetInputHardware() {
   AddSafePointHook(DevicesSafePoint);
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

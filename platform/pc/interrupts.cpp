@@ -1,10 +1,10 @@
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 constexpr uint16_t kFirstEntry = 0x1000;
@@ -60,4 +60,4 @@ void ResetInterrupts() {
   interruptsEnabled = true;
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <deque>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/pic.h"
 #include "pc/port_devices.h"
 
-namespace platform::keyboard {
+namespace modexkit::platform::keyboard {
 
 namespace {
 
@@ -97,4 +97,4 @@ void Reset() {
   MapPorts(0x64, 0x64, ReadPort, WritePort);
 }
 
-}  // namespace platform::keyboard
+}  // namespace modexkit::platform::keyboard

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace platform::keyboard {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::keyboard {
 
 constexpr int kNoChar = -1;   // the BIOS translates the scan code itself
 constexpr int kNothing = -2;  // the layout typed nothing (a dead key): no buffer word
@@ -37,4 +39,4 @@ void Service();
 // Power-on: empty queue and buffer; claims ports 60h and 64h.
 void Reset();
 
-}  // namespace platform::keyboard
+}  // namespace modexkit::platform::keyboard

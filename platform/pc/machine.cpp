@@ -1,12 +1,12 @@
 #include "pc/machine.h"
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
 #include "pc/bios_data.h"
 #include "pc/dos.h"
 #include "runtime/heap.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 void PowerOn() {
   ClearMemory();
@@ -18,4 +18,4 @@ void PowerOn() {
   ResetInputHardware();
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

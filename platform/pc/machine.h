@@ -1,7 +1,9 @@
 // Switching the emulated PC on: memory cleared, firmware tables filled, devices reset.
 #pragma once
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 // Brings the whole emulated PC to its power-on state. The runtime (exit hook, command line)
 // is separate: see ResetRuntime.
@@ -11,4 +13,4 @@ void PowerOn();
 void ResetVideoHardware();  // VGA and video BIOS
 void ResetInputHardware();  // timer, interrupt controller, keyboard, speaker, mouse driver
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -1,10 +1,10 @@
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 std::vector<uint8_t>& Storage() {
@@ -33,4 +33,4 @@ FarPtr ReserveData(uint16_t size, uint16_t align) {
   return p;
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <deque>
 
-namespace platform::mouse {
+namespace modexkit::platform::mouse {
 
 namespace {
 
@@ -213,4 +213,4 @@ void Reset() {
   SetDriverPresent(true);
 }
 
-}  // namespace platform::mouse
+}  // namespace modexkit::platform::mouse

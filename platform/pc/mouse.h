@@ -5,9 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform::mouse {
+namespace modexkit::platform::mouse {
 
 // Host input, in mickeys (motion) and detents (wheel, positive towards the user).
 void HostMotion(int dx, int dy);
@@ -27,4 +28,4 @@ void Service();
 // Power-on: driver installed at vector 33h, no events, no handler.
 void Reset();
 
-}  // namespace platform::mouse
+}  // namespace modexkit::platform::mouse

@@ -1,10 +1,10 @@
 #include "pc/pic.h"
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
 #include "pc/port_devices.h"
 
-namespace platform::pic {
+namespace modexkit::platform::pic {
 
 namespace {
 
@@ -62,4 +62,4 @@ void Reset() {
   MapPorts(0x20, 0x21, ReadPort, WritePort);
 }
 
-}  // namespace platform::pic
+}  // namespace modexkit::platform::pic

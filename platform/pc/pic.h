@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform::pic {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::pic {
 
 // Latches a request on line `irq` (0..7); a request already waiting is not counted twice.
 void RaiseIrq(uint8_t irq);
@@ -15,4 +17,4 @@ void Service();
 // Power-on: nothing requested, nothing in service, no line masked; claims ports 20h and 21h.
 void Reset();
 
-}  // namespace platform::pic
+}  // namespace modexkit::platform::pic

@@ -1,12 +1,12 @@
 #include "pc/pit.h"
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/clock.h"
 #include "pc/pic.h"
 #include "pc/port_devices.h"
 #include "pc/speaker_sound.h"
 
-namespace platform::pit {
+namespace modexkit::platform::pit {
 
 namespace {
 
@@ -142,4 +142,4 @@ void Reset() {
   MapPorts(0x40, 0x43, ReadPort, WritePort);
 }
 
-}  // namespace platform::pit
+}  // namespace modexkit::platform::pit

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform::pit {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::pit {
 
 constexpr uint32_t kInputHz = 1193182;
 
@@ -23,4 +25,4 @@ void Service();
 // Power-on: every channel at divisor 65536, mode 3; time counts from now.
 void Reset();
 
-}  // namespace platform::pit
+}  // namespace modexkit::platform::pit

@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 // A device's read side: the byte that `port` answers.
 using PortReader = uint8_t (*)(uint16_t port);
@@ -18,4 +19,4 @@ void MapPorts(uint16_t first, uint16_t last, PortReader in, PortWriter out);
 // The device that takes writes to `port`; null for an unclaimed one.
 PortWriter PortWriterOf(uint16_t port);
 
-}  // namespace platform
+}  // namespace modexkit::platform

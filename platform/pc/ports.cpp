@@ -1,9 +1,9 @@
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/port_devices.h"
 
 #include <array>
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 struct PortSlot {
@@ -39,4 +39,4 @@ void OutW(uint16_t port, uint16_t value) {
 
 uint16_t InW(uint16_t port) { return uint16_t(InB(port) | (InB(uint16_t(port + 1)) << 8)); }
 
-}  // namespace platform
+}  // namespace modexkit::platform

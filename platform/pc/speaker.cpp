@@ -1,12 +1,12 @@
 #include "pc/speaker.h"
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/clock.h"
 #include "pc/port_devices.h"
 #include "pc/pit.h"
 #include "pc/speaker_sound.h"
 
-namespace platform::speaker {
+namespace modexkit::platform::speaker {
 
 namespace {
 
@@ -41,4 +41,4 @@ void Reset() {
   MapPorts(0x61, 0x61, ReadPort, WritePort);
 }
 
-}  // namespace platform::speaker
+}  // namespace modexkit::platform::speaker

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform::speaker {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::speaker {
 
 uint8_t Port61();
 bool Sounding();
@@ -12,4 +14,4 @@ uint32_t FrequencyHz();
 // Power-on: gate and data off; claims port 61h.
 void Reset();
 
-}  // namespace platform::speaker
+}  // namespace modexkit::platform::speaker

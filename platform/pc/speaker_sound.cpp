@@ -4,7 +4,7 @@
 
 #include "pc/pit.h"
 
-namespace platform::speaker {
+namespace modexkit::platform::speaker {
 
 namespace {
 
@@ -208,4 +208,4 @@ void StopSound() { Sound().Keep(false); }
 
 void RenderSound(uint64_t micros, std::vector<int16_t>& out) { Sound().RenderUntil(micros, out); }
 
-}  // namespace platform::speaker
+}  // namespace modexkit::platform::speaker

@@ -8,7 +8,9 @@
 #include <deque>
 #include <vector>
 
-namespace platform::speaker {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::speaker {
 
 // 48000 Hz: the rate today's sound servers run at (no resampling in the window), and a whole
 // 48 samples per emulated millisecond.
@@ -89,4 +91,4 @@ void StopSound();
 // Appends the samples of the emulated PC's speaker up to emulated time `micros`.
 void RenderSound(uint64_t micros, std::vector<int16_t>& out);
 
-}  // namespace platform::speaker
+}  // namespace modexkit::platform::speaker

@@ -6,7 +6,7 @@
 
 #include "modexkit/checks.h"
 
-namespace platform::checks {
+namespace modexkit::platform::checks {
 
 bool on = false;
 
@@ -66,7 +66,7 @@ void Forget() {
 
 void ProgramLeft(bool v) { left = v; }
 
-}  // namespace platform::checks
+}  // namespace modexkit::platform::checks
 
 namespace modexkit {
 

@@ -5,7 +5,9 @@
 #pragma once
 #include <string_view>
 
-namespace platform::checks {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::checks {
 
 enum class Mistake {
   kNoDriverInit,
@@ -43,4 +45,4 @@ void Forget();
 // the exit hooks and the end of the run still call the units.
 void ProgramLeft(bool left);
 
-}  // namespace platform::checks
+}  // namespace modexkit::platform::checks

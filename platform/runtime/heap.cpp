@@ -6,7 +6,7 @@
 
 #include "runtime/runtime.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 
@@ -103,4 +103,4 @@ uint32_t MemAvail() {
 
 FarPtr HeapPtr() { return FromLinear(H().ptr); }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 constexpr uint32_t kMaxHeapPiece = 65520;
 
@@ -25,4 +26,4 @@ uint32_t MemAvail();
 // Where the next piece from the top of the heap would start.
 FarPtr HeapPtr();
 
-}  // namespace platform
+}  // namespace modexkit::platform

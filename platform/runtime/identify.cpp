@@ -2,7 +2,7 @@
 
 #include "runtime/runtime.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 void IdentifyUnit(std::string_view idString, bool ioChecked) {
   if (ParamCount() != 1) return;
@@ -10,4 +10,4 @@ void IdentifyUnit(std::string_view idString, bool ioChecked) {
   WriteLineCrLf(idString, ioChecked);
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

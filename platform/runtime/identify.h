@@ -2,10 +2,12 @@
 #pragma once
 #include <string_view>
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 // When the command line is exactly ":IDU:", writes `idString` and CR LF to standard output.
 // With `ioChecked`, a failed write is a run-time error; otherwise it is ignored.
 void IdentifyUnit(std::string_view idString, bool ioChecked = false);
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -1,8 +1,8 @@
 #include "runtime/random.h"
 
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 uint32_t RandSeed = 0;
 
@@ -24,4 +24,4 @@ uint16_t Random(uint16_t range) { return uint16_t((uint64_t(Step()) * range) >> 
 
 uint32_t Random32(uint32_t range) { return uint32_t((uint64_t(Step()) * range) >> 32); }
 
-}  // namespace platform
+}  // namespace modexkit::platform

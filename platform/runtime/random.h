@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 extern uint32_t RandSeed;
 
@@ -14,4 +16,4 @@ uint16_t Random(uint16_t range);
 // The same for 32-bit ranges.
 uint32_t Random32(uint32_t range);
 
-}  // namespace platform
+}  // namespace modexkit::platform

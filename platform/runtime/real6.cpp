@@ -1,9 +1,9 @@
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/real6.h"
 
 #include <cmath>
 #include <limits>
 
-namespace platform {
+namespace modexkit::platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ int64_t TruncMul(const Real6& r, int64_t n) {
 
 Real6 Real6Add(const Real6& a, const Real6& b) { return ToReal6(FromReal6(a) + FromReal6(b)); }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-namespace platform {
+namespace modexkit::platform {
 
 ExitProcedure ExitProc = nullptr;
 
@@ -94,4 +94,4 @@ void ResetRuntime() {
   Args().clear();
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

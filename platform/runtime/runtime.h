@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform {
 
 using ExitProcedure = void (*)();
 
@@ -50,4 +52,4 @@ void WriteLineCrLf(std::string_view text, bool checked);
 // Brings the runtime back to its start state (tests run several programs in one process).
 void ResetRuntime();
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -1,4 +1,4 @@
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/typed_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace modexkit::platform {
 
 uint16_t InOutRes = 0;
 
@@ -194,4 +194,4 @@ void Close(FileRec& f) {
   f.Handle = -1;
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

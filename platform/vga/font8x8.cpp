@@ -7,7 +7,7 @@
 // were drawn for this kit. That font draws the double-line box characters as single lines.
 #include "vga/font8x8.h"
 
-namespace platform::video_bios {
+namespace modexkit::platform::video_bios {
 
 const uint8_t kFont8x8[2048] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //   0 00h
@@ -268,4 +268,4 @@ const uint8_t kFont8x8[2048] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 255 FFh
 };
 
-}  // namespace platform::video_bios
+}  // namespace modexkit::platform::video_bios

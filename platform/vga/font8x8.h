@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/old_name.h"
 
-namespace platform::video_bios {
+namespace modexkit::platform::video_bios {
 
 // Code page 437: glyph c at bytes 8c..8c+7, one byte per row, bit 7 the leftmost pixel.
 extern const uint8_t kFont8x8[2048];
@@ -16,4 +17,4 @@ constexpr FarPtr kFont8x8Rom{0xC000, 0x0800};
 // Characters 00h..7Fh again where IBM's system BIOS keeps them, for programs that read there.
 constexpr FarPtr kFont8x8SystemRom{0xF000, 0xFA6E};
 
-}  // namespace platform::video_bios
+}  // namespace modexkit::platform::video_bios

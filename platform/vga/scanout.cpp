@@ -4,7 +4,7 @@
 
 #include "vga/vga.h"
 
-namespace platform::scanout {
+namespace modexkit::platform::scanout {
 
 namespace {
 
@@ -247,4 +247,4 @@ std::string Describe(const Geometry& g) {
   return buf;
 }
 
-}  // namespace platform::scanout
+}  // namespace modexkit::platform::scanout

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace platform::scanout {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::scanout {
 
 struct Timing {
   uint32_t dotClockHz = 0;     // after the clocking mode's halving
@@ -57,4 +59,4 @@ uint64_t NextFrameMicros(uint64_t micros);
 // window manager and locale shows the title.
 std::string Describe(const Geometry& g);
 
-}  // namespace platform::scanout
+}  // namespace modexkit::platform::scanout

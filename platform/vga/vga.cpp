@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "pc/clock.h"
 #include "pc/port_devices.h"
 #include "vga/scanout.h"
 
-namespace platform::vga {
+namespace modexkit::platform::vga {
 
 VgaState gCard;
 
@@ -320,4 +320,4 @@ SequencerPorts SequencerPortsState() {
   return trace ? SequencerPorts::Traced : SequencerPorts::Plain;
 }
 
-}  // namespace platform::vga
+}  // namespace modexkit::platform::vga

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace platform::vga {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::vga {
 
 constexpr uint32_t kPlaneSize = 0x10000;
 
@@ -119,4 +121,4 @@ void TracePorts(std::vector<PortAccess>* log);
 enum class SequencerPorts : uint8_t { Plain, Traced, Elsewhere };
 SequencerPorts SequencerPortsState();
 
-}  // namespace platform::vga
+}  // namespace modexkit::platform::vga

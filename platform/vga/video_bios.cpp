@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
 #include "pc/bios_data.h"
 #include "vga/font8x8.h"
 #include "vga/vga.h"
 
-namespace platform::video_bios {
+namespace modexkit::platform::video_bios {
 
 namespace {
 
@@ -221,4 +221,4 @@ void Install() {
 
 uint32_t GraphicsModeSets() { return graphicsSets; }
 
-}  // namespace platform::video_bios
+}  // namespace modexkit::platform::video_bios

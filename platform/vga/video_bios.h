@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-namespace platform::video_bios {
+#include "modexkit/platform/old_name.h"
+
+namespace modexkit::platform::video_bios {
 
 // Points vector 10h at the video BIOS and puts its 8x8 font into the ROM areas.
 void Install();
@@ -17,4 +19,4 @@ void DefaultPalette(uint8_t out[256][3]);
 // Graphics mode sets since power-on (the window opens on the first one).
 uint32_t GraphicsModeSets();
 
-}  // namespace platform::video_bios
+}  // namespace modexkit::platform::video_bios

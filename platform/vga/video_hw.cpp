@@ -2,7 +2,7 @@
 #include "vga/vga.h"
 #include "vga/video_bios.h"
 
-namespace platform {
+namespace modexkit::platform {
 
 // The card comes up the way the BIOS leaves it after the power-on self test: text mode 3.
 void ResetVideoHardware() {
@@ -11,4 +11,4 @@ void ResetVideoHardware() {
   video_bios::SetMode(0x03);
 }
 
-}  // namespace platform
+}  // namespace modexkit::platform

@@ -7,7 +7,7 @@
 #include "app/q7.h"
 #include "block_designs.h"
 #include "demo_start.h"
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/real6.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "modexkit/aids.h"
+#include "modexkit/input.h"
 #include "modexkit/checks.h"
-#include "modexkit/font.h"
+#include "modexkit/zfmx2/font.h"
 #include "modexkit/images.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "modexkit/aids.h"
+#include "modexkit/input.h"
 #include "modexkit/program.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"

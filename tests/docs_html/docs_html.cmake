@@ -2,7 +2,8 @@
 #       [-DVIEW=1] -P docs_html.cmake
 # Writes the reference documentation as the docs target does, into OUT (so that it races no
 # one's docs target), and fails, naming each, unless its HTML mentions every public header (by
-# its include path), every function of modexkit/aids.h, modexkit-import, MODEXKIT_CHECKS,
+# its include path), every function of the aids (modexkit/input.h, tone.h,
+# file_methods.h), modexkit-import, MODEXKIT_CHECKS,
 # modexkit_web_page and, with VIEW=1 (the build has the viewer), modexkit-view.
 # With only -DHTML=<folder> -DROOT=<source folder> it checks HTML written already.
 cmake_minimum_required(VERSION 3.20)
@@ -41,17 +42,22 @@ endif()
 file(GLOB_RECURSE headers RELATIVE ${ROOT}/include ${ROOT}/include/modexkit/*.h)
 list(SORT headers)
 list(APPEND wanted ${headers})
-# The aids: each function declared at namespace level in aids.h (a name before its parameters).
-file(STRINGS ${ROOT}/include/modexkit/aids.h declarations
-     REGEX "^[A-Za-z_][A-Za-z0-9_:<>]*[ *&]+[A-Za-z_][A-Za-z0-9_]*\\(")
+# The aids: each function declared at namespace level in their headers (a name before its
+# parameters).
 set(aids "")
-foreach(line IN LISTS declarations)
-  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" name "${line}")
-  list(APPEND aids ${CMAKE_MATCH_1})
+foreach(aid input tone file_methods)
+  file(STRINGS ${ROOT}/include/modexkit/${aid}.h declarations
+       REGEX "^[A-Za-z_][A-Za-z0-9_:<>]*[ *&]+[A-Za-z_][A-Za-z0-9_]*\\(")
+  set(found "")
+  foreach(line IN LISTS declarations)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" name "${line}")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "no function found in modexkit/${aid}.h")
+  endif()
+  list(APPEND aids ${found})
 endforeach()
-if(NOT aids)
-  message(FATAL_ERROR "no function found in modexkit/aids.h")
-endif()
 list(APPEND wanted ${aids})
 
 set(missing "")

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "zfmx2_internal.h"
 
 namespace mode_test {

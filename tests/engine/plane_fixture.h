@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/pc/real6.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/platform/real6.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/port_devices.h"
 #include "platform/vga/vga.h"

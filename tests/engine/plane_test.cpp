@@ -1,8 +1,8 @@
 // Plane renderers on small hand-built levels: pass order, cell geometry, parallax, shading.
 #include <gtest/gtest.h>
 
-#include "modexkit/level.h"
-#include "modexkit/plane.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/torvel09/plane.h"
 #include "plane_fixture.h"
 
 namespace {

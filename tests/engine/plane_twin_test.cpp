@@ -12,8 +12,8 @@
 
 #include "cpu_internal.h"
 #include "engine_paths.h"
-#include "modexkit/level.h"
-#include "modexkit/plane.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/torvel09/plane.h"
 #include "mode_fixture.h"
 #include "modexkit/zfmx2.h"
 #include "plane_reference.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <random>
 
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/sprite.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/torvel09/sprite.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform/pc/machine.h"
 #include "platform/vga/vga.h"
 

@@ -12,7 +12,7 @@
 #include "../app/run_program.h"
 #include "headless_shot.h"
 #include "devices.h"
-#include "modexkit/font.h"
+#include "modexkit/zfmx2/font.h"
 #include "scratch_dir.h"
 
 namespace {

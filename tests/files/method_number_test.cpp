@@ -3,7 +3,7 @@
 #include <set>
 
 #include "fixture.h"
-#include "modexkit/aids.h"
+#include "modexkit/file_methods.h"
 
 namespace {
 

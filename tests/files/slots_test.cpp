@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/typed_file.h"
 #include "platform/runtime/heap.h"
 
 using namespace fsys;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "modexkit/aids.h"
+#include "modexkit/file_methods.h"
 
 using namespace fsys;
 

@@ -22,7 +22,7 @@
 
 #include "host/core/headless_host.h"
 #include "host/sdl/gif_capture.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

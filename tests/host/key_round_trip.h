@@ -13,7 +13,7 @@
 #include "host/core/key_input.h"
 #include "host/sdl/sdl_input.h"
 #include "host/core/script.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"

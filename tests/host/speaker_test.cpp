@@ -19,7 +19,7 @@
 
 #include "host/core/audio.h"
 #include "zfbios_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -17,7 +17,7 @@
 #include "host/core/audio.h"
 #include "host/core/png.h"
 #include "messages_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"
 #include "platform/runtime/runtime.h"

@@ -19,9 +19,9 @@
 
 #include "modexkit/fsys.h"
 #include "modexkit/images.h"
-#include "modexkit/level.h"
-#include "modexkit/plane.h"
-#include "modexkit/sprite.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/torvel09/plane.h"
+#include "modexkit/torvel09/sprite.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"
 #include "modexkit/zfmx2.h"

@@ -3,8 +3,9 @@
 #include <climits>
 
 #include "input_fixture.h"
-#include "modexkit/aids.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/input.h"
+#include "modexkit/tone.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pit.h"
 

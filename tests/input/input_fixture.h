@@ -7,7 +7,7 @@
 
 #include "host/core/key_input.h"
 #include "zfbios_internal.h"
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
 #include "modexkit/zfbios.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"

@@ -1,8 +1,8 @@
 // Scan codes through port 60h and IRQ 1: the BIOS handler's buffer words and flags, and the
 // unit's own keyboard interrupt in front of it.
 #include "input_fixture.h"
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/keyboard.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "host/core/input_mouse.h"
 #include "host/sdl/sdl_input.h"
 #include "input_fixture.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "platform/pc/mouse.h"
 
 namespace host = modexkit::host;

@@ -1,7 +1,7 @@
 // The timer handler, the BIOS clock behind it, and the speaker, on emulated time.
 #include "input_fixture.h"
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/pit.h"
 #include "platform/pc/speaker.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/memory.h"
 #include "modexkit/program.h"
 #include "modexkit/zfmx2.h"
 

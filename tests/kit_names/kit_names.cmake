@@ -6,7 +6,7 @@
 cmake_minimum_required(VERSION 3.16)
 # __gnu_cxx: the standard library's own helpers (its iterators), which an unoptimised build
 # emits as weak copies where it did not inline them.
-set(allowed zfmx2 torvel09 zfbios zfmem1 fsys platform modexkit __gnu_cxx)
+set(allowed zfmx2 torvel09 zfbios zfmem1 fsys modexkit __gnu_cxx)
 set(bad "")
 set(twins "")
 foreach(lib IN LISTS LIBS)

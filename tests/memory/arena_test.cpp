@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
 #include "modexkit/zfmem1.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/machine.h"

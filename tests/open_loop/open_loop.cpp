@@ -9,7 +9,7 @@
 
 #include "modexkit/fsys.h"
 #include "modexkit/images.h"
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/typed_file.h"
 #include "modexkit/program.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfmem1.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"

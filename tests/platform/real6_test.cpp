@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/real6.h"
 
 using platform::Real6;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_kinds.h"
-#include "modexkit/pc/typed_file.h"
+#include "modexkit/platform/typed_file.h"
 #include "platform/runtime/runtime.h"
 
 using namespace platform;

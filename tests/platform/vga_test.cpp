@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/machine.h"
 #include "platform/vga/vga.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "modexkit/pc/interrupts.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/interrupts.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
 #include "platform/pc/bios_data.h"
 #include "platform/pc/machine.h"
 #include "platform/vga/font8x8.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "modexkit/level.h"
-#include "modexkit/pc/memory.h"
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/torvel09/level.h"
+#include "modexkit/platform/memory.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "platform_internal.h"
 
 namespace torvel09::reference {

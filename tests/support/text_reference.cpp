@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "modexkit/pc/ports.h"
-#include "modexkit/video_state.h"
+#include "modexkit/platform/ports.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform/vga/vga.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "zfmx2_internal.h"
 #include "video_fixture.h"
 

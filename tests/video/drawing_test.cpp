@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "video_fixture.h"
 
 namespace {

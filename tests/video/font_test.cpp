@@ -2,8 +2,8 @@
 // printed with it in a planar and a linear mode, read back from the scanned-out picture.
 #include <string>
 
-#include "modexkit/font.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/zfmx2/font.h"
+#include "modexkit/platform/interrupts.h"
 #include "video_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the emulated VGA scans out after the driver has drawn: every mode, every page.
 #include <algorithm>
 
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "video_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The input status register follows emulated time through the programmed timing.
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "video_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "cpu_internal.h"
-#include "modexkit/pc/ports.h"
+#include "modexkit/platform/ports.h"
 #include "text_reference.h"
 #include "video/text_rows.h"
 #include "video_fixture.h"

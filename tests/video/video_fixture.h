@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modexkit/video_state.h"
+#include "modexkit/zfmx2/video_state.h"
 #include "modexkit/zfmx2.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/machine.h"

@@ -12,9 +12,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "modexkit/aids.h"
+#include "modexkit/file_methods.h"
+#include "modexkit/tone.h"
 #include "modexkit/fsys.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "modexkit/program.h"
 #include "modexkit/zfbios.h"
 #include "modexkit/zfmx2.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "modexkit/pc/real6.h"
+#include "modexkit/platform/real6.h"
 
 namespace mxi {
 

@@ -13,7 +13,7 @@
 
 #include "modexkit/fsys.h"
 #include "modexkit/images.h"
-#include "modexkit/pc/interrupts.h"
+#include "modexkit/platform/interrupts.h"
 #include "modexkit/program.h"
 #include "modexkit/torvel09.h"
 #include "modexkit/zfbios.h"

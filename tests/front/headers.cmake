@@ -1,0 +1,57 @@
+# cmake -DCXX=<compiler> -DROOT=<source folder> -DOUT=<folder> -P headers.cmake: the public
+# headers as a program meets them. Fails unless modexkit/modexkit.h includes every header that is
+# not a forwarding one; every header compiles alone with the old names switched off and the
+# forwarding warnings on, warning-free; and each forwarding header, asked to, warns with the
+# header's new path (and compiles silently when not asked).
+cmake_minimum_required(VERSION 3.20)
+if(NOT CXX OR NOT ROOT OR NOT OUT)
+  message(FATAL_ERROR "usage: cmake -DCXX=... -DROOT=... -DOUT=... -P headers.cmake")
+endif()
+file(MAKE_DIRECTORY ${OUT})
+file(GLOB_RECURSE headers RELATIVE ${ROOT}/include ${ROOT}/include/modexkit/*.h)
+list(SORT headers)
+file(READ ${ROOT}/include/modexkit/modexkit.h umbrella)
+set(failures "")
+
+function(compile name source flags)
+  file(WRITE ${OUT}/${name}.cpp "${source}")
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -I${ROOT}/include ${flags}
+                          ${OUT}/${name}.cpp
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  set(rc ${rc} PARENT_SCOPE)
+  set(said "${said}" PARENT_SCOPE)
+endfunction()
+
+set(n 0)
+foreach(header IN LISTS headers)
+  math(EXPR n "${n} + 1")
+  file(READ ${ROOT}/include/${header} text)
+  if(text MATCHES "\\\\deprecated Moved to ([a-z0-9_/]+\\.h)" OR text MATCHES "\\\\deprecated The aids")
+    set(new "${CMAKE_MATCH_1}")
+    compile(h${n} "#include \"${header}\"\n" "-Werror")
+    if(NOT rc EQUAL 0)
+      list(APPEND failures "${header} (forwarding) does not compile: ${said}")
+    endif()
+    compile(w${n} "#include \"${header}\"\n" "-DMODEXKIT_WARN_OLD_NAMES")
+    if(NOT said MATCHES "warning: ${header} is" OR (new AND NOT said MATCHES "${new}"))
+      list(APPEND failures "${header} (forwarding) does not warn with its new path: ${said}")
+    endif()
+    if(umbrella MATCHES "\"${header}\"")
+      list(APPEND failures "modexkit/modexkit.h includes the forwarding ${header}")
+    endif()
+  else()
+    if(NOT header STREQUAL "modexkit/modexkit.h" AND NOT umbrella MATCHES "#include \"${header}\"")
+      list(APPEND failures "modexkit/modexkit.h does not include ${header}")
+    endif()
+    compile(h${n} "#include \"${header}\"\n"
+            "-Werror;-Wpedantic;-Wshadow;-Wconversion;-DMODEXKIT_NO_OLD_NAMES;-DMODEXKIT_WARN_OLD_NAMES")
+    if(NOT rc EQUAL 0)
+      list(APPEND failures "${header} does not compile alone, old names off: ${said}")
+    endif()
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the public headers:\n  ${text}")
+endif()
+message(STATUS "${n} public headers checked")
