@@ -1,6 +1,9 @@
 // q7 --bench: the demo in each of the ten F1..F10 modes (or, with "all", every mode of the
 // table) with the retrace wait off, frames per second measured on the wall clock.
 #include <sys/resource.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -66,9 +69,16 @@ int RunBench(bool all) {
   platform::SetCommandLine({});
   platform::PowerOn();
   const int code = platform::RunProgram(Program);
+#if defined(__EMSCRIPTEN__)
+  // A web runtime tells no resident size; the program's linear memory only grows, so its size now
+  // is its peak (the runtime's own memory beside it is not known to the program).
+  std::printf("peak memory %.1f MB of linear memory\n",
+              double(emscripten_get_heap_size()) / (1024.0 * 1024.0));
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+#endif
   return code;
 }
 
