@@ -229,6 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "encoding=\"csv\">1</data></layer>\n";
                  }),
                  0, "4 planes"},
+        MapLimit{"NoTileLayer", Sized(2, 2, 0), 1, "no visible tile layer"},
+        MapLimit{"OnlyHidden", With([](MapText& m) {
+                   m.layers = 0;
+                   m.extraLayers =
+                       " <layer name=\"off\" width=\"1\" height=\"1\" visible=\"0\"><data "
+                       "encoding=\"csv\">1</data></layer>\n <objectgroup name=\"spawns\"/>\n";
+                 }),
+                 1, "no visible tile layer"},
         MapLimit{"Infinite", With([](MapText& m) { m.infinite = "1"; }), 1, "an infinite map"},
         MapLimit{"Isometric", With([](MapText& m) { m.orientation = "isometric"; }), 1,
                  "only orthogonal maps"},

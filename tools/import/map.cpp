@@ -603,6 +603,8 @@ MapImport ReadMapBytes(const std::string& bytes, const std::string& file) {
       Fail(file, std::string("not a map Tiled writes (.tmj): ") + e.what());
     }
   }
+  // A map with nothing to draw would make a file with no level, which no one asks --map for.
+  if (r.tileLayers == 0) Fail(file, "no visible tile layer: the map has nothing to make a level of");
   if (r.tileLayers > kMapPlanes)
     Fail(file, std::to_string(r.tileLayers) + " tile layers: the engine has " + std::to_string(kMapPlanes) +
                    " planes, one a layer");
