@@ -1,16 +1,18 @@
 // tiled-game: the kit's third example. The level is art/level.tmx, drawn in Tiled: grass, brick
 // walls whose tile has the property `solid`, and a layer of coins above; the player is
-// art/player.png, two walking frames. The build runs modexkit-import on both to make art.h and
-// art.cpp. Walk with the cursor keys, pick up the coins (10 points and a beep each); the walls
+// art/player.png, two walking frames. The build runs modexkit-import on both to make art.cpp (and
+// art.h). Walk with the cursor keys, pick up the coins (10 points and a beep each); the walls
 // stop you. Escape quits.
 #include <cstdint>
 #include <string>
 
-#include "art.h"
 #include "modexkit/font.h"
 #include "modexkit/game.h"
 #include "modexkit/images.h"
 #include "modexkit/program.h"
+
+// The level, its tiles and the player's frames, as modexkit-import's art.cpp holds them.
+extern const modexkit::ImageSet art_images;
 
 namespace game = modexkit::game;
 using game::KeyCode;
