@@ -126,8 +126,8 @@ void CompareLevel(const Picture& shot, const std::string& name, const Expect& ex
       const uint32_t want = expect.At(x, y), got = shot.Rgb(x, y);
       if (got != want && wrong++ == 0) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s: pixel (%d, %d) is %06X, the art says %06X", name.c_str(), x, y, got,
-                      want);
+        std::snprintf(text, sizeof text, "%s: pixel (%d, %d) is %06X, the art says %06X", name.c_str(), x, y,
+                      got, want);
         Fail(text);
       }
     }
@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
   char* script = realpath(argv[3], nullptr);
   const std::string art = argv[2];
   Picture raster, player, tiles;
-  if (!game || !script || !ReadPng(art + "/level-raster.png", raster) || !ReadPng(art + "/player.png", player) ||
-      !ReadPng(art + "/tiles.png", tiles) || raster.width != 320 || raster.height != 192) {
+  if (!game || !script || !ReadPng(art + "/level-raster.png", raster) ||
+      !ReadPng(art + "/player.png", player) || !ReadPng(art + "/tiles.png", tiles) || raster.width != 320 ||
+      raster.height != 192) {
     std::fprintf(stderr, "tiled-game-check: the game, the script or the art in %s is missing\n", art.c_str());
     return 2;
   }
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
   }
 
   Picture shot;
-  if (RunGame(game, {"--frames", "1", "--screenshot", "first.png"}) != 0) Fail("the game's first frame failed");
+  if (RunGame(game, {"--frames", "1", "--screenshot", "first.png"}) != 0)
+    Fail("the game's first frame failed");
   else if (Screenshot("first.png", shot)) {
     Expect start{raster, player, tiles};
     start.px = kStartX - kSize / 2, start.py = kStartY - kSize / 2, start.frame = 0;
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
     walked.px = FindPlayer(shot, player, walked.py, walked.frame);
     // Stopped by the wall: not into it, and not more than a step and the box's edge short of it.
     const int right = walked.px + kSize - 1;
-    if (walked.px < 0) Fail("after.png: the player is not on its row");
+    if (walked.px < 0)
+      Fail("after.png: the player is not on its row");
     else if (right >= kWallX || right < kWallX - 1 - kSpeed - 2)
       Fail("after.png: the player's right edge is at " + std::to_string(right) + ", the wall begins at " +
            std::to_string(kWallX));
