@@ -4,6 +4,7 @@
 //   Q7_NATIVE   the native q7, for the reference pictures
 //   Q7_PAGE     the folder of q7's page (web/ of the web build)
 //   CAVERN_PAGE, CAVERN_NATIVE  the example game's page folder and native build (optional)
+//   TILED_PAGE, TILED_NATIVE    the same of the Tiled example, art imported at build time (optional)
 //   CHROMIUM    the browser (default /usr/bin/chromium)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -423,5 +424,22 @@ check('the example game\'s page steers to the same score as the native game', { 
   execFileSync(cavernNative, ['--headless', '--seed', '5', '--script', join(here, '..', '..', 'examples', 'cavern', 'steer.txt'),
                               '--screenshot', shot], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
   assertSamePicture(await canvasRgb(page), readPng(shot), 'the game\'s last picture');
+  await page.close();
+});
+
+// The Tiled example's page, built through the same CMakeLists as the native game with the
+// importer the web kit found: its walk ends on the native game's last picture.
+const tiledPage = process.env.TILED_PAGE, tiledNative = process.env.TILED_NATIVE;
+check('the Tiled example\'s page walks to the same picture as the native game', { skip: !tiledPage && 'no TILED_PAGE' }, async () => {
+  const walk = join(here, '..', '..', 'examples', 'tiled-game', 'walk.txt');
+  cpSync(tiledPage, join(work, 'site', 'tiled'), { recursive: true });
+  cpSync(walk, join(work, 'site', 'tiled', 'walk.txt'));
+  const page = await open('script=walk.txt&clock=virtual', 'tiled/');
+  await waitFor(page, () => window.kitPage && window.kitPage.exitCode !== null);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  const shot = join(work, 'tiled.png');
+  execFileSync(tiledNative, ['--headless', '--script', walk, '--screenshot', shot],
+               { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+  assertSamePicture(await canvasRgb(page), readPng(shot), 'the walk\'s last picture');
   await page.close();
 });
