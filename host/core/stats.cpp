@@ -126,6 +126,7 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
                 perFrame(presenting_, presents_), presents_));
   else
     line("presenting: none (nothing was presented to a screen)");
+  if (!presentingBy_.empty()) line("presenting by: " + presentingBy_);
   if (startProcessor_ >= 0 && processorNow >= 0)
     line(Format("processor time per frame, program's thread: %.3f ms",
                 perFrame(processorNow - startProcessor_, frames_)));
