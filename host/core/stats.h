@@ -35,6 +35,8 @@ class RunStats {
   void Presented(double seconds, bool again);
   // The host's pace started anew after a stall.
   void PaceRestarted();
+  // The first frame reached the screen now; the block says how long after the program started.
+  void FirstOnScreen();
   // How the host presents its frames (the renderer and why), said in the block.
   void SetPresenting(std::string how) { presentingBy_ = std::move(how); }
   // A capture ended: its frames and the processor time its two threads spent on them.
@@ -54,6 +56,7 @@ class RunStats {
   long presents_ = 0, again_ = 0, paceRestarts_ = 0;
   double presenting_ = 0;
   std::string presentingBy_;
+  double firstOnScreen_ = -1;  // seconds after the program started
   long captureFrames_ = 0;
   double captureProgram_ = 0, captureEncoder_ = 0;
 };

@@ -227,6 +227,7 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
   SDL_RenderPresent(renderer_);
+  Stats().FirstOnScreen();
   shown_ = std::move(pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();
