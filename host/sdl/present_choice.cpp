@@ -34,11 +34,13 @@ PresentChoice ChoosePresent(const PresentFacts& f) {
   const bool probed = v == "x11" || v == "wayland" || v == "kmsdrm";
   if (!probed) return {PresentPath::Hardware, "the " + v + " video driver"};
   if (f.gpus.empty()) {
-    if (v == "wayland") return {PresentPath::Default, "no GPU render node; no software framebuffer on Wayland"};
+    if (v == "wayland")
+      return {PresentPath::Default, "no GPU render node; no software framebuffer on Wayland"};
     return {PresentPath::Software, "no GPU render node"};
   }
   const std::string gpu = "GPU " + Joined(f.gpus);
-  if (v == "x11" && !f.directRendering) return {PresentPath::Software, gpu + ", but no direct rendering on the X server"};
+  if (v == "x11" && !f.directRendering)
+    return {PresentPath::Software, gpu + ", but no direct rendering on the X server"};
   return {PresentPath::Hardware, gpu};
 }
 
@@ -94,7 +96,8 @@ PresentFacts ProbePresentFacts(SDL_Window* window) {
   if (const char* r = std::getenv("SDL_RENDER_DRIVER")) f.renderDriverEnv = r;
   if (const char* v = SDL_GetCurrentVideoDriver()) f.videoDriver = v;
   // Only what the rule asks: a render node before the X server is asked.
-  if (f.renderDriverEnv.empty() && (f.videoDriver == "x11" || f.videoDriver == "wayland" || f.videoDriver == "kmsdrm")) {
+  if (f.renderDriverEnv.empty() &&
+      (f.videoDriver == "x11" || f.videoDriver == "wayland" || f.videoDriver == "kmsdrm")) {
     f.gpus = GpuRenderNodes();
     if (!f.gpus.empty() && f.videoDriver == "x11") f.directRendering = XDirectRendering(window);
   }
@@ -131,7 +134,9 @@ SDL_Renderer* CreateChosenRenderer(SDL_Window* window, const PresentChoice& choi
   if (r && said) {
     SDL_RendererInfo info{};
     const std::string name = SDL_GetRendererInfo(r, &info) == 0 && info.name ? info.name : "unknown";
-    *said = name + (usedSoftware && name == "software" ? " renderer, framebuffer acceleration off" : " renderer") + " (" + why + ")";
+    *said = name +
+            (usedSoftware && name == "software" ? " renderer, framebuffer acceleration off" : " renderer") +
+            " (" + why + ")";
   }
   return r;
 }

@@ -50,8 +50,8 @@ TEST(Present, TheChoiceFollowsTheVideoDriverTheGpuAndTheUsersOverride) {
       {"opengles2", "offscreen", false, none, PresentPath::Requested, "SDL_RENDER_DRIVER=opengles2"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.video) + " env=" + c.env + " direct=" + (c.direct ? "1" : "0") + " gpus=" +
-                 std::to_string(c.gpus.size()));
+    SCOPED_TRACE(std::string(c.video) + " env=" + c.env + " direct=" + (c.direct ? "1" : "0") +
+                 " gpus=" + std::to_string(c.gpus.size()));
     host::PresentFacts f;
     f.renderDriverEnv = c.env;
     f.videoDriver = c.video;
