@@ -12,6 +12,7 @@ namespace modexkit::host {
 namespace {
 
 bool wanted = false;
+double programStart = 0;
 
 double RealSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -33,6 +34,9 @@ double Percentile(const std::vector<double>& sorted, size_t percent) {
   va_end(values);
   return text;
 }
+
+// As early as the program's own code runs: its libraries are loaded by then.
+[[gnu::constructor(101)]] void NoteProgramStart() { programStart = RealSeconds(); }
 
 }  // namespace
 
@@ -86,6 +90,10 @@ void RunStats::Presented(double seconds, bool again) {
   if (again) ++again_;
 }
 
+void RunStats::FirstOnScreen() {
+  if (wanted && firstOnScreen_ < 0) firstOnScreen_ = RealSeconds() - programStart;
+}
+
 void RunStats::PaceRestarted() {
   if (wanted) ++paceRestarts_;
 }
@@ -126,6 +134,8 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
                 perFrame(presenting_, presents_), presents_));
   else
     line("presenting: none (nothing was presented to a screen)");
+  if (!presentingBy_.empty()) line("presenting by: " + presentingBy_);
+  if (firstOnScreen_ >= 0) line(Format("first frame on the screen: %.1f ms after the program started", firstOnScreen_ * 1e3));
   if (startProcessor_ >= 0 && processorNow >= 0)
     line(Format("processor time per frame, program's thread: %.3f ms",
                 perFrame(processorNow - startProcessor_, frames_)));

@@ -3,6 +3,7 @@
 // error says how evenly the frames came. Without --stats nothing is kept and nothing changes.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modexkit::host {
@@ -34,6 +35,10 @@ class RunStats {
   void Presented(double seconds, bool again);
   // The host's pace started anew after a stall.
   void PaceRestarted();
+  // The first frame reached the screen now; the block says how long after the program started.
+  void FirstOnScreen();
+  // How the host presents its frames (the renderer and why), said in the block.
+  void SetPresenting(std::string how) { presentingBy_ = std::move(how); }
   // A capture ended: its frames and the processor time its two threads spent on them.
   void CaptureEnded(long frames, double programSeconds, double encoderSeconds);
   // The block for the end of the run, each line starting with `program`; `host` names the
@@ -50,6 +55,8 @@ class RunStats {
   long late_ = 0;
   long presents_ = 0, again_ = 0, paceRestarts_ = 0;
   double presenting_ = 0;
+  std::string presentingBy_;
+  double firstOnScreen_ = -1;  // seconds after the program started
   long captureFrames_ = 0;
   double captureProgram_ = 0, captureEncoder_ = 0;
 };

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "display_loss.h"
+#include "present_choice.h"
+#include "present_texture.h"
 #include "host_internal.h"
 #include "messages_internal.h"
 #include "platform_internal.h"
@@ -142,13 +144,15 @@ bool WindowHost::Open(std::string* error) {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return fail(std::string("no window (") + SDL_GetError() + ")");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  std::string presenting;
+  renderer_ = CreateChosenRenderer(window_, ChoosePresent(ProbePresentFacts(window_)), &presenting);
   if (!renderer_) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     return fail(std::string("no renderer (") + SDL_GetError() + ")");
   }
+  Stats().SetPresenting(presenting);
+  texFormat_ = TextureFormat(renderer_);
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   WatchDisplay(window_);
   return true;
@@ -196,8 +200,8 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
   }
   if (!texture_ || texW_ != pic.width || texH_ != pic.height) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pic.width,
-                                 pic.height);
+    texture_ = SDL_CreateTexture(renderer_, texFormat_, SDL_TEXTUREACCESS_STREAMING, pic.width, pic.height);
+    if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // a copy, also of a format with alpha
     texW_ = pic.width;
     texH_ = pic.height;
   }
@@ -207,10 +211,13 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
   view_.srcW = pic.width;
   view_.srcH = pic.height;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // Only the bars: the picture covers the rest, and a software renderer clears every pixel.
+  const SDL_Rect dst{view_.x, view_.y, view_.w, view_.h};
+  const std::vector<SDL_Rect> bars = LetterboxBars(outW, outH, dst);
+  if (!texture_) SDL_RenderClear(renderer_);
+  else if (!bars.empty()) SDL_RenderFillRects(renderer_, bars.data(), int(bars.size()));
   if (texture_) {
-    SDL_UpdateTexture(texture_, nullptr, pic.rgb.data(), pic.width * 3);
-    const SDL_Rect dst{view_.x, view_.y, view_.w, view_.h};
+    FillTexture(texture_, texFormat_, pic.width, pic.height, pic.rgb.data());
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   }
   if (readBack) {
@@ -220,6 +227,7 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
   SDL_RenderPresent(renderer_);
+  Stats().FirstOnScreen();
   shown_ = std::move(pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();

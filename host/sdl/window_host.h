@@ -97,6 +97,7 @@ class WindowHost : public ScreenHost {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texW_ = 0, texH_ = 0;
+  uint32_t texFormat_ = SDL_PIXELFORMAT_RGB24;  // the one the renderer draws from fastest
   bool sdlStarted_ = false;
   ViewGeometry view_;
   std::string title_;

@@ -442,6 +442,44 @@ TEST(Window, StatsCountTheFramesAndTheirRealPace) {
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
+// --stats says how the window presents and why: on Xvfb, which offers no direct rendering, the
+// software renderer with framebuffer acceleration off whatever the machine has; SDL_RENDER_DRIVER
+// is the user's word. And when the first frame reached the screen.
+TEST(Window, StatsSayHowTheWindowPresentsAndWhy) {
+  struct Case {
+    const char* renderDriver;  // nullptr: not set
+    const char* said;
+  } cases[] = {
+      {nullptr, "software renderer, framebuffer acceleration off ("},
+      {"software", "software renderer (SDL_RENDER_DRIVER=software)"},
+  };
+  // The sanitizer passes set these for every program they start.
+  const char* keptDriver = std::getenv("SDL_RENDER_DRIVER");
+  const std::string kept = keptDriver ? keptDriver : "";
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    START_OWN_X_SERVER(x);
+    if (c.renderDriver)
+      setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
+    else
+      unsetenv("SDL_RENDER_DRIVER");
+    const fs::path dir = UniqueDir("q7_window_presenting");
+    const WindowProgram program = StartWindowProgram(dir, {"--frames", "140", "--seed", "1", "--stats"}, x);
+    ASSERT_GT(program.pid, 0);
+    ASSERT_NE(program.window, 0u) << "no window appeared";
+    const int status = WaitForChild(program.pid, 30);
+    ASSERT_NE(status, -1) << "the window run did not end after its frames";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const StatsBlock s = FindStatsBlock(ReadText(dir / "stderr.txt"));
+    EXPECT_EQ(s.Value("presenting by").rfind(c.said, 0), 0u) << s.text;
+    EXPECT_GT(s.Number("first frame on the screen"), 0) << s.text;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+  }
+  if (keptDriver) setenv("SDL_RENDER_DRIVER", kept.c_str(), 1);
+  else unsetenv("SDL_RENDER_DRIVER");
+}
+
 namespace {
 
 uint32_t Le32(const std::string& b, size_t at) {
