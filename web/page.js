@@ -435,8 +435,13 @@
       },
       printErr: (text) => say(named(text), true),
       onAbort: (what) => fail(program + ' stopped: ' + what),
-      // Every end of the program, also one before its first frame (a bad parameter).
-      onExit: (code) => page.ended(code),
+      // Every end of the program, also one before its first frame (a bad parameter). The
+      // runtime's code is the one the program ends with: the host's word just before may not
+      // know the code given to std::exit, which this C library does not tell its exit hooks.
+      onExit: (code) => {
+        if (page.exitCode !== code) page.exitCode = null;
+        page.ended(code);
+      },
     })]).then(([bytes, module]) => {
       if (bytes !== null) {
         module.FS.writeFile(SCRIPT_PATH, bytes);
@@ -458,7 +463,10 @@
   // An OPENS_FILE page: each file chosen or dropped while no run goes on starts one, afresh.
   async function openFiles(list) {
     if (!list || list.length === 0 || (page.exitCode === null && fileInput.disabled)) return;
+    // A new run from here on, before the files are read.
     fileInput.disabled = true;
+    page.exitCode = null;
+    page.frames = 0;
     const files = [];
     for (const f of Array.from(list)) {
       try {
@@ -470,8 +478,6 @@
         return;
       }
     }
-    page.exitCode = null;
-    page.frames = 0;
     events.length = 0;
     messages.textContent = '';
     keysText.textContent = '';
