@@ -1,12 +1,14 @@
 # Pages of programs on the kit, in emscripten builds:
-#   modexkit_web_page(target TITLE "..." [ABOUT "..."] [DIRECTORY dir])
+#   modexkit_web_page(target TITLE "..." [ABOUT "..."] [DIRECTORY dir] [OPENS_FILE])
 # links `target` as a page's program (paced by the browser through ASYNCIFY, loaded by the
 # page's script) and writes index.html and page.js beside its .js and .wasm: a folder of static
 # files that any web server can serve. DIRECTORY defaults to web/ in the build folder.
+# OPENS_FILE: the program takes a file as its first argument; the page waits for the user to
+# choose one or drop it on the page, and starts the program on it (its output under Keys).
 # Before this file is included, MODEXKIT_WEB_FILES_DIR names the folder with the page's
 # template (index.html) and script (page.js), MODEXKIT_WEB_SCRIPT the script that fills it in.
 function(modexkit_web_page target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TITLE;ABOUT;DIRECTORY" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OPENS_FILE" "TITLE;ABOUT;DIRECTORY" "")
   if(NOT arg_TITLE)
     set(arg_TITLE ${target})
   endif()
@@ -14,6 +16,10 @@ function(modexkit_web_page target)
     set(arg_DIRECTORY ${CMAKE_BINARY_DIR}/web)
   endif()
   set(dir ${arg_DIRECTORY})
+  set(opens_file "")
+  if(arg_OPENS_FILE)
+    set(opens_file 1)
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir} SUFFIX .js)
   # EXIT_RUNTIME: the page learns every end of the program, one before its first frame too.
   target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web
@@ -26,6 +32,7 @@ function(modexkit_web_page target)
   add_custom_command(OUTPUT ${dir}/index.html ${dir}/page.js
     COMMAND ${CMAKE_COMMAND} -DIN=${MODEXKIT_WEB_FILES_DIR}/index.html -DOUT=${dir}/index.html
             "-DPROGRAM=$<TARGET_FILE_BASE_NAME:${target}>" "-DTITLE=${arg_TITLE}" "-DABOUT=${arg_ABOUT}"
+            "-DOPENS_FILE=${opens_file}"
             -P ${MODEXKIT_WEB_SCRIPT}
     COMMAND ${CMAKE_COMMAND} -E copy ${MODEXKIT_WEB_FILES_DIR}/page.js ${dir}/page.js
     DEPENDS ${MODEXKIT_WEB_FILES_DIR}/index.html ${MODEXKIT_WEB_FILES_DIR}/page.js ${MODEXKIT_WEB_SCRIPT}

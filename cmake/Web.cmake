@@ -1,6 +1,7 @@
 # The web build (emcmake cmake -DQ7_WEB=ON): q7 as a page, a folder of static files in web/
 # of the build folder (index.html, page.js, q7.js, q7.wasm) that any web server can serve, and
-# as a node program (q7-node.js) for headless runs and benchmarks.
+# as a node program (q7-node.js) for headless runs and benchmarks; modexkit-view likewise (web/view/,
+# modexkit-view-node.js).
 
 # emscripten's JavaScript optimizer needs acorn, which Debian keeps among its node libraries.
 if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
@@ -24,6 +25,9 @@ modexkit_web_page(q7 TITLE "q7, the engine kit's test program"
 q7_program(q7_node)
 set_target_properties(q7_node PROPERTIES OUTPUT_NAME q7-node SUFFIX .js)
 target_link_options(q7_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+# modexkit-view, the kit's viewer of image files, as a page and as a node program.
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/view ${PROJECT_BINARY_DIR}/tools/view)
 
 # The unit tests under node (cmake --build <dir> --target q7_web_tests, then ctest).
 if(Q7_TESTS)

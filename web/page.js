@@ -9,8 +9,12 @@
 // the run's pacing among the messages at its end). A bad value stops the start, as a bad
 // option does natively; a name the page does not know is said and left alone.
 //
+// A page made with OPENS_FILE (data-opens-file="1") starts its program only once the user has
+// chosen a file or dropped one or more on the page: their names are its first arguments, and
+// another file after the end starts it again.
+//
 // The parts that need no page (the query, the script's fetch, the pointer's pixel, the
-// canvas's size) come first; under node this file exports them for its unit test.
+// canvas's size, a file's argument) come first; under node this file exports them for its unit test.
 (function () {
   'use strict';
 
@@ -194,14 +198,25 @@
     return { x: Math.max(0, Math.min(w - 1, x)), y: Math.max(0, Math.min(h - 1, y)) };
   }
 
-  const parts = { SCRIPT_TIMEOUT_MS, MAX_SCRIPT_BYTES, SCRIPT_PATH, printable, readQuery, fetchScript, namingTheUrl,
-                  fitRect, pictureBox, screenPoint };
+  // Where the user's files lie for the program: its working folder, so that it names them as
+  // the user knows them.
+  const FILES_DIR = '/files';
+
+  // A chosen file's name as the program's argument: a name that starts with "-" would be taken
+  // for an option, so it is given as ./name (the program then names it so).
+  function fileArgument(name) {
+    return name.startsWith('-') ? './' + name : name;
+  }
+
+  const parts = { SCRIPT_TIMEOUT_MS, MAX_SCRIPT_BYTES, SCRIPT_PATH, FILES_DIR, printable, readQuery, fetchScript,
+                  namingTheUrl, fitRect, pictureBox, screenPoint, fileArgument };
   if (typeof document === 'undefined') {
     if (typeof module === 'object' && module.exports) module.exports = parts;
     return;
   }
 
   const program = document.currentScript.dataset.program;
+  const opensFile = document.currentScript.dataset.opensFile === '1';
   const query = readQuery(location.search, location.href);
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -213,6 +228,7 @@
   const SAMPLE_RATE = 48000;
 
   const events = [];
+  let fileInput = null;  // an OPENS_FILE page's file input
   let audio = null;
   let audioNext = 0;
   let audioSources = [];
@@ -341,7 +357,9 @@
     ended(code) {
       if (page.exitCode !== null) return;
       page.exitCode = code;
-      stateText.textContent = program + ' ended' + (code === 0 ? '' : ' with code ' + code) + '; reload the page to run it again';
+      stateText.textContent = program + ' ended' + (code === 0 ? '' : ' with code ' + code) +
+        (opensFile ? '; open a file to run it again' : '; reload the page to run it again');
+      if (fileInput) fileInput.disabled = false;
     },
     audioOpen() { return !!(window.AudioContext || window.webkitAudioContext); },
     audioQueuedBytes() {
@@ -390,7 +408,8 @@
     return;
   }
 
-  function start() {
+  // `files`: an OPENS_FILE page's files, each { name, bytes }, given first on the command line.
+  function start(files) {
     const args = query.args.slice();
     let input = Promise.resolve(null);
     if (query.script !== null) {
@@ -410,15 +429,29 @@
     Promise.all([input, createKitProgram({
       kitPage: page,
       noInitialRun: true,
-      print: (text) => say(named(text), false),
+      print: (text) => {
+        say(named(text), false);
+        if (opensFile) keysText.textContent += named(text) + '\n';
+      },
       printErr: (text) => say(named(text), true),
       onAbort: (what) => fail(program + ' stopped: ' + what),
-      // Every end of the program, also one before its first frame (a bad parameter).
-      onExit: (code) => page.ended(code),
+      // Every end of the program, also one before its first frame (a bad parameter). The
+      // runtime's code is the one the program ends with: the host's word just before may not
+      // know the code given to std::exit, which this C library does not tell its exit hooks.
+      onExit: (code) => {
+        if (page.exitCode !== code) page.exitCode = null;
+        page.ended(code);
+      },
     })]).then(([bytes, module]) => {
       if (bytes !== null) {
         module.FS.writeFile(SCRIPT_PATH, bytes);
         args.push('--script', SCRIPT_PATH);
+      }
+      if (files) {
+        module.FS.mkdir(FILES_DIR);
+        module.FS.chdir(FILES_DIR);
+        for (const f of files) module.FS.writeFile(f.name, f.bytes);
+        args.unshift(...files.map((f) => fileArgument(f.name)));
       }
       module.callMain(args);
     }).catch((e) => {
@@ -427,9 +460,54 @@
     });
   }
 
+  // An OPENS_FILE page: each file chosen or dropped while no run goes on starts one, afresh.
+  async function openFiles(list) {
+    if (!list || list.length === 0 || (page.exitCode === null && fileInput.disabled)) return;
+    // A new run from here on, before the files are read.
+    fileInput.disabled = true;
+    page.exitCode = null;
+    page.frames = 0;
+    const files = [];
+    for (const f of Array.from(list)) {
+      try {
+        files.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+      } catch (e) {
+        // A dropped folder, or a file gone since it was chosen.
+        fail(program + ': ' + printable(f.name) + ': cannot be read: ' + (e && e.message ? e.message : e));
+        fileInput.disabled = false;
+        return;
+      }
+    }
+    events.length = 0;
+    messages.textContent = '';
+    keysText.textContent = '';
+    stateText.textContent = 'starting';
+    start(files);
+  }
+
+  function offerFiles() {
+    const label = document.createElement('label');
+    label.textContent = 'File: ';
+    fileInput = document.createElement('input');
+    fileInput.type = 'file';
+    fileInput.id = 'file';
+    fileInput.addEventListener('change', () => {
+      openFiles(fileInput.files);
+      fileInput.value = '';
+    });
+    label.appendChild(fileInput);
+    document.getElementById('bar').prepend(label);
+    window.addEventListener('dragover', (e) => e.preventDefault());
+    window.addEventListener('drop', (e) => {
+      e.preventDefault();
+      openFiles(e.dataTransfer && e.dataTransfer.files);
+    });
+    stateText.textContent = 'choose a file or drop it on the page';
+  }
+
   const loader = document.createElement('script');
   loader.src = program + '.js';
-  loader.onload = start;
+  loader.onload = opensFile ? offerFiles : () => start(null);
   loader.onerror = () => fail(program + ': cannot load ' + program + '.js');
   document.head.appendChild(loader);
 })();

@@ -5,17 +5,20 @@
 //   Q7_PAGE     the folder of q7's page (web/ of the web build)
 //   CAVERN_PAGE, CAVERN_NATIVE  the example game's page folder and native build (optional)
 //   TILED_PAGE, TILED_NATIVE    the same of the Tiled example, art imported at build time (optional)
+//   VIEW_PAGE, VIEW_NATIVE, IMPORT_NATIVE  modexkit-view's page folder, the native viewer and
+//               importer (optional)
 //   CHROMIUM    the browser (default /usr/bin/chromium)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { readPng } from './png.mjs';
+import { importViewFiles } from './view_files.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const native = process.env.Q7_NATIVE;
@@ -441,5 +444,47 @@ check('the Tiled example\'s page walks to the same picture as the native game', 
   execFileSync(tiledNative, ['--headless', '--script', walk, '--screenshot', shot],
                { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
   assertSamePicture(await canvasRgb(page), readPng(shot), 'the walk\'s last picture');
+  await page.close();
+});
+
+// modexkit-view's page, as the web kit installs it: a file chosen in its file input shows as the
+// native viewer shows it; a file dropped on the page after the end starts it afresh, refused
+// with the native viewer's line and exit code, and so are two files dropped at once.
+const viewPage = process.env.VIEW_PAGE, viewNative = process.env.VIEW_NATIVE, viewImport = process.env.IMPORT_NATIVE;
+check('the viewer\'s page opens a chosen or dropped file as the native viewer does', { skip: !viewPage && 'no VIEW_PAGE' }, async () => {
+  cpSync(viewPage, join(work, 'site', 'view'), { recursive: true });
+  const files = join(work, 'view-files');
+  importViewFiles(viewImport, files);
+  const page = await open('frames=3&clock=virtual', 'view/');
+  await waitFor(page, () => document.getElementById('file') !== null);
+  assert.equal(await page.evaluate(() => kitPage.frames), 0, 'nothing runs before a file is chosen');
+  await (await page.$('#file')).uploadFile(join(files, 'level.mxi'));
+  await ended(page);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  assert.equal(await messagesOf(page), '');
+  const shot = join(work, 'view.png');
+  const keys = execFileSync(viewNative, ['level.mxi', '--headless', '--frames', '3', '--screenshot', shot],
+                            { cwd: files, encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] });
+  assertSamePicture(await canvasRgb(page), readPng(shot), 'level.mxi in the page');
+  assert.equal(await page.$eval('#keys', (e) => e.textContent), keys);
+
+  const drop = (names) => page.evaluate((list) => {
+    const data = new DataTransfer();
+    for (const f of list) data.items.add(new File([Uint8Array.from(atob(f.bytes), (c) => c.charCodeAt(0))], f.name));
+    document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, names.map((name) => ({ name, bytes: readFileSync(join(files, name)).toString('base64') })));
+  for (const names of [['junk.mxi'], ['nolevel.mxi'], ['level.mxi', 'junk.mxi']]) {
+    await drop(names);
+    await waitFor(page, () => kitPage.exitCode !== null && !document.getElementById('file').disabled);
+    let native = { status: 0, stderr: '' };
+    try {
+      execFileSync(viewNative, [...names, '--headless', '--frames', '3'], { cwd: files, encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+      native = e;
+    }
+    assert.notEqual(native.status, 0, names.join(' '));
+    assert.equal(await page.evaluate(() => kitPage.exitCode), native.status, names.join(' '));
+    assert.equal(await messagesOf(page), native.stderr, names.join(' '));
+  }
   await page.close();
 });

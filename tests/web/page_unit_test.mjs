@@ -130,3 +130,10 @@ test('the program\'s messages name the script by its URL', () => {
   ];
   for (const [text, url, want] of cases) assert.equal(page.namingTheUrl(text, url), want, text);
 });
+
+// A chosen file's name reaches the program as its file, never as an option.
+test('a file\'s name is the program\'s argument, ./ before one that starts with -', () => {
+  for (const [name, want] of [['level.mxi', 'level.mxi'], ['-level.mxi', './-level.mxi'], ['--help', './--help'],
+                              ['a-b.mxi', 'a-b.mxi'], [' -x', ' -x']])
+    assert.equal(page.fileArgument(name), want, name);
+});

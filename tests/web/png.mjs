@@ -1,4 +1,5 @@
-// Reads an 8-bit RGB or RGBA PNG (any filter, no interlace) as RGB, with node's own inflate.
+// Reads an 8-bit RGB or RGBA PNG (any filter, no interlace) as RGB and its alpha (255 for RGB),
+// with node's own inflate.
 import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 
@@ -44,6 +45,10 @@ export function readPng(path) {
     }
   }
   const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
-  return { width, height, rgb };
+  const alpha = Buffer.alloc(width * height, 255);
+  for (let p = 0; p < width * height; ++p) {
+    rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+    if (channels === 4) alpha[p] = rows[p * 4 + 3];
+  }
+  return { width, height, rgb, alpha };
 }
