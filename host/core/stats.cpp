@@ -98,6 +98,26 @@ void RunStats::PaceRestarted() {
   if (wanted) ++paceRestarts_;
 }
 
+void RunStats::Display(double refreshHz, bool vsync) {
+  if (!wanted) return;
+  display_ = true;
+  refreshHz_ = refreshHz;
+  vsync_ = vsync;
+}
+
+void RunStats::FrameLeftOut(long flip) {
+  if (!wanted) return;
+  if (leftOut_ == 0) {
+    firstLeftOut_ = flip;
+  } else {
+    const long gap = flip - lastLeftOut_;
+    minGap_ = leftOut_ == 1 ? gap : std::min(minGap_, gap);
+    maxGap_ = std::max(maxGap_, gap);
+  }
+  lastLeftOut_ = flip;
+  ++leftOut_;
+}
+
 void RunStats::CaptureEnded(long frames, double programSeconds, double encoderSeconds) {
   if (!wanted) return;
   captureFrames_ += frames;
@@ -129,6 +149,19 @@ std::string RunStats::Block(const char* program, const char* host, double emulat
   }
   line(Format("late frames (more than 1.5 refresh periods after the one before): %ld", late_));
   line(Format("frames presented more than once: %ld", again_));
+  if (display_) {
+    const char* how = vsync_ ? "vsync on" : "vsync off";
+    const char* pace = refreshHz_ > 0 && vsync_ ? "frames wait for its vblanks" : "frames paced by the timer";
+    if (refreshHz_ > 0)
+      line(Format("display refresh: %.0f Hz, %s, %s", refreshHz_, how, pace));
+    else
+      line(Format("display refresh: unknown, %s, %s", how, pace));
+    if (leftOut_ > 1)
+      line(Format("frames left out (the display could not show them): %ld, one every %.2f frames (%ld to %ld)",
+                  leftOut_, double(lastLeftOut_ - firstLeftOut_) / double(leftOut_ - 1), minGap_, maxGap_));
+    else
+      line(Format("frames left out (the display could not show them): %ld", leftOut_));
+  }
   if (presents_ > 0)
     line(Format("presenting: %.3f s in all, %.3f ms per present, %ld presents", presenting_,
                 perFrame(presenting_, presents_), presents_));

@@ -39,6 +39,11 @@ class RunStats {
   void FirstOnScreen();
   // How the host presents its frames (the renderer and why), said in the block.
   void SetPresenting(std::string how) { presentingBy_ = std::move(how); }
+  // The display a paced host shows on: its refresh (0 when unknown) and whether a present waits
+  // for its vblank.
+  void Display(double refreshHz, bool vsync);
+  // Flip number `flip` (counted from the run's first) was left out: the display could not show it.
+  void FrameLeftOut(long flip);
   // A capture ended: its frames and the processor time its two threads spent on them.
   void CaptureEnded(long frames, double programSeconds, double encoderSeconds);
   // The block for the end of the run, each line starting with `program`; `host` names the
@@ -54,6 +59,9 @@ class RunStats {
   std::vector<double> intervals_;  // seconds
   long late_ = 0;
   long presents_ = 0, again_ = 0, paceRestarts_ = 0;
+  bool display_ = false, vsync_ = false;
+  double refreshHz_ = 0;
+  long leftOut_ = 0, firstLeftOut_ = -1, lastLeftOut_ = -1, minGap_ = 0, maxGap_ = 0;
   double presenting_ = 0;
   std::string presentingBy_;
   double firstOnScreen_ = -1;  // seconds after the program started

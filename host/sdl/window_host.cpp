@@ -81,17 +81,45 @@ void WindowHost::WaitUntilMicros(uint64_t micros) {
 void WindowHost::Pace() {
   // Real time only paces the emulated clock, which moves as exactly as the headless one: a
   // wait sleeps until its real moment, a late frame runs at once and catches up, and after a
-  // long stall (a stopped process, a busy machine) the pace starts again from here.
-  constexpr auto kMaxLag = std::chrono::milliseconds(250);
-  const Clock::time_point due = origin_ + std::chrono::microseconds(now_);
-  const Clock::time_point real = Clock::now();
-  if (real > due + kMaxLag) {
-    origin_ += real - due;
-    ++stats_.paceResets;
-    Stats().PaceRestarted();
+  // long stall (a stopped process, a busy machine) the pace starts again from here. A frame
+  // held for the display's vblank is presented on the way.
+  for (;;) {
+    const FramePacer::Wait wait = pacer_.WaitFor(double(now_) * 1e-6, Seconds(Clock::now()));
+    if (wait.restarted) {
+      ++stats_.paceResets;
+      Stats().PaceRestarted();
+    }
+    if (pacer_.Holding() && pacer_.PresentBy() <= wait.until) {
+      SleepUntil(pacer_.PresentBy());
+      PresentHeld();
+      continue;
+    }
+    SleepUntil(wait.until);
     return;
   }
-  if (due > real) std::this_thread::sleep_until(due);
+}
+
+double WindowHost::Seconds(Clock::time_point t) const { return std::chrono::duration<double>(t - origin_).count(); }
+
+void WindowHost::SleepUntil(double seconds) {
+  const auto at = origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  if (at > Clock::now()) std::this_thread::sleep_until(at);
+}
+
+void WindowHost::SyncToDisplay() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  // Vsync where the display's rate is known (an unknown one would pace the program at a rate
+  // nobody knows); SDL_RENDER_VSYNC, when set, is the user's choice.
+  if (EnvText("SDL_RENDER_VSYNC").empty() && (hz > 0 || vsyncAsked_)) {
+    vsyncAsked_ = hz > 0;
+    SDL_RenderSetVSync(renderer_, vsyncAsked_ ? 1 : 0);
+  }
+  SDL_RendererInfo info{};
+  const bool vsync = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  pacer_.SetDisplay(hz, vsync);
+  Stats().Display(hz, vsync);
 }
 
 uint32_t WindowHost::StartTimeOfDay() { return RealStartTimeOfDay(); }
@@ -155,6 +183,7 @@ bool WindowHost::Open(std::string* error) {
   texFormat_ = TextureFormat(renderer_);
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
   WatchDisplay(window_);
+  SyncToDisplay();
   return true;
 }
 
@@ -180,7 +209,11 @@ void WindowHost::Layout(int outW, int outH) {
 }
 
 void WindowHost::Present(bool readBack) {
-  if (window_ && !DisplayLost()) Show(platform::scanout::ScanOut(), readBack);
+  if (!window_ || DisplayLost()) return;
+  if (pacer_.Holding())
+    PresentHeld(readBack);
+  else
+    Show(platform::scanout::ScanOut(), readBack);
 }
 
 bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
@@ -226,11 +259,13 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
     readBack_.assign(size_t(outW) * size_t(outH) * 3, 0);
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
+  const Clock::time_point presentFrom = Clock::now();
   SDL_RenderPresent(renderer_);
   Stats().FirstOnScreen();
   shown_ = std::move(pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();
+  pacer_.Presented(Seconds(presentFrom), Seconds(lastPresent_));
   Stats().Presented(std::chrono::duration<double>(lastPresent_ - from).count(), again);
 }
 
@@ -303,6 +338,7 @@ void WindowHost::PumpEvents() {
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
         Present();
+      if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) SyncToDisplay();
       continue;
     }
     // Input waits for the first safe point at a new emulated time: there a replayed script
@@ -336,12 +372,13 @@ void WindowHost::Poll() {
   const auto now = Clock::now();
   if (now - lastPump_ >= kPumpEvery) PumpEvents();
   DeliverInput();
+  if (pacer_.Holding() && Seconds(now) >= pacer_.PresentBy()) PresentHeld();
   // Frames are shown once, as they are flipped (FrameShown). A screen that is not flipped (the
   // help screen, a program waiting for a key) is still shown as it changes: once nothing was
   // presented for a while, the scan-out is looked at and presented only if it differs from
   // what the window shows. So a frame that was late, or slow to present, is never presented
   // twice, and a flipped frame is never followed by a repaint of itself.
-  if (now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
+  if (!pacer_.Holding() && now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
     lastLook_ = now;
     ++stats_.looks;
     platform::scanout::Picture pic = platform::scanout::ScanOut();
@@ -361,12 +398,28 @@ void WindowHost::FrameShown() {
   CaptureFrame(now_, pic);
   if (DisplayLost()) return;
   ++stats_.flips;
+  // A held frame whose vblank is near goes out before this one can take its place.
+  if (pacer_.Holding() && Seconds(Clock::now()) >= pacer_.PresentBy()) PresentHeld();
+  const FramePacer::Flipped flipped = pacer_.Flip(stats_.flips, double(now_) * 1e-6, Seconds(Clock::now()));
+  if (flipped.leftOut >= 0) Stats().FrameLeftOut(flipped.leftOut);
+  if (flipped.presentNow)
+    ShowFlipped(std::move(pic));
+  else
+    held_ = std::move(pic);
+  if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
+}
+
+void WindowHost::ShowFlipped(platform::scanout::Picture pic, bool readBack) {
   const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
-  Show(std::move(pic), false, true);
+  Show(std::move(pic), readBack, true);
   // A frame is on the screen once its present is done.
   Stats().FrameShown(std::chrono::duration<double>(lastPresent_.time_since_epoch()).count(), refreshHz,
                      FrameClock::Real);
-  if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
+}
+
+void WindowHost::PresentHeld(bool readBack) {
+  pacer_.TakeHeld();
+  if (!DisplayLost()) ShowFlipped(std::move(held_), readBack);
 }
 
 bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }

@@ -76,6 +76,14 @@ class WindowHost : public ScreenHost {
   void Layout(int outW, int outH);
 
   void Pace();
+  // Real seconds since the window host was made: the frame pacer's clock.
+  double Seconds(std::chrono::steady_clock::time_point t) const;
+  void SleepUntil(double seconds);
+  // Tells the pacer (and --stats) the display's refresh and whether presents wait for its vblank.
+  void SyncToDisplay();
+  // A flipped frame goes to the screen; the held one, once its vblank is near.
+  void ShowFlipped(platform::scanout::Picture picture, bool readBack = false);
+  void PresentHeld(bool readBack = false);
   // `flipped`: a newly flipped frame rather than a repaint.
   void Show(platform::scanout::Picture picture, bool readBack, bool flipped = false);
   bool Showing(const platform::scanout::Picture& picture) const;  // what the window shows now
@@ -86,9 +94,13 @@ class WindowHost : public ScreenHost {
   bool deliveredOnce_ = false;
   int captureW_ = 640, captureH_ = 480;
 
-  // Emulated time, and the real moment at which emulated time 0 is due.
+  // Emulated time; the real moment the pacer's clock starts at (the pacer says when each
+  // emulated moment is due on it).
   uint64_t now_ = 0;
   std::chrono::steady_clock::time_point origin_;
+  FramePacer pacer_;
+  platform::scanout::Picture held_;  // the flipped frame the pacer holds for its vblank
+  bool vsyncAsked_ = false;
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
   platform::scanout::Picture shown_;  // the picture the window shows

@@ -439,6 +439,11 @@ TEST(Window, StatsCountTheFramesAndTheirRealPace) {
   EXPECT_GE(s.Number("presenting"), 0) << s.text;
   EXPECT_GE(s.Number("processor time per frame, program's thread"), 0) << s.text;
   EXPECT_GE(s.Number("pace started anew after a stall"), 0) << s.text;
+  // Xvfb tells no refresh rate: the timer paces every frame and none is left out.
+  EXPECT_NE(s.text.find("q7: stats: display refresh: unknown, vsync off, frames paced by the timer\n"),
+            std::string::npos)
+      << s.text;
+  EXPECT_EQ(s.Number("frames left out (the display could not show them)"), 0) << s.text;
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 

@@ -107,6 +107,65 @@ TEST(Stats, TheBlockSumsPresentsAndCaptures) {
     EXPECT_NE(block.find(line), std::string::npos) << line << block;
 }
 
+// The window's display and the frames it left out: their number, their mean spacing from the
+// first to the last, and the shortest and longest gap. Headless there is no display line.
+TEST(Stats, TheDisplayAndTheFramesLeftOut) {
+  host::SetStatsWanted(true);
+  const struct {
+    const char* name;
+    double refreshHz;
+    bool vsync;
+    std::vector<long> leftOut;
+    const char* display;
+    const char* frames;
+  } cases[] = {
+      {"60 Hz, 70 Hz frames",
+       60,
+       true,
+       {3, 10, 16, 23},
+       "display refresh: 60 Hz, vsync on, frames wait for its vblanks",
+       "frames left out (the display could not show them): 4, one every 6.67 frames (6 to 7)"},
+      {"144 Hz",
+       144,
+       true,
+       {},
+       "display refresh: 144 Hz, vsync on, frames wait for its vblanks",
+       "frames left out (the display could not show them): 0"},
+      {"one left out",
+       70,
+       true,
+       {815},
+       "display refresh: 70 Hz, vsync on, frames wait for its vblanks",
+       "frames left out (the display could not show them): 1"},
+      {"unknown",
+       0,
+       false,
+       {},
+       "display refresh: unknown, vsync off, frames paced by the timer",
+       "frames left out (the display could not show them): 0"},
+      {"known, no vsync",
+       60,
+       false,
+       {},
+       "display refresh: 60 Hz, vsync off, frames paced by the timer",
+       "frames left out (the display could not show them): 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::RunStats stats;
+    stats.Start();
+    stats.Display(c.refreshHz, c.vsync);
+    for (long f : c.leftOut) stats.FrameLeftOut(f);
+    const std::string block = stats.Block("q7", "window", 1);
+    EXPECT_NE(block.find(std::string("q7: stats: ") + c.display + "\n"), std::string::npos) << block;
+    EXPECT_NE(block.find(std::string("q7: stats: ") + c.frames + "\n"), std::string::npos) << block;
+  }
+  host::RunStats headless;
+  headless.Start();
+  EXPECT_EQ(headless.Block("q7", "headless", 1).find("display refresh"), std::string::npos);
+  host::SetStatsWanted(false);
+}
+
 // Without --stats the hosts' reports are not kept.
 TEST(Stats, NothingIsKeptWithoutTheOption) {
   host::SetStatsWanted(false);
