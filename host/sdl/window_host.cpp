@@ -112,7 +112,8 @@ void WindowHost::SyncToDisplay() {
   const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
   // Vsync where the display's rate is known (an unknown one would pace the program at a rate
   // nobody knows); SDL_RENDER_VSYNC, when set, is the user's choice.
-  if (EnvText("SDL_RENDER_VSYNC").empty() && (hz > 0 || vsyncAsked_)) {
+  // Asked either way: a renderer may start with vsync on by itself (SDL's software one does).
+  if (EnvText("SDL_RENDER_VSYNC").empty()) {
     vsyncAsked_ = hz > 0;
     SDL_RenderSetVSync(renderer_, vsyncAsked_ ? 1 : 0);
   }
