@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "display_loss.h"
 #include "host_internal.h"
@@ -176,14 +177,16 @@ void WindowHost::Layout(int outW, int outH) {
 }
 
 void WindowHost::Present(bool readBack) {
-  if (window_ && !DisplayLost()) Show(platform::scanout::ScanOut(), readBack);
+  if (!window_ || DisplayLost()) return;
+  platform::scanout::ScanOut(scan_);
+  Show(scan_, readBack);
 }
 
 bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
   return pic.width == shown_.width && pic.height == shown_.height && pic.rgb == shown_.rgb;
 }
 
-void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
+void WindowHost::Show(platform::scanout::Picture& pic, bool readBack, bool flipped) {
   const Clock::time_point from = Clock::now();
   const bool again = !flipped && Showing(pic);
   ++stats_.presents;
@@ -220,7 +223,7 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, readBack_.data(), outW * 3);
   }
   SDL_RenderPresent(renderer_);
-  shown_ = std::move(pic);
+  std::swap(shown_, pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();
   Stats().Presented(std::chrono::duration<double>(lastPresent_ - from).count(), again);
@@ -336,10 +339,10 @@ void WindowHost::Poll() {
   if (now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
     lastLook_ = now;
     ++stats_.looks;
-    platform::scanout::Picture pic = platform::scanout::ScanOut();
-    if (!Showing(pic)) {
+    platform::scanout::ScanOut(scan_);
+    if (!Showing(scan_)) {
       ++stats_.stills;
-      Show(std::move(pic), false);
+      Show(scan_, false);
     }
   }
 }
@@ -349,12 +352,12 @@ void WindowHost::FrameShown() {
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
   // One scan-out serves the capture and the window.
-  platform::scanout::Picture pic = platform::scanout::ScanOut();
-  CaptureFrame(now_, pic);
+  platform::scanout::ScanOut(scan_);
+  CaptureFrame(now_, scan_);
   if (DisplayLost()) return;
   ++stats_.flips;
   const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
-  Show(std::move(pic), false, true);
+  Show(scan_, false, true);
   // A frame is on the screen once its present is done.
   Stats().FrameShown(std::chrono::duration<double>(lastPresent_.time_since_epoch()).count(), refreshHz,
                      FrameClock::Real);
