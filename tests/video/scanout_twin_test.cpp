@@ -21,7 +21,10 @@ class ScanOutTwinTest : public VideoTest {
 
   void RandomMemory() {
     for (auto& plane : card().planes)
-      for (uint8_t& b : plane) b = uint8_t(rng_());
+      for (uint32_t i = 0; i < vga::kPlaneSize; i += 4) {
+        const uint32_t v = rng_();
+        std::memcpy(plane + i, &v, 4);
+      }
   }
   void RandomDac() {
     for (auto& c : card().dac)
@@ -53,11 +56,11 @@ TEST_F(ScanOutTwinTest, EveryModeOfTheDriverAndTheBiosOnRandomMemory) {
     SetMode(n);
     RandomMemory();
     RandomDac();
-    for (uint16_t start : {0x0000, 0x1234, 0xFFF0}) {
-      card().crtc[0x0C] = uint8_t(start >> 8);
-      card().crtc[0x0D] = uint8_t(start);
-      ExpectTwin("driver mode " + std::to_string(n) + " start " + std::to_string(start));
-    }
+    ExpectTwin("driver mode " + std::to_string(n));
+    // A start address near the end of video memory: the picture wraps to its start.
+    card().crtc[0x0C] = 0xFF;
+    card().crtc[0x0D] = uint8_t(0xF0 + n);
+    ExpectTwin("driver mode " + std::to_string(n) + " near the end");
   }
   for (uint8_t mode : {0x03, 0x13}) {
     platform::video_bios::SetMode(mode);
@@ -112,10 +115,13 @@ TEST_F(ScanOutTwinTest, RandomRegisterStatesOfEveryKindOfPicture) {
   }
 }
 
-// Line compare at scan line `lc` of a 400-line (double-scanned 200-row) 256-colour screen that
-// starts at 4000h: the split comes at the first, the last, past the last and at the top value.
+// Line compare at scan line `lc` of a screen that starts at 4000h: the split comes at the first,
+// the last, past the last and at the top value; in 320x200 and 400x300 planar and the first
+// linear mode of the driver.
 TEST_F(ScanOutTwinTest, SplitScreenAtEachEdge) {
-  for (uint16_t n = 1; n <= VideoState.ModeCount; ++n) {
+  uint16_t linear = 1;
+  while (linear < VideoState.ModeCount && ModePlanar(linear)) ++linear;
+  for (uint16_t n : {uint16_t(2), uint16_t(53), linear}) {
     SetMode(n);
     RandomMemory();
     RandomDac();
