@@ -1,7 +1,8 @@
 // The scan-out of a whole frame beside its floor: a plain lookup of as many bytes through a
 // 256-entry table of RGB into the same 3-bytes-a-pixel output, timed in turn in the same run.
-// "x_floor" is the scan-out's time over the floor's. The driver's 320x200 and 400x300 planar
-// modes, the BIOS's chain-4 13h and its 720x400 text, on random video memory and palette.
+// "us" and "floor_us" are per frame, "x_floor" their ratio; the Time column is a batch of eight
+// of each and one floor untimed. The driver's 320x200 and 400x300 planar modes, the BIOS's
+// chain-4 13h and its 720x400 text, on random video memory and palette.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

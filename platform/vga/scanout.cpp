@@ -187,7 +187,8 @@ void Interleave(uint32_t from, uint32_t n, uint32_t mask32, uint8_t* out) {
   const uint8_t* p2 = gCard.planes[2] + from;
   const uint8_t* p3 = gCard.planes[3] + from;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v = (p0[i] | uint32_t(p1[i]) << 8 | uint32_t(p2[i]) << 16 | uint32_t(p3[i]) << 24) & mask32;
+    const uint32_t v =
+        (p0[i] | uint32_t(p1[i]) << 8 | uint32_t(p2[i]) << 16 | uint32_t(p3[i]) << 24) & mask32;
     std::memcpy(out + 4 * i, &v, 4);
   }
 }
@@ -214,9 +215,9 @@ void EmitRow(const Latched& l, uint32_t ma, uint32_t rowScan, uint8_t* out) {
   if (l.colors256) {
     for (uint32_t ch = 0; ch < l.chars; ++ch) {
       const uint16_t a = addr[ch];
-      const uint32_t v =
-          (planes[0][a] | uint32_t(planes[1][a]) << 8 | uint32_t(planes[2][a]) << 16 | uint32_t(planes[3][a]) << 24) &
-          l.mask32;
+      const uint32_t v = (planes[0][a] | uint32_t(planes[1][a]) << 8 | uint32_t(planes[2][a]) << 16 |
+                          uint32_t(planes[3][a]) << 24) &
+                         l.mask32;
       std::memcpy(out + 4 * ch, &v, 4);
     }
   } else if (l.graphics) {
