@@ -256,7 +256,10 @@ void EmitRow(const Latched& l, uint32_t ma, uint32_t rowScan, uint8_t* out) {
       const uint8_t code = planes[0][a], at = planes[1][a];
       const uint8_t glyph = planes[2][(code * 32u + rowScan) & 0xFFFFu];
       const uint8_t fg = l.colourOf[at & 15], bg = l.colourOf[l.blink ? (at >> 4) & 7 : at >> 4];
-      for (int x = 0; x < 8; ++x) out[x] = (glyph >> (7 - x)) & 1 ? fg : bg;
+      // Eight pixels at once: the background, and the foreground where the glyph has a bit.
+      const uint64_t on = kSpread[glyph] * 0xFF, bg8 = bg * 0x0101010101010101u;
+      const uint64_t eight = bg8 ^ ((bg8 ^ fg * 0x0101010101010101u) & on);
+      std::memcpy(out, &eight, 8);
       if (l.cell == 9) out[8] = l.lineGraphics && code >= 0xC0 && code <= 0xDF && (glyph & 1) ? fg : bg;
       out += l.cell;
     }
