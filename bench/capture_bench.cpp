@@ -52,9 +52,11 @@ void Label(benchmark::State& state) {
 void ScanOut(benchmark::State& state) {
   SetUpQuadrants(uint16_t(state.range(0)));
   int frame = 0;
+  scanout::Picture pic;  // kept from frame to frame, as the window keeps it
   for (auto _ : state) {
     MoveBlock(frame++);
-    benchmark::DoNotOptimize(scanout::ScanOut());
+    scanout::ScanOut(pic);
+    benchmark::DoNotOptimize(pic.rgb.data());
   }
   Label(state);
 }

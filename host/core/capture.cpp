@@ -23,7 +23,11 @@ std::string CapturePath() {
   return c ? c->path() : std::string();
 }
 void CaptureFrame(uint64_t micros) {
-  if (Capturing()) CaptureFrame(micros, platform::scanout::ScanOut());
+  if (!Capturing()) return;
+  // Kept from frame to frame: a headless capture scans out every frame.
+  static platform::scanout::Picture picture;
+  platform::scanout::ScanOut(picture);
+  CaptureFrame(micros, picture);
 }
 void CaptureFrame(uint64_t micros, const platform::scanout::Picture& picture) {
   if (const Backend::Capture* c = TheBackend().capture) c->frame(micros, picture);

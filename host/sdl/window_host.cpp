@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "display_loss.h"
 #include "present_choice.h"
@@ -211,17 +212,19 @@ void WindowHost::Layout(int outW, int outH) {
 
 void WindowHost::Present(bool readBack) {
   if (!window_ || DisplayLost()) return;
-  if (pacer_.Holding())
+  if (pacer_.Holding()) {
     PresentHeld(readBack);
-  else
-    Show(platform::scanout::ScanOut(), readBack);
+  } else {
+    platform::scanout::ScanOut(scan_);
+    Show(scan_, readBack);
+  }
 }
 
 bool WindowHost::Showing(const platform::scanout::Picture& pic) const {
   return pic.width == shown_.width && pic.height == shown_.height && pic.rgb == shown_.rgb;
 }
 
-void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flipped) {
+void WindowHost::Show(platform::scanout::Picture& pic, bool readBack, bool flipped) {
   const Clock::time_point from = Clock::now();
   const bool again = !flipped && Showing(pic);
   ++stats_.presents;
@@ -263,7 +266,7 @@ void WindowHost::Show(platform::scanout::Picture pic, bool readBack, bool flippe
   const Clock::time_point presentFrom = Clock::now();
   SDL_RenderPresent(renderer_);
   Stats().FirstOnScreen();
-  shown_ = std::move(pic);
+  std::swap(shown_, pic);
   // Measured from the end: a present that took long is not followed by another at once.
   lastPresent_ = Clock::now();
   pacer_.Presented(Seconds(presentFrom), Seconds(lastPresent_));
@@ -382,10 +385,10 @@ void WindowHost::Poll() {
   if (!pacer_.Holding() && now - lastPresent_ >= kPresentStill && now - lastLook_ >= kPresentStill) {
     lastLook_ = now;
     ++stats_.looks;
-    platform::scanout::Picture pic = platform::scanout::ScanOut();
-    if (!Showing(pic)) {
+    platform::scanout::ScanOut(scan_);
+    if (!Showing(scan_)) {
       ++stats_.stills;
-      Show(std::move(pic), false);
+      Show(scan_, false);
     }
   }
 }
@@ -395,8 +398,8 @@ void WindowHost::FrameShown() {
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
   // One scan-out serves the capture and the window.
-  platform::scanout::Picture pic = platform::scanout::ScanOut();
-  CaptureFrame(now_, pic);
+  platform::scanout::ScanOut(scan_);
+  CaptureFrame(now_, scan_);
   if (DisplayLost()) return;
   ++stats_.flips;
   // A held frame whose vblank is near goes out before this one can take its place.
@@ -404,15 +407,15 @@ void WindowHost::FrameShown() {
   const FramePacer::Flipped flipped = pacer_.Flip(stats_.flips, double(now_) * 1e-6, Seconds(Clock::now()));
   if (flipped.leftOut >= 0) Stats().FrameLeftOut(flipped.leftOut);
   if (flipped.presentNow)
-    ShowFlipped(std::move(pic));
+    ShowFlipped(scan_);
   else
-    held_ = std::move(pic);
+    std::swap(held_, scan_);  // the held frame's old buffers take the next scan-out
   if (Clock::now() - lastPump_ >= kPumpEvery) PumpEvents();
 }
 
-void WindowHost::ShowFlipped(platform::scanout::Picture pic, bool readBack) {
+void WindowHost::ShowFlipped(platform::scanout::Picture& pic, bool readBack) {
   const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
-  Show(std::move(pic), readBack, true);
+  Show(pic, readBack, true);
   // A frame is on the screen once its present is done.
   Stats().FrameShown(std::chrono::duration<double>(lastPresent_.time_since_epoch()).count(), refreshHz,
                      FrameClock::Real);
@@ -420,7 +423,7 @@ void WindowHost::ShowFlipped(platform::scanout::Picture pic, bool readBack) {
 
 void WindowHost::PresentHeld(bool readBack) {
   pacer_.TakeHeld();
-  if (!DisplayLost()) ShowFlipped(std::move(held_), readBack);
+  if (!DisplayLost()) ShowFlipped(held_, readBack);
 }
 
 bool WindowHost::DisplayLost() const { return window_ && host::DisplayLost(); }

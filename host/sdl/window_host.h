@@ -82,10 +82,11 @@ class WindowHost : public ScreenHost {
   // Tells the pacer (and --stats) the display's refresh and whether presents wait for its vblank.
   void SyncToDisplay();
   // A flipped frame goes to the screen; the held one, once its vblank is near.
-  void ShowFlipped(platform::scanout::Picture picture, bool readBack = false);
+  void ShowFlipped(platform::scanout::Picture& picture, bool readBack = false);
   void PresentHeld(bool readBack = false);
-  // `flipped`: a newly flipped frame rather than a repaint.
-  void Show(platform::scanout::Picture picture, bool readBack, bool flipped = false);
+  // `flipped`: a newly flipped frame rather than a repaint. Takes `picture`'s buffers and leaves
+  // it those of the picture shown before.
+  void Show(platform::scanout::Picture& picture, bool readBack, bool flipped = false);
   bool Showing(const platform::scanout::Picture& picture) const;  // what the window shows now
   void ToggleCapture();
   void DeliverInput();
@@ -104,6 +105,7 @@ class WindowHost : public ScreenHost {
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
   platform::scanout::Picture shown_;  // the picture the window shows
+  platform::scanout::Picture scan_;   // the next one, scanned out into the buffers of the one before
   PresentCounts stats_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

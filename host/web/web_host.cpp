@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "host_internal.h"
 #include "messages_internal.h"
@@ -96,7 +97,7 @@ uint32_t WebHost::StartTimeOfDay() {
   return RealStartTimeOfDay();
 }
 
-void WebHost::Show(platform::scanout::Picture pic, bool flipped) {
+void WebHost::Show(platform::scanout::Picture& pic, bool flipped) {
   if (frozen_) return;
   const double from = emscripten_get_now();
   const bool again = !flipped && StatsWanted() && pic.width == shown_.width && pic.height == shown_.height &&
@@ -111,7 +112,7 @@ void WebHost::Show(platform::scanout::Picture pic, bool flipped) {
   }
   const std::string title = platform::scanout::Describe(platform::scanout::CurrentGeometry());
   kit_page_draw(rgba_.data(), pic.width, pic.height, title.c_str());
-  shown_ = std::move(pic);
+  std::swap(shown_, pic);
   lastPresent_ = emscripten_get_now();
   Stats().Presented((lastPresent_ - from) / 1000.0, again);
 }
@@ -175,7 +176,8 @@ void WebHost::Poll() {
   if (!open_) {
     if (platform::video_bios::GraphicsModeSets() == 0) return;
     EnsureOpen();
-    Show(platform::scanout::ScanOut());
+    platform::scanout::ScanOut(scan_);
+    Show(scan_);
   }
   TakeEvents();
   DeliverInput();
@@ -183,10 +185,8 @@ void WebHost::Poll() {
   const double real = emscripten_get_now();
   if (real - lastPresent_ >= kPresentStillMs && real - lastLook_ >= kPresentStillMs) {
     lastLook_ = real;
-    platform::scanout::Picture pic = platform::scanout::ScanOut();
-    if (pic.width != shown_.width || pic.height != shown_.height || pic.rgb != shown_.rgb) {
-      Show(std::move(pic));
-    }
+    platform::scanout::ScanOut(scan_);
+    if (scan_.width != shown_.width || scan_.height != shown_.height || scan_.rgb != shown_.rgb) Show(scan_);
   }
   // A program that polls without waiting (one waiting for a key) still lets the page run.
   if (real - lastYield_ >= kMostWithoutYieldMs) Yield(virtualClock_ ? 0 : 1);
@@ -197,7 +197,8 @@ void WebHost::FrameShown() {
   // The new page is scanned out from the next frame on: show it then, once.
   WaitUntilMicros(platform::scanout::NextFrameMicros(now_));
   const double refreshHz = StatsWanted() ? platform::scanout::CurrentGeometry().refreshHz : 0;
-  Show(platform::scanout::ScanOut(), true);
+  platform::scanout::ScanOut(scan_);
+  Show(scan_, true);
   // On the virtual clock the frames follow emulated time only.
   if (virtualClock_)
     Stats().FrameShown(double(now_) * 1e-6, refreshHz, FrameClock::Emulated);

@@ -36,8 +36,9 @@ class WebHost : public ScreenHost {
   void EnsureOpen();
   void Pace();
   void Yield(double ms);
-  // `flipped`: a newly flipped frame rather than a repaint.
-  void Show(platform::scanout::Picture picture, bool flipped = false);
+  // `flipped`: a newly flipped frame rather than a repaint. Takes `picture`'s buffers and leaves
+  // it those of the picture shown before.
+  void Show(platform::scanout::Picture& picture, bool flipped = false);
   void TakeEvents();
   void DeliverInput();
 
@@ -57,6 +58,7 @@ class WebHost : public ScreenHost {
   double lastYield_ = 0;  // when the program last gave the browser its turn
   double lastPresent_ = 0, lastLook_ = 0;
   platform::scanout::Picture shown_;
+  platform::scanout::Picture scan_;  // the next one, scanned out into the buffers of the one before
   std::vector<uint8_t> rgba_;
 };
 

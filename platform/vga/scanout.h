@@ -43,6 +43,9 @@ struct Picture {
 };
 
 Picture ScanOut();
+// The same into `into`, whose buffers are kept: a caller that scans out every frame into the
+// same picture allocates nothing once the mode is set.
+void ScanOut(Picture& into);
 
 // A 6-bit DAC component as the 8-bit intensity it shows as: 0 stays 0, 3Fh becomes FFh.
 inline uint8_t Widen(uint8_t v) { return uint8_t(((v & 0x3F) << 2) | ((v & 0x3F) >> 4)); }
