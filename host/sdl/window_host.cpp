@@ -48,7 +48,7 @@ bool IsInput(const SDL_Event& e) {
     case SDL_MOUSEWHEEL:
       return true;
     default:
-      return false;
+      return IsGamepadEvent(e);
   }
 }
 
@@ -150,6 +150,7 @@ bool WindowHost::Open(std::string* error) {
     return fail(std::string("no renderer (") + SDL_GetError() + ")");
   }
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  StartGamepads();
   WatchDisplay(window_);
   return true;
 }
@@ -293,6 +294,7 @@ void WindowHost::PumpEvents() {
       continue;
     }
     if (e.type == SDL_WINDOWEVENT) {
+      if (IsInput(e)) pendingInput_.push_back(e);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
         Present();
       continue;

@@ -9,6 +9,7 @@
 #include "modexkit/file_methods.h"
 #include "modexkit/fsys.h"
 #include "modexkit/game.h"
+#include "modexkit/gamepad.h"
 #include "modexkit/images.h"
 #include "modexkit/input.h"
 #include "modexkit/platform/interrupts.h"

@@ -6,6 +6,7 @@
 #include "../backend.h"
 #include "../capture.h"
 #include "../dom_input.h"
+#include "../gamepad_map.h"
 #include "../host_options.h"
 #include "../input_mouse.h"
 #include "../input_record.h"
