@@ -67,7 +67,10 @@ TEST(WindowHost, GamepadThroughSdlsVirtualControllerPressesAndReleasesEachKeyOnc
   ASSERT_TRUE(window.Open(&error)) << error;
   modexkit::ResetGamepadKeys();
   Recorded().clear();
-  host::SetInputRecorder([](const std::string& action) { Recorded().push_back(action); });
+  // The keys only: on a display the pointer resting over the window is recorded too.
+  host::SetInputRecorder([](const std::string& action) {
+    if (action.rfind("down ", 0) == 0 || action.rfind("up ", 0) == 0) Recorded().push_back(action);
+  });
 
   SDL_version v;
   SDL_GetVersion(&v);
