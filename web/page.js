@@ -328,6 +328,40 @@
   window.addEventListener('blur', () => events.push({ type: 6 }));
   document.addEventListener('visibilitychange', () => { if (document.hidden) events.push({ type: 6 }); });
 
+  // Gamepads have no events for their buttons: each animation frame looks at them, and a pad's
+  // state is queued when it changed (the standard mapping's buttons as bits, the left stick and
+  // the triggers in SDL's ranges); the program maps them to keys as in the window.
+  const padsQueued = new Map();  // index -> the state queued last
+  function pollGamepads() {
+    const list = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    const here = new Set();
+    for (const pad of list) {
+      if (!pad || pad.connected === false) continue;
+      here.add(pad.index);
+      const b = pad.buttons || [];
+      let bits = 0;
+      for (let i = 0; i < Math.min(b.length, 17); ++i) if (b[i] && b[i].pressed) bits |= 1 << i;
+      const unit = (v, low) => Math.round(Math.max(low, Math.min(1, Number(v) || 0)) * 32767);
+      const axes = pad.axes || [];
+      const e = { type: 7, wheel: pad.index, buttons: bits, x: unit(axes[0], -1), y: unit(axes[1], -1),
+                  w: unit(b[6] && b[6].value, 0), h: unit(b[7] && b[7].value, 0) };
+      const state = [e.buttons, e.x, e.y, e.w, e.h].join();
+      if (padsQueued.get(pad.index) === state) continue;
+      padsQueued.set(pad.index, state);
+      events.push(e);
+    }
+    for (const index of Array.from(padsQueued.keys())) {
+      if (here.has(index)) continue;
+      padsQueued.delete(index);
+      events.push({ type: 8, wheel: index });
+    }
+    requestAnimationFrame(pollGamepads);
+  }
+  // The focus lost releases every pad's keys (the blur above): what is still held is sent anew.
+  window.addEventListener('blur', () => padsQueued.clear());
+  document.addEventListener('visibilitychange', () => padsQueued.clear());
+  requestAnimationFrame(pollGamepads);
+
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('shot').addEventListener('click', screenshot);
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dom_input.h"
+#include "gamepad_map.h"
 #include "input_mouse.h"
 #include "platform_internal.h"
 
@@ -191,6 +192,7 @@ void ResetHostInput() {
   capsDown = capsLock = false;
   ResetPointer();
   ForgetDomInput();
+  ForgetPads();
 }
 
 }  // namespace modexkit::host

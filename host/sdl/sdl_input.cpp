@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 
 #include "host_internal.h"
@@ -242,7 +243,127 @@ void RecordMouse() {
                    : "none"));
 }
 
+// The controllers open now, by their joystick instance, with the state they reported last.
+struct OpenPad {
+  SDL_GameController* controller = nullptr;
+  PadState state;
+};
+std::map<SDL_JoystickID, OpenPad> openPads;
+
+GamepadControl FromSdlButton(uint8_t button, bool& known) {
+  known = true;
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return GamepadControl::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return GamepadControl::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return GamepadControl::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return GamepadControl::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return GamepadControl::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return GamepadControl::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return GamepadControl::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return GamepadControl::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return GamepadControl::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return GamepadControl::RightStick;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return GamepadControl::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return GamepadControl::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return GamepadControl::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return GamepadControl::Right;
+    default:  // the guide button, paddles, touchpad: nothing
+      known = false;
+      return GamepadControl::A;
+  }
+}
+
+void PadAdded(int deviceIndex) {
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (openPads.count(id)) {
+    SDL_GameControllerClose(c);  // opened twice counts once
+    return;
+  }
+  openPads[id].controller = c;
+}
+
+void PadRemoved(SDL_JoystickID id) {
+  const auto at = openPads.find(id);
+  if (at == openPads.end()) return;
+  FlushPress();
+  ReleasePad(int(id));
+  SDL_GameControllerClose(at->second.controller);
+  openPads.erase(at);
+}
+
+void PadChanged(SDL_JoystickID id, const SDL_Event& e) {
+  const auto at = openPads.find(id);
+  if (at == openPads.end()) return;
+  PadState& s = at->second.state;
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    switch (e.caxis.axis) {
+      case SDL_CONTROLLER_AXIS_LEFTX:
+        s.leftX = e.caxis.value;
+        break;
+      case SDL_CONTROLLER_AXIS_LEFTY:
+        s.leftY = e.caxis.value;
+        break;
+      case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        s.leftTrigger = e.caxis.value;
+        break;
+      case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        s.rightTrigger = e.caxis.value;
+        break;
+      default:
+        return;  // the right stick presses nothing
+    }
+  } else {
+    bool known = false;
+    const GamepadControl c = FromSdlButton(e.cbutton.button, known);
+    if (!known) return;
+    if (e.type == SDL_CONTROLLERBUTTONDOWN)
+      s.buttons |= PadBit(c);
+    else
+      s.buttons &= ~PadBit(c);
+  }
+  FlushPress();
+  HandlePadState(int(id), s);
+}
+
 }  // namespace
+
+void StartGamepads() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool IsGamepadEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      return true;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    default:
+      return false;
+  }
+}
 
 void FlushInputRecord() { FlushPress(); }
 
@@ -279,6 +400,25 @@ bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view) {
       }
       return true;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      PadAdded(event.cdevice.which);
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      PadRemoved(event.cdevice.which);
+      return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      PadChanged(event.cbutton.which, event);
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      PadChanged(event.caxis.which, event);
+      return true;
+    case SDL_WINDOWEVENT:
+      // A pad's buttons let go in another window never reach this one.
+      if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return false;
+      FlushPress();
+      ReleaseAllPads();
+      return true;
     default:
       return false;
   }

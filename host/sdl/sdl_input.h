@@ -1,5 +1,6 @@
 // Host input in the window: SDL keyboard and mouse events become what a PC keyboard and a
-// mouse driver would deliver to the emulated machine.
+// mouse driver would deliver to the emulated machine, and game controllers press the keys their
+// buttons and directions are set to (gamepad_map.h).
 #pragma once
 #include <SDL.h>
 
@@ -18,6 +19,13 @@ struct ViewGeometry {
 // Takes one SDL event that the window did not keep for itself (F11, F12, quit, resize).
 // Returns true when the event was used.
 bool HandleSdlInputEvent(const SDL_Event& event, const ViewGeometry& view);
+
+// Opens SDL's game controllers: those plugged in now and later arrive as events. Once, with the
+// window; a machine without any (or without their subsystem) goes on without.
+void StartGamepads();
+// Whether the event is a game controller's (or the focus leaving the window, which releases the
+// keys the pads hold): such events wait for a safe point with the keyboard's.
+bool IsGamepadEvent(const SDL_Event& event);
 
 // Ends a batch of input: a key press still waiting for its typed text is recorded now.
 void FlushInputRecord();

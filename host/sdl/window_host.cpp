@@ -51,7 +51,7 @@ bool IsInput(const SDL_Event& e) {
     case SDL_MOUSEWHEEL:
       return true;
     default:
-      return false;
+      return IsGamepadEvent(e);
   }
 }
 
@@ -184,6 +184,7 @@ bool WindowHost::Open(std::string* error) {
   Stats().SetPresenting(presenting);
   texFormat_ = TextureFormat(renderer_);
   SDL_ShowCursor(SDL_DISABLE);  // the program draws its own pointer
+  StartGamepads();
   WatchDisplay(window_);
   SyncToDisplay();
   return true;
@@ -340,6 +341,7 @@ void WindowHost::PumpEvents() {
       continue;
     }
     if (e.type == SDL_WINDOWEVENT) {
+      if (IsInput(e)) pendingInput_.push_back(e);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
         Present();
       if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) SyncToDisplay();

@@ -45,7 +45,7 @@ constexpr double kPresentStillMs = 30;
 constexpr double kMostWithoutYieldMs = 50;
 constexpr double kMaxLagMs = 250;
 
-enum EventType { kKeyDown = 1, kKeyUp, kPointer, kButtons, kWheel, kBlur };
+enum EventType { kKeyDown = 1, kKeyUp, kPointer, kButtons, kWheel, kBlur, kGamepad, kGamepadGone };
 
 }  // namespace
 
@@ -164,6 +164,15 @@ void WebHost::DeliverInput() {
         break;
       case kBlur:
         ReleaseDomInput();
+        ReleaseAllPads();
+        break;
+      case kGamepad:
+        // The page's pad: its index in wheel, the standard mapping's buttons as bits, the left
+        // stick in x and y and the triggers in w and h, in SDL's ranges.
+        HandlePadState(e.wheel, FromStandardGamepad(uint32_t(e.buttons), e.x, e.y, e.w, e.h));
+        break;
+      case kGamepadGone:
+        ReleasePad(e.wheel);
         break;
       default:
         break;

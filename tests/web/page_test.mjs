@@ -488,3 +488,47 @@ check('the viewer\'s page opens a chosen or dropped file as the native viewer do
   }
   await page.close();
 });
+
+// A pad through the Gamepad API, stubbed: the page polls it each animation frame and the program
+// maps its standard-mapping buttons to keys as the window does (A Space, B Escape).
+check('a gamepad presses keys: A leaves the help screen as Space does, B ends the program as Escape', async () => {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(() => {
+    const pad = { index: 0, id: 'stub pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                  buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.stubPad = pad;
+    window.padPolls = 0;
+    navigator.getGamepads = () => { ++window.padPolls; return [pad, null, null, null]; };
+  });
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(`${base}?seed=3`, { waitUntil: 'load' });
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 20);
+  const width = (w) => waitFor(page, (w) => document.getElementById('screen').width === w, w, 10000);
+  const button = (i, down) => page.evaluate(([i, down]) => {
+    stubPad.buttons[i] = { pressed: down, value: down ? 1 : 0 };
+  }, [i, down]);
+  const frames = async (n) => {
+    const at = await page.evaluate(() => kitPage.frames);
+    await waitFor(page, (at) => kitPage.frames >= at, at + n, 10000);
+  };
+  await page.keyboard.press('F10');
+  await width(400);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Digit6');
+  await page.keyboard.up('Shift');
+  await width(320);
+  assert.ok(await page.evaluate(() => window.padPolls > 10), 'the page polls the pads');
+  // Held for a while, A is one Space: the help screen goes, and nothing else follows it.
+  await button(0, true);
+  await width(400);
+  await frames(30);
+  await button(0, false);
+  await frames(5);
+  await button(1, true);
+  await waitFor(page, () => window.kitPage.exitCode !== null, undefined, 10000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, log.join('\n'));
+  await page.close();
+});

@@ -8,6 +8,7 @@
 #include "../capture.h"
 #include "../dom_input.h"
 #include "../frame_pacer.h"
+#include "../gamepad_map.h"
 #include "../host_options.h"
 #include "../input_mouse.h"
 #include "../input_record.h"
