@@ -449,6 +449,8 @@
     events.push(Object.assign({ type: e.type === 'pointermove' ? 3 : 4, buttons: touchPointers.size ? 1 : 0 }, pointer(e)));
   }
   for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) canvas.addEventListener(type, onCanvasTouch);
+  // Nor does the browser make mouse events of the touch (a tap would click twice).
+  for (const type of ['touchstart', 'touchmove', 'touchend']) canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
 
   // The touch controls: each button presses its key while a finger (or the mouse) holds it, with
   // the DOM key events a keyboard sends, so the program sees them as real key presses (make and
@@ -668,20 +670,26 @@
   // storage from one visit to the next: IndexedDB mounted as the program's working folder,
   // loaded before it starts, saved after each file written and closed, at its end and when the
   // page is hidden or left. Without the storage (a private window) they last for the visit.
+  // A run that wrote nothing saves nothing: its view of the files would drop those that
+  // another tab of the page wrote since it started.
   const FILES_DIR = '/files';
   let fileSyncing = false, fileSyncAgain = false, fileSyncTimer = null;
   function syncFiles() {
     const module = page.module;
-    if (!module || !module.kitFilesMounted) return;
+    if (!module || !module.kitFilesMounted || !module.kitFilesChanged) return;
     if (fileSyncing) {
       fileSyncAgain = true;
       return;
     }
+    module.kitFilesChanged = false;
     fileSyncing = true;
     module.FS.syncfs(false, (e) => {
       fileSyncing = false;
-      if (e) say(program + ': cannot save its files in the browser: ' + (e.message || e), true);
-      else page.filesSynced++;
+      if (e) {
+        module.kitFilesChanged = true;
+        say(program + ': cannot save its files in the browser: ' + (e.message || e), true);
+      }
+      if (!e) page.filesSynced++;
       if (fileSyncAgain) {
         fileSyncAgain = false;
         syncFiles();
@@ -689,6 +697,7 @@
     });
   }
   const syncSoon = () => {
+    if (page.module) page.module.kitFilesChanged = true;
     if (fileSyncTimer === null) fileSyncTimer = setTimeout(() => { fileSyncTimer = null; syncFiles(); }, 50);
   };
   window.addEventListener('pagehide', syncFiles);
