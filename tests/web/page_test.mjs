@@ -603,3 +603,24 @@ check('a file the program writes lasts from one visit of the page to the next', 
   assert.deepEqual(again, first.bytes, 'the next visit reads the same bytes');
   await page.close();
 });
+
+// A game's KEYS make its touch controls and its list of keys.
+check('a kit game\'s declared keys are its d-pad, its buttons and its list of keys', { skip: !cavernPage && 'no CAVERN_PAGE' }, async () => {
+  cpSync(cavernPage, join(work, 'site', 'cavern'), { recursive: true });
+  const page = await openPhone('seed=5', 'cavern/');
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 2);
+  assert.deepEqual(await page.$$eval('#dpad .touchkey', (b) => b.map((e) => e.dataset.key)), ['Up', 'Down', 'Left', 'Right']);
+  assert.deepEqual(await page.$$eval('#buttons .touchkey', (b) => b.map((e) => e.textContent)), ['Quit']);
+  assert.equal(await page.$eval('#keys', (e) => e.textContent),
+               'Up      Steer up\nDown    Steer down\nLeft    Steer left\nRight   Steer right\nEscape  Quit');
+  await clearTaken(page);
+  await page.touchscreen.touchStart(...(await centreOf(page, keyButton('Right'))));
+  await untilTaken(page, 1);
+  await page.touchscreen.touchEnd();
+  await untilTaken(page, 2);
+  assert.deepEqual(await takenKeys(page), ['down ArrowRight "ArrowRight"', 'up ArrowRight "ArrowRight"']);
+  await tapKey(page, 'Escape');
+  await ended(page, 10000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  await page.close();
+});
