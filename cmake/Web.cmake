@@ -18,8 +18,14 @@ set(MODEXKIT_WEB_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/WebPage.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/ModeXKitWeb.cmake)
 
 q7_program(q7)
+# Its touch controls: the d-pad, the modes, help and quit; the panel has every other key of
+# its help screen, and the modifiers that pick a plane while a finger taps the level.
 modexkit_web_page(q7 TITLE "q7, the engine kit's test program"
-  ABOUT "q7 is the test program of a DOS-era arcade game engine kit (a Mode X VGA driver, a parallax tile-plane renderer, a rotating, zooming, shading sprite engine) on an emulated VGA PC, compiled to WebAssembly: the same code, frame for frame, as the native build.")
+  ABOUT "Watch the demo, or play with it: the cursor keys steer the level, F1..F10 try the video modes, ^ (Shift+6 on a US keyboard) lists every key, Escape ends it. On a phone the buttons under the picture press these keys and a finger on the picture is the mouse. The test program of a DOS-era arcade engine kit, on an emulated VGA PC in WebAssembly."
+  KEYS Up Down Left Right F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 "^=Help ^" "Escape=Quit"
+  MORE_KEYS "m=M random mode" "0=0 smallest" "9=9 biggest" "x=X mirror" "y=Y mirror" "s=S smooth" "f=F fix sprite"
+    ",=, spin" ".=. spin" "g=G size" "h=H size" "Backspace=Sprites on/off" a=A b=B c=C d=D "PageUp=Page Up size"
+    "PageDown=Page Down size" "Home=Home stop" "End=End stop" "v=V retrace" "+=+ block" "-=- block" Shift Ctrl Alt)
 
 # Headless runs under node, files through the machine's own file system.
 q7_program(q7_node)

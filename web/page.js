@@ -49,17 +49,17 @@
     return '"' + printable(chars.slice(0, MAX).join('')) + '"' + (chars.length > MAX ? '... (' + chars.length + ' characters)' : '');
   }
 
-  const QUERY_NAMES = ['seed', 'frames', 'script', 'clock', 'stats'];
+  const QUERY_NAMES = ['seed', 'frames', 'script', 'clock', 'stats', 'scale'];
 
   // The query's parameters as the program's host options. `errors` stop the start (each one
   // said); `notes` are said and the run goes on: a link may carry parameters of others.
   function readQuery(search, base) {
-    const out = { args: [], virtualClock: false, script: null, scriptUrl: null, errors: [], notes: [] };
+    const out = { args: [], virtualClock: false, integerScale: false, script: null, scriptUrl: null, errors: [], notes: [] };
     const seen = new Set();
     const count = (value, max) => /^[0-9]+$/.test(value) && Number(value) <= max;
     for (const [name, value] of new URLSearchParams(search)) {
       if (!QUERY_NAMES.includes(name)) {
-        out.notes.push('the page takes no parameter ' + quote(name) + ' (only seed, frames, script, clock and stats); it is left alone');
+        out.notes.push('the page takes no parameter ' + quote(name) + ' (only seed, frames, script, clock, stats and scale); it is left alone');
         continue;
       }
       if (seen.has(name)) {
@@ -76,6 +76,9 @@
       } else if (name === 'clock') {
         if (value === 'virtual') out.virtualClock = true;
         else out.errors.push('clock takes only virtual (leave it out for the browser\'s clock), not ' + quote(value));
+      } else if (name === 'scale') {
+        if (value === 'integer' || value === 'fit') out.integerScale = value === 'integer';
+        else out.errors.push('scale takes fit or integer, not ' + quote(value));
       } else if (name === 'stats') {
         if (value === '') out.args.push('--stats');
         else out.errors.push('stats takes no value (stats, not stats=' + printable(value) + ')');
@@ -208,8 +211,120 @@
     return name.startsWith('-') ? './' + name : name;
   }
 
+  // The canvas's CSS size in a stage `stageW` wide and at most `maxH` high, for a picture of
+  // `picW` pixels across: the largest 4:3 rectangle, or with `integer` the largest whole multiple
+  // of the picture's width in device pixels (`dpr` to a CSS pixel) whose 4:3 rectangle fits; a
+  // stage too small for one multiple takes the 4:3 rectangle. `stageH` is the stage's height:
+  // no taller than the 4:3 rectangle, so that a phone's narrow screen has no black above and below.
+  function canvasSize(stageW, maxH, picW, integer, dpr) {
+    const fit = fitRect(stageW, maxH);
+    const out = { width: fit.width, height: fit.height, stageH: fit.height };
+    const ratio = dpr > 0 ? dpr : 1;
+    if (integer && picW > 0) {
+      const k = Math.floor(Math.min(stageW * ratio / picW, maxH * ratio * 4 / 3 / picW));
+      if (k >= 1) {
+        out.width = k * picW / ratio;
+        out.height = k * picW * 3 / 4 / ratio;
+      }
+    }
+    return out;
+  }
+
+  // Keys a page offers by touch, as modexkit_web_page's KEYS name them: one a line,
+  // `NAME[=LABEL]`, NAME a key as input scripts name it (F1, Up, Escape, Space, KP+, ...) or one
+  // character (a, ^, +), with Shift+, Ctrl+ and Alt+ before it for keys held around it.
+  const NAMED_KEYS = {
+    up: ['ArrowUp', 'ArrowUp'], down: ['ArrowDown', 'ArrowDown'], left: ['ArrowLeft', 'ArrowLeft'],
+    right: ['ArrowRight', 'ArrowRight'], pageup: ['PageUp', 'PageUp'], pagedown: ['PageDown', 'PageDown'],
+    home: ['Home', 'Home'], end: ['End', 'End'], insert: ['Insert', 'Insert'], delete: ['Delete', 'Delete'],
+    enter: ['Enter', 'Enter'], escape: ['Escape', 'Escape'], backspace: ['Backspace', 'Backspace'], tab: ['Tab', 'Tab'],
+    space: ['Space', ' '], 'kp*': ['NumpadMultiply', '*'], 'kp/': ['NumpadDivide', '/'], 'kp+': ['NumpadAdd', '+'],
+    'kp-': ['NumpadSubtract', '-'], 'kp.': ['NumpadDecimal', '.'], kpenter: ['NumpadEnter', 'Enter'],
+    shift: ['ShiftLeft', 'Shift'], rightshift: ['ShiftRight', 'Shift'], ctrl: ['ControlLeft', 'Control'],
+    rightctrl: ['ControlRight', 'Control'], alt: ['AltLeft', 'Alt'], altgr: ['AltRight', 'AltGraph'],
+    capslock: ['CapsLock', 'CapsLock'], numlock: ['NumLock', 'NumLock'], scrolllock: ['ScrollLock', 'ScrollLock'],
+    pause: ['Pause', 'Pause'], printscreen: ['PrintScreen', 'PrintScreen'], leftwin: ['MetaLeft', 'Meta'],
+    rightwin: ['MetaRight', 'Meta'], menu: ['ContextMenu', 'ContextMenu'], oem102: ['IntlBackslash', '\\'],
+  };
+  for (let n = 1; n <= 12; ++n) NAMED_KEYS['f' + n] = ['F' + n, 'F' + n];
+  for (let n = 0; n <= 9; ++n) NAMED_KEYS['kp' + n] = ['Numpad' + n, String(n)];
+  // The characters of a US keyboard's main block: [code, Shift].
+  const US_CHARS = {};
+  const usRow = (codes, plain, shifted) => codes.forEach((code, i) => {
+    US_CHARS[plain[i]] = [code, false];
+    US_CHARS[shifted[i]] = [code, true];
+  });
+  usRow(['Backquote', 'Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8', 'Digit9', 'Digit0',
+         'Minus', 'Equal'], '`1234567890-=', '~!@#$%^&*()_+');
+  usRow(['BracketLeft', 'BracketRight', 'Backslash', 'Semicolon', 'Quote', 'Comma', 'Period', 'Slash'], '[]\\;\',./', '{}|:"<>?');
+  for (let c = 0; c < 26; ++c) usRow(['Key' + String.fromCharCode(65 + c)], String.fromCharCode(97 + c), String.fromCharCode(65 + c));
+
+  // One key by its script name as the DOM events a US keyboard sends for it: `code` and `key` of
+  // the key itself, `hold` the codes of the modifiers pressed around it; null for no key.
+  function keyEvents(name) {
+    const hold = [];
+    let rest = name;
+    for (;;) {
+      const m = /^(shift|ctrl|alt)\+(.+)$/i.exec(rest);
+      if (!m) break;
+      const mod = { shift: 'ShiftLeft', ctrl: 'ControlLeft', alt: 'AltLeft' }[m[1].toLowerCase()];
+      if (!hold.includes(mod)) hold.push(mod);
+      rest = m[2];
+    }
+    const named = NAMED_KEYS[rest.toLowerCase()];
+    if (named && rest.length > 1) return { code: named[0], key: named[1], hold };
+    const chars = Array.from(rest);
+    if (chars.length !== 1 || !US_CHARS[rest]) return null;
+    const [code, shift] = US_CHARS[rest];
+    if (shift && !hold.includes('ShiftLeft')) hold.unshift('ShiftLeft');
+    // With Shift held a letter types its capital, as the layout does.
+    const key = hold.includes('ShiftLeft') && !shift && /^[a-z]$/.test(rest) ? rest.toUpperCase() : rest;
+    return { code, key, hold };
+  }
+
+  // The declared keys: {name, label, events}; a line naming no key is an error, said with its text.
+  function parseKeys(text) {
+    const keys = [], errors = [];
+    for (const raw of String(text || '').split('\n')) {
+      const line = raw.trim();
+      if (line === '') continue;
+      const at = line.indexOf('=', 1);
+      const name = at < 0 ? line : line.slice(0, at).trim();
+      const label = at < 0 ? name : line.slice(at + 1).trim() || name;
+      const events = keyEvents(name);
+      if (events) keys.push({ name, label, events });
+      else errors.push('the page has no key ' + quote(name) + ' for its touch controls');
+    }
+    return { keys, errors };
+  }
+
+  const DPAD = ['up', 'left', 'right', 'down'];
+  const isDpadKey = (k) => DPAD.includes(k.name.toLowerCase());
+
+  // The page's list of keys when the program gives none: one line a key, the d-pad's first.
+  function keysList(keys, more) {
+    const all = keys.filter(isDpadKey).concat(keys.filter((k) => !isDpadKey(k)), more);
+    const width = Math.max(0, ...all.map((k) => k.name.length));
+    return all.map((k) => (k.label === k.name ? k.name : k.name.padEnd(width) + '  ' + k.label)).join('\n');
+  }
+
+  // Where a key is a Shifted character on a US keyboard, the page says how to type it.
+  function shiftNotes(keys) {
+    const notes = [];
+    for (const k of keys) {
+      const c = US_CHARS[k.name];
+      if (c && c[1] && !/^[A-Z]$/.test(k.name)) {
+        const plain = Object.keys(US_CHARS).find((ch) => US_CHARS[ch][0] === c[0] && !US_CHARS[ch][1]);
+        const note = k.name + ' is Shift+' + plain + ' on a US keyboard';
+        if (!notes.includes(note)) notes.push(note);
+      }
+    }
+    return notes;
+  }
+
   const parts = { SCRIPT_TIMEOUT_MS, MAX_SCRIPT_BYTES, SCRIPT_PATH, FILES_DIR, printable, readQuery, fetchScript,
-                  namingTheUrl, fitRect, pictureBox, screenPoint, fileArgument };
+                  namingTheUrl, fitRect, canvasSize, pictureBox, screenPoint, fileArgument, keyEvents, parseKeys,
+                  keysList, shiftNotes };
   if (typeof document === 'undefined') {
     if (typeof module === 'object' && module.exports) module.exports = parts;
     return;
@@ -242,8 +357,12 @@
 
   // The canvas holds the scan-out at its native size; on the page it is the largest 4:3
   // rectangle of the stage, scaled nearest-neighbour, as a VGA monitor fills its screen.
+  // On a phone's narrow screen the stage is no taller than the picture: it fills the width.
   function layout() {
-    const size = fitRect(stage.clientWidth, stage.clientHeight);
+    const full = document.fullscreenElement === stage;
+    const maxH = full ? window.innerHeight : Math.floor(window.innerHeight * 0.75);
+    const size = canvasSize(stage.clientWidth, maxH, canvas.width, query.integerScale, window.devicePixelRatio);
+    stage.style.height = full ? '' : size.stageH + 'px';
     canvas.style.width = size.width + 'px';
     canvas.style.height = size.height + 'px';
   }
@@ -362,6 +481,157 @@
   document.addEventListener('visibilitychange', () => padsQueued.clear());
   requestAnimationFrame(pollGamepads);
 
+  // Touch: a finger on the canvas is the mouse's pointer with its left button held, as a tap
+  // clicks; the page neither scrolls nor zooms under it. Mice keep their own events above.
+  const touchPointers = new Set();
+  function onCanvasTouch(e) {
+    if (e.pointerType === 'mouse') return;
+    e.preventDefault();
+    if (e.type === 'pointerdown') {
+      startAudio();
+      canvas.focus();
+      touchPointers.add(e.pointerId);
+      if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+    } else if (!touchPointers.has(e.pointerId)) {
+      return;
+    }
+    const lifted = e.type === 'pointerup' || e.type === 'pointercancel';
+    if (lifted) touchPointers.delete(e.pointerId);
+    events.push(Object.assign({ type: e.type === 'pointermove' ? 3 : 4, buttons: touchPointers.size ? 1 : 0 }, pointer(e)));
+  }
+  for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) canvas.addEventListener(type, onCanvasTouch);
+  // Nor does the browser make mouse events of the touch (a tap would click twice).
+  for (const type of ['touchstart', 'touchmove', 'touchend']) canvas.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+
+  // The touch controls: each button presses its key while a finger (or the mouse) holds it, with
+  // the DOM key events a keyboard sends, so the program sees them as real key presses (make and
+  // break codes) and recordings replay them. Modifiers held by a finger reach the other keys.
+  const declared = parseKeys(document.currentScript.dataset.keys);
+  const declaredMore = parseKeys(document.currentScript.dataset.moreKeys);
+  const touchHeld = new Map();  // pointer id -> [button, key]
+  const touchMods = new Map();  // modifier code -> fingers holding it
+  const touchEvent = (type, code, key) => ({
+    type, code, key,
+    ctrl: (touchMods.get('ControlLeft') || 0) > 0, alt: (touchMods.get('AltLeft') || 0) > 0,
+    shift: (touchMods.get('ShiftLeft') || 0) + (touchMods.get('ShiftRight') || 0) > 0, altGraph: (touchMods.get('AltRight') || 0) > 0,
+  });
+  const MODIFIER_CODES = ['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight'];
+  function pressMod(code, down) {
+    const n = (touchMods.get(code) || 0) + (down ? 1 : -1);
+    touchMods.set(code, Math.max(0, n));
+    // The first finger presses a modifier, the last one lifted releases it.
+    if ((down && n === 1) || (!down && n === 0)) events.push(touchEvent(down ? 1 : 2, code, NAMED_KEYS[{ ShiftLeft: 'shift', ShiftRight: 'rightshift', ControlLeft: 'ctrl', ControlRight: 'rightctrl', AltLeft: 'alt', AltRight: 'altgr' }[code]][1]));
+  }
+  function pressTouchKey(k, down) {
+    const ev = k.events;
+    if (down) {
+      for (const m of ev.hold) pressMod(m, true);
+      if (MODIFIER_CODES.includes(ev.code)) pressMod(ev.code, true);
+      else events.push(touchEvent(1, ev.code, ev.key));
+    } else {
+      if (MODIFIER_CODES.includes(ev.code)) pressMod(ev.code, false);
+      else events.push(touchEvent(2, ev.code, ev.key));
+      for (const m of ev.hold.slice().reverse()) pressMod(m, false);
+    }
+  }
+  function touchKeyButton(k, cls) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'touchkey' + (cls ? ' ' + cls : '');
+    b.textContent = k.label;
+    b.dataset.key = k.name;
+    if (k.label !== k.name) b.title = k.name;
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      startAudio();
+      if (touchHeld.has(e.pointerId)) return;
+      if (b.setPointerCapture) b.setPointerCapture(e.pointerId);
+      touchHeld.set(e.pointerId, [b, k]);
+      b.classList.add('held');
+      pressTouchKey(k, true);
+    });
+    const lift = (e) => {
+      const held = touchHeld.get(e.pointerId);
+      if (!held || held[0] !== b) return;
+      touchHeld.delete(e.pointerId);
+      if (![...touchHeld.values()].some(([other]) => other === b)) b.classList.remove('held');
+      pressTouchKey(k, false);
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) b.addEventListener(type, lift);
+    b.addEventListener('contextmenu', (e) => e.preventDefault());
+    return b;
+  }
+  // The page lost the focus: the program releases every key (the blur event above); the
+  // buttons forget theirs, so no release arrives twice.
+  function forgetTouchKeys() {
+    for (const [b] of touchHeld.values()) b.classList.remove('held');
+    touchHeld.clear();
+    touchMods.clear();
+  }
+  window.addEventListener('blur', forgetTouchKeys);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) forgetTouchKeys(); });
+
+  const touchBox = document.getElementById('touch');
+  function buildTouchControls() {
+    for (const error of declared.errors.concat(declaredMore.errors)) say(program + ': ' + error, true);
+    const dpadKeys = declared.keys.filter(isDpadKey), mainKeys = declared.keys.filter((k) => !isDpadKey(k));
+    if (dpadKeys.length) {
+      const pad = document.createElement('div');
+      pad.id = 'dpad';
+      for (const k of dpadKeys) pad.appendChild(touchKeyButton(k, 'pad-' + k.name.toLowerCase()));
+      touchBox.appendChild(pad);
+    }
+    const buttons = document.createElement('div');
+    buttons.id = 'buttons';
+    for (const k of mainKeys) buttons.appendChild(touchKeyButton(k));
+    if (declaredMore.keys.length) {
+      const open = document.createElement('button');
+      open.type = 'button';
+      open.id = 'more-open';
+      open.className = 'touchkey';
+      open.textContent = 'More keys';
+      open.setAttribute('aria-expanded', 'false');
+      const panel = document.createElement('div');
+      panel.id = 'more-keys';
+      panel.hidden = true;
+      for (const k of declaredMore.keys) panel.appendChild(touchKeyButton(k));
+      open.addEventListener('click', () => {
+        panel.hidden = !panel.hidden;
+        open.setAttribute('aria-expanded', String(!panel.hidden));
+      });
+      buttons.appendChild(open);
+      touchBox.appendChild(buttons);
+      touchBox.appendChild(panel);
+    } else {
+      touchBox.appendChild(buttons);
+    }
+    const any = declared.keys.length + declaredMore.keys.length > 0;
+    const toggle = document.getElementById('touch-toggle');
+    // Shown at once on a touch screen; elsewhere a button opens them.
+    const coarse = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && matchMedia('(pointer: coarse)').matches);
+    touchBox.hidden = !(any && coarse);
+    toggle.hidden = !any;
+    toggle.addEventListener('click', () => {
+      touchBox.hidden = !touchBox.hidden;
+      layout();
+    });
+    // The page's list of keys, until the program gives its own; then how to type its Shifted ones.
+    if (any) keysText.textContent = keysList(declared.keys, declaredMore.keys);
+    document.getElementById('shift-notes').textContent = shiftNotes(declared.keys.concat(declaredMore.keys)).join('; ');
+  }
+  buildTouchControls();
+
+  // Sound starts at the first touch too; a player with a gamepad alone is told to touch once.
+  for (const type of ['pointerdown', 'pointerup', 'touchend']) window.addEventListener(type, () => startAudio(), true);
+  const soundNote = document.getElementById('sound-note');
+  window.addEventListener('gamepadconnected', () => {
+    if (!audioRunning()) soundNote.hidden = false;
+  });
+  const hideSoundNote = () => {
+    if (audioRunning()) soundNote.hidden = true;
+  };
+  for (const type of ['pointerup', 'keyup', 'touchend']) window.addEventListener(type, () => setTimeout(hideSoundNote, 100));
+
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('shot').addEventListener('click', screenshot);
 
@@ -372,6 +642,9 @@
     soundSamples: 0,  // samples handed to Web Audio, and the loudest of them
     soundPeak: 0,
     exitCode: null,
+    runs: 0,          // runs started on this page: 1, and one more at each restart
+    module: null,     // the running program's emscripten module
+    filesSynced: 0,   // times the program's files were saved to the browser's storage
     draw(pixels, w, h, title) {
       if (canvas.width !== w || canvas.height !== h || !frame) {
         canvas.width = w;
@@ -392,8 +665,11 @@
       if (page.exitCode !== null) return;
       page.exitCode = code;
       stateText.textContent = program + ' ended' + (code === 0 ? '' : ' with code ' + code) +
-        (opensFile ? '; open a file to run it again' : '; reload the page to run it again');
+        (opensFile ? '; open a file to run it again' : '');
       if (fileInput) fileInput.disabled = false;
+      // A page that opens files runs again on the next one.
+      restartButton.hidden = opensFile;
+      syncFiles();
     },
     audioOpen() { return !!(window.AudioContext || window.webkitAudioContext); },
     audioQueuedBytes() {
@@ -430,6 +706,8 @@
   // `code` given: the run did not start, and this is its exit code, as natively.
   function fail(text, code) {
     stateText.textContent = code === undefined ? 'stopped' : program + ' did not start; reload the page to try again';
+    // A run that stopped on its way may start again; a start refused would be refused again.
+    if (code === undefined) document.getElementById('restart').hidden = false;
     page.exitCode = page.exitCode === null ? (code === undefined ? -1 : code) : page.exitCode;
     say(text, true);
   }
@@ -442,8 +720,76 @@
     return;
   }
 
+  // The program's files (a high score written through the file layer) live in the browser's
+  // storage from one visit to the next: IndexedDB mounted as the program's working folder,
+  // loaded before it starts, saved after each file written and closed, at its end and when the
+  // page is hidden or left. Without the storage (a private window) they last for the visit.
+  // A run that wrote nothing saves nothing: its view of the files would drop those that
+  // another tab of the page wrote since it started.
+  let fileSyncing = false, fileSyncAgain = false, fileSyncTimer = null;
+  function syncFiles() {
+    const module = page.module;
+    if (!module || !module.kitFilesMounted || !module.kitFilesChanged) return;
+    if (fileSyncing) {
+      fileSyncAgain = true;
+      return;
+    }
+    module.kitFilesChanged = false;
+    fileSyncing = true;
+    module.FS.syncfs(false, (e) => {
+      fileSyncing = false;
+      if (e) {
+        module.kitFilesChanged = true;
+        say(program + ': cannot save its files in the browser: ' + (e.message || e), true);
+      }
+      if (!e) page.filesSynced++;
+      if (fileSyncAgain) {
+        fileSyncAgain = false;
+        syncFiles();
+      }
+    });
+  }
+  const syncSoon = () => {
+    if (page.module) page.module.kitFilesChanged = true;
+    if (fileSyncTimer === null) fileSyncTimer = setTimeout(() => { fileSyncTimer = null; syncFiles(); }, 50);
+  };
+  window.addEventListener('pagehide', syncFiles);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) syncFiles(); });
+  function mountFiles(module) {
+    const FS = module.FS, IDBFS = FS.filesystems && FS.filesystems.IDBFS;
+    FS.mkdir(FILES_DIR);
+    if (!IDBFS || typeof indexedDB === 'undefined') {
+      FS.chdir(FILES_DIR);
+      return Promise.resolve();
+    }
+    FS.mount(IDBFS, {}, FILES_DIR);
+    // A file closed after writing is saved soon after: the program's own close.
+    const close = FS.close;
+    FS.close = function (stream) {
+      const wrote = stream && (stream.flags & 3) !== 0;
+      const result = close.apply(this, arguments);
+      if (wrote) syncSoon();
+      return result;
+    };
+    for (const name of ['unlink', 'rename', 'rmdir']) {
+      const f = FS[name];
+      FS[name] = function () {
+        const result = f.apply(this, arguments);
+        syncSoon();
+        return result;
+      };
+    }
+    return new Promise((resolve) => FS.syncfs(true, (e) => {
+      if (e) say(program + ': cannot read its files from the browser; they last for this visit only', true);
+      else module.kitFilesMounted = true;
+      FS.chdir(FILES_DIR);
+      resolve();
+    }));
+  }
+
   // `files`: an OPENS_FILE page's files, each { name, bytes }, given first on the command line.
   function start(files) {
+    page.runs++;
     const args = query.args.slice();
     let input = Promise.resolve(null);
     if (query.script !== null) {
@@ -477,17 +823,21 @@
         page.ended(code);
       },
     })]).then(([bytes, module]) => {
+      page.module = module;
       if (bytes !== null) {
         module.FS.writeFile(SCRIPT_PATH, bytes);
         args.push('--script', SCRIPT_PATH);
       }
       if (files) {
+        // The user's files, for this run only: no storage of the browser's is mounted.
         module.FS.mkdir(FILES_DIR);
         module.FS.chdir(FILES_DIR);
         for (const f of files) module.FS.writeFile(f.name, f.bytes);
         args.unshift(...files.map((f) => fileArgument(f.name)));
+        module.callMain(args);
+        return undefined;
       }
-      module.callMain(args);
+      return mountFiles(module).then(() => module.callMain(args));
     }).catch((e) => {
       // A script that could not be read is said already.
       if (e !== null) fail(String(e && e.message ? e.message : e));
@@ -538,6 +888,24 @@
     });
     stateText.textContent = 'choose a file or drop it on the page';
   }
+
+  // Again from its start, without a reload: a new instance of the program, the page's
+  // queue emptied and its sound stopped; the last picture stays until the first new frame.
+  const restartButton = document.getElementById('restart');
+  function restart() {
+    if (page.exitCode === null) return;
+    restartButton.hidden = true;
+    events.length = 0;
+    forgetTouchKeys();
+    page.audioClear();
+    page.exitCode = null;
+    page.frames = 0;
+    page.firstFrameMs = null;
+    messages.textContent = '';
+    stateText.textContent = 'starting';
+    start();
+  }
+  restartButton.addEventListener('click', restart);
 
   const loader = document.createElement('script');
   loader.src = program + '.js';

@@ -532,3 +532,202 @@ check('a gamepad presses keys: A leaves the help screen as Space does, B ends th
   assert.equal(await page.evaluate(() => kitPage.exitCode), 0, log.join('\n'));
   await page.close();
 });
+
+// A phone: 390x844 CSS pixels, touch, the mobile viewport.
+async function openPhone(query, path = '') {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await page.goto(`${base}${path}?${query}`, { waitUntil: 'load' });
+  page.log = log;
+  // The events the program takes from the page, in order, as the page queued them.
+  await page.evaluate(() => {
+    window.takenEvents = [];
+    const take = kitPage.takeEvent;
+    kitPage.takeEvent = () => {
+      const e = take();
+      if (e && e.type !== 3 && e.type !== 4) window.takenEvents.push(e);
+      return e;
+    };
+  });
+  return page;
+}
+
+const centreOf = (page, selector) => page.$eval(selector, (e) => {
+  e.scrollIntoView({ block: 'center' });
+  const r = e.getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+});
+const keyButton = (name) => `.touchkey[data-key="${name.replace(/["\\]/g, '\\$&')}"]`;
+const tapKey = async (page, name) => page.touchscreen.tap(...(await centreOf(page, keyButton(name))));
+const takenKeys = (page) => page.evaluate(() => window.takenEvents.map((e) => e.type === 6 ? 'release all'
+  : `${e.type === 1 ? 'down' : 'up'} ${e.code} ${JSON.stringify(e.key)}${e.shift ? ' shift' : ''}${e.ctrl ? ' ctrl' : ''}${e.alt ? ' alt' : ''}`));
+const untilTaken = (page, n) => waitFor(page, (n) => window.takenEvents.length >= n, n, 10000);
+const clearTaken = (page) => page.evaluate(() => { window.takenEvents.length = 0; });
+
+check('on a phone the picture fills the width and the touch controls play q7 as its keys do', async () => {
+  const page = await openPhone('seed=3');
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 5);
+  // The canvas is the viewport's width at 4:3, in a stage no taller than it.
+  const box = await page.evaluate(() => {
+    const c = document.getElementById('screen').getBoundingClientRect(), s = document.getElementById('stage').getBoundingClientRect();
+    return { cw: c.width, ch: c.height, sw: s.width, sh: s.height, vw: window.innerWidth, touch: !document.getElementById('touch').hidden };
+  });
+  assert.deepEqual([box.cw, Math.round(box.ch), box.sw, Math.round(box.sh), box.vw], [390, 292, 390, 292, 390], JSON.stringify(box));
+  assert.ok(box.touch, 'the touch controls are shown on a touch screen');
+
+  // A tap on F10 is the key F10: the 400x300 mode.
+  await tapKey(page, 'F10');
+  await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
+  assert.deepEqual(await takenKeys(page), ['down F10 "F10"', 'up F10 "F10"']);
+
+  // The help button sends what a US keyboard sends for ^: Shift, 6 with Shift held, and back.
+  await clearTaken(page);
+  await tapKey(page, '^');
+  await waitFor(page, () => document.getElementById('screen').width === 320, undefined, 10000);
+  const byTouch = await takenKeys(page);
+  await clearTaken(page);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Digit6');
+  await page.keyboard.up('Shift');
+  await untilTaken(page, 4);
+  assert.deepEqual(byTouch, await takenKeys(page), 'the help button\'s events are the keyboard\'s');
+  assert.deepEqual(byTouch, ['down ShiftLeft "Shift" shift', 'down Digit6 "^" shift', 'up Digit6 "^" shift', 'up ShiftLeft "Shift"']);
+  // The keyboard's ^ left the help screen; the page is back in 400x300.
+  await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
+
+  // A key is held while the finger is on its button and released when it lifts, or when the
+  // page loses the focus (then the lift releases nothing more).
+  await clearTaken(page);
+  const up = await centreOf(page, keyButton('Up'));
+  await page.touchscreen.touchStart(...up);
+  await untilTaken(page, 1);
+  await new Promise((r) => setTimeout(r, 150));
+  assert.deepEqual(await takenKeys(page), ['down ArrowUp "ArrowUp"'], 'held: no release yet');
+  assert.ok(await page.$eval(keyButton('Up'), (b) => b.classList.contains('held')));
+  await page.touchscreen.touchEnd();
+  await untilTaken(page, 2);
+  assert.deepEqual(await takenKeys(page), ['down ArrowUp "ArrowUp"', 'up ArrowUp "ArrowUp"']);
+  await clearTaken(page);
+  await page.touchscreen.touchStart(...(await centreOf(page, keyButton('Left'))));
+  await untilTaken(page, 1);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await untilTaken(page, 2);
+  await page.touchscreen.touchEnd();
+  await new Promise((r) => setTimeout(r, 150));
+  assert.deepEqual(await takenKeys(page), ['down ArrowLeft "ArrowLeft"', 'release all']);
+  assert.ok(!(await page.$eval(keyButton('Left'), (b) => b.classList.contains('held'))));
+
+  // The panel opens for the rest; a modifier held by one finger reaches another's key.
+  assert.ok(await page.$eval('#more-keys', (e) => e.hidden));
+  await page.touchscreen.tap(...(await centreOf(page, '#more-open')));
+  await waitFor(page, () => !document.getElementById('more-keys').hidden, undefined, 5000);
+  await clearTaken(page);
+  await page.touchscreen.touchStart(...(await centreOf(page, keyButton('Ctrl'))));
+  await untilTaken(page, 1);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await untilTaken(page, 2);
+  await page.touchscreen.touchEnd();
+  assert.deepEqual(await takenKeys(page), ['down ControlLeft "Control" ctrl', 'release all']);
+  await page.touchscreen.tap(...(await centreOf(page, '#more-open')));
+
+  // A finger on the picture is the mouse: a tap on the actual block steps it, as a click does.
+  const at = await page.evaluate(([x, y]) => {
+    window.scrollTo(0, 0);
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.left + (x + 0.5) * r.width / 400, r.top + (y + 0.5) * r.height / 300];
+  }, [8, 292]);
+  const unclicked = region(await canvasRgb(page), 0, 284, 16, 16);
+  await page.touchscreen.tap(...at);
+  await new Promise((r) => setTimeout(r, 300));
+  const clicked = nativeShot(['--script', writeScript('phone-click.txt',
+    '50 key F10\n300 mouse 8 292\n400 mouse 8 292 left\n500 mouse 8 292\n900 end\n')], 'phone-click.png');
+  const tapped = region(await canvasRgb(page), 0, 284, 16, 16);
+  assert.ok(!tapped.equals(unclicked), 'the tap changed the actual block');
+  assert.ok(tapped.equals(region(clicked, 0, 284, 16, 16)), 'a tap on the actual block steps it as a click in the window');
+
+  // A gamepad alone is told to touch for sound; a touch starts it and the note goes.
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  const note = () => page.$eval('#sound-note', (e) => e.hidden);
+  assert.equal(await note(), true, 'sound already runs after the taps: no note');
+
+  // Escape by touch ends the run; the restart button starts it again without a reload.
+  assert.ok(await page.$eval('#restart', (e) => e.hidden));
+  await tapKey(page, 'Escape');
+  await ended(page, 10000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  assert.ok(!(await page.$eval('#restart', (e) => e.hidden)), 'the restart button is shown at the end');
+  await page.evaluate(() => { window.unloaded = false; window.addEventListener('beforeunload', () => { window.unloaded = true; }); window.stillHere = 1; });
+  await page.touchscreen.tap(...(await centreOf(page, '#restart')));
+  await waitFor(page, () => kitPage.runs === 2 && kitPage.exitCode === null && kitPage.frames > 5, undefined, 20000);
+  assert.equal(await page.evaluate(() => window.stillHere), 1, 'no reload');
+  assert.ok(await page.$eval('#restart', (e) => e.hidden));
+  assert.equal(await messagesOf(page), '', page.log.join('\n'));
+  // The new run takes keys: F10 again.
+  await tapKey(page, 'F10');
+  await waitFor(page, () => document.getElementById('screen').width === 400, undefined, 10000);
+  await page.close();
+});
+
+check('without touch, a gamepad alone is told to touch or click once for sound', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(`${base}?seed=1`, { waitUntil: 'load' });
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 2);
+  // No touch screen: the controls wait behind their button, the canvas keeps the 4:3 stage.
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('touch').hidden, document.getElementById('touch-toggle').hidden]), [true, false]);
+  assert.deepEqual(await page.$eval('#screen', (c) => [c.getBoundingClientRect().width, c.getBoundingClientRect().height]), [900, 675]);
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  assert.equal(await page.$eval('#sound-note', (e) => e.hidden), false, 'the note is shown');
+  await page.mouse.click(...(await centreOf(page, '#screen')));
+  await waitFor(page, () => document.getElementById('sound-note').hidden, undefined, 5000);
+  await page.close();
+});
+
+check('scale=integer shows the picture at a whole multiple of its width', async () => {
+  const page = await open('seed=1&scale=integer');
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 2);
+  // 1000x900 at one device pixel a CSS pixel: the 4:3 stage is 1000x675, 320 fits twice across.
+  assert.deepEqual(await page.$eval('#screen', (c) => [c.getBoundingClientRect().width, c.getBoundingClientRect().height]), [640, 480]);
+  await page.close();
+});
+
+// The same origin and the same browser profile are the next visit.
+check('a file the program writes lasts from one visit of the page to the next', async () => {
+  writeFileSync(join(work, 'site', 'keep.txt'), '100 shot kept.png\n200 end\n');
+  let page = await open('script=keep.txt&clock=virtual');
+  await ended(page);
+  await waitFor(page, () => kitPage.filesSynced > 0, undefined, 10000);
+  const first = await page.evaluate(() => ({ cwd: kitPage.module.FS.cwd(), bytes: Array.from(kitPage.module.FS.readFile('kept.png')) }));
+  assert.equal(first.cwd, '/files');
+  assert.ok(first.bytes.length > 100, 'a PNG was written');
+  await page.close();
+  page = await open('frames=1&clock=virtual');
+  await ended(page);
+  const again = await page.evaluate(() => Array.from(kitPage.module.FS.readFile('/files/kept.png')));
+  assert.deepEqual(again, first.bytes, 'the next visit reads the same bytes');
+  await page.close();
+});
+
+// A game's KEYS make its touch controls and its list of keys.
+check('a kit game\'s declared keys are its d-pad, its buttons and its list of keys', { skip: !cavernPage && 'no CAVERN_PAGE' }, async () => {
+  cpSync(cavernPage, join(work, 'site', 'cavern'), { recursive: true });
+  const page = await openPhone('seed=5', 'cavern/');
+  await waitFor(page, () => window.kitPage && window.kitPage.frames > 2);
+  assert.deepEqual(await page.$$eval('#dpad .touchkey', (b) => b.map((e) => e.dataset.key)), ['Up', 'Down', 'Left', 'Right']);
+  assert.deepEqual(await page.$$eval('#buttons .touchkey', (b) => b.map((e) => e.textContent)), ['Quit']);
+  assert.equal(await page.$eval('#keys', (e) => e.textContent),
+               'Up      Steer up\nDown    Steer down\nLeft    Steer left\nRight   Steer right\nEscape  Quit');
+  await clearTaken(page);
+  await page.touchscreen.touchStart(...(await centreOf(page, keyButton('Right'))));
+  await untilTaken(page, 1);
+  await page.touchscreen.touchEnd();
+  await untilTaken(page, 2);
+  assert.deepEqual(await takenKeys(page), ['down ArrowRight "ArrowRight"', 'up ArrowRight "ArrowRight"']);
+  await tapKey(page, 'Escape');
+  await ended(page, 10000);
+  assert.equal(await page.evaluate(() => kitPage.exitCode), 0, page.log.join('\n'));
+  await page.close();
+});

@@ -137,3 +137,68 @@ test('a file\'s name is the program\'s argument, ./ before one that starts with 
                               ['a-b.mxi', 'a-b.mxi'], [' -x', ' -x']])
     assert.equal(page.fileArgument(name), want, name);
 });
+
+// [stage width, most height, picture width, integer, device pixels a CSS pixel] -> canvas and stage.
+test('the canvas fills a phone\'s width, and on request takes a whole multiple of the picture\'s width', () => {
+  const cases = [
+    // A phone, 390 wide with 633 of its 844 for the stage: the width decides, no black above or below.
+    [[390, 633, 320, false, 3], { width: 390, height: 292, stageH: 292 }],
+    // 1170 device pixels hold 320 three times: 960 of them, 320 CSS pixels, at 4:3.
+    [[390, 633, 320, true, 3], { width: 320, height: 240, stageH: 292 }],
+    // A wide stage: its height decides; twice 320 fits in 675 at 4:3 (480), three times does not (720).
+    [[1000, 675, 320, false, 1], { width: 900, height: 675, stageH: 675 }],
+    [[1000, 675, 320, true, 1], { width: 640, height: 480, stageH: 675 }],
+    [[1000, 675, 400, true, 1], { width: 800, height: 600, stageH: 675 }],
+    [[1000, 675, 400, true, 2], { width: 800, height: 600, stageH: 675 }],
+    // Exactly three times.
+    [[960, 720, 320, true, 1], { width: 960, height: 720, stageH: 720 }],
+    // Too small for one whole picture: the 4:3 rectangle.
+    [[300, 200, 320, true, 1], { width: 266, height: 199, stageH: 199 }],
+  ];
+  for (const [args, want] of cases) assert.deepEqual(page.canvasSize(...args), want, JSON.stringify(args));
+});
+
+test('scale takes fit or integer, once', () => {
+  assert.equal(page.readQuery('scale=integer', 'http://h/').integerScale, true);
+  assert.equal(page.readQuery('scale=fit', 'http://h/').integerScale, false);
+  assert.equal(page.readQuery('', 'http://h/').integerScale, false);
+  for (const bad of ['scale=', 'scale=Integer', 'scale=2', 'scale=fit&scale=fit'])
+    assert.equal(page.readQuery(bad, 'http://h/').errors.length, 1, bad);
+  assert.match(page.readQuery('scale=x', 'http://h/').errors[0], /^scale takes fit or integer, not "x"$/);
+});
+
+// What a US keyboard sends for each key a page may declare: code, key, and the modifiers held.
+test('declared keys are the DOM events a US keyboard sends for them', () => {
+  const cases = [
+    ['Up', 'ArrowUp', 'ArrowUp', []], ['down', 'ArrowDown', 'ArrowDown', []], ['F10', 'F10', 'F10', []],
+    ['Escape', 'Escape', 'Escape', []], ['Space', 'Space', ' ', []], ['PageUp', 'PageUp', 'PageUp', []],
+    ['KP+', 'NumpadAdd', '+', []], ['KP7', 'Numpad7', '7', []], ['KPEnter', 'NumpadEnter', 'Enter', []],
+    ['Backspace', 'Backspace', 'Backspace', []], ['AltGr', 'AltRight', 'AltGraph', []], ['OEM102', 'IntlBackslash', '\\', []],
+    ['Shift', 'ShiftLeft', 'Shift', []], ['RightCtrl', 'ControlRight', 'Control', []],
+    // Characters: the key that types them, with Shift where a US keyboard needs it.
+    ['g', 'KeyG', 'g', []], ['G', 'KeyG', 'G', ['ShiftLeft']], ['0', 'Digit0', '0', []],
+    ['^', 'Digit6', '^', ['ShiftLeft']], ['+', 'Equal', '+', ['ShiftLeft']], ['-', 'Minus', '-', []],
+    [',', 'Comma', ',', []], ['.', 'Period', '.', []], ['?', 'Slash', '?', ['ShiftLeft']], ['\\', 'Backslash', '\\', []],
+    ['"', 'Quote', '"', ['ShiftLeft']], ['~', 'Backquote', '~', ['ShiftLeft']],
+    // Modifiers before a key, each once; Shift with a letter types its capital.
+    ['Shift+F3', 'F3', 'F3', ['ShiftLeft']], ['Ctrl+Alt+Delete', 'Delete', 'Delete', ['ControlLeft', 'AltLeft']],
+    ['shift+a', 'KeyA', 'A', ['ShiftLeft']], ['Shift++', 'Equal', '+', ['ShiftLeft']], ['Ctrl+^', 'Digit6', '^', ['ShiftLeft', 'ControlLeft']],
+  ];
+  for (const [name, code, key, hold] of cases) assert.deepEqual(page.keyEvents(name), { code, key, hold }, name);
+  // No such key: a name scripts do not know, two characters, a character a US keyboard lacks.
+  for (const name of ['Fire', 'F13', 'ab', 'ß', 'é', '', 'Shift+', 'Meta+a']) assert.equal(page.keyEvents(name), null, name);
+});
+
+test('KEYS lines: a name and its label; a line naming no key is said, the others kept', () => {
+  const { keys, errors } = page.parseKeys('Up\n  Escape = Quit \n\n^=Help ^\n==Equals\nFire=Shoot\nSpace=\n');
+  assert.deepEqual(keys.map((k) => [k.name, k.label]), [['Up', 'Up'], ['Escape', 'Quit'], ['^', 'Help ^'], ['=', 'Equals'], ['Space', 'Space']]);
+  assert.deepEqual(errors, ['the page has no key "Fire" for its touch controls']);
+  assert.deepEqual(page.parseKeys(undefined), { keys: [], errors: [] });
+  // The list: the d-pad's keys first, in their order, names in a column, a key without a label named once.
+  const more = page.parseKeys('m=Random mode').keys;
+  assert.equal(page.keysList(page.parseKeys('Escape=Quit\nLeft=Steer left\nUp\n^=Help').keys, more),
+               'Left    Steer left\nUp\nEscape  Quit\n^       Help\nm       Random mode');
+  // How to type the Shifted characters, once each; capitals need no note.
+  assert.deepEqual(page.shiftNotes(page.parseKeys('^=Help\n+\nA\n-\n^').keys),
+                   ['^ is Shift+6 on a US keyboard', '+ is Shift+= on a US keyboard']);
+});
