@@ -84,6 +84,10 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
         return "--capture-size needs WxH, each 1..4096";
       o.captureWidth = int(w);
       o.captureHeight = int(h);
+    } else if (a == "--scale") {
+      if (!value(v) || (v != "fit" && v != "integer")) return "--scale takes fit or integer";
+      o.scaleSet = true;
+      o.integerScale = v == "integer";
     } else if (a == "--record") {
       if (std::string e = file(o.record); !e.empty()) return e;
     } else {
@@ -103,6 +107,7 @@ std::string ParseHostOptions(const std::vector<std::string>& args, HostOptions& 
     if (!o.screenshot.empty()) return what + " takes no --screenshot";
     if (o.seedSet) return what + " takes no --seed";
     if (o.stats) return what + " takes no --stats";
+    if (o.scaleSet) return what + " takes no --scale";
     if (!o.programArgs.empty()) return what + " takes no program arguments";
   }
   return "";

@@ -21,6 +21,8 @@ struct HostOptions {
   std::string capture;
   std::string audio;
   int captureWidth = 640, captureHeight = 480;
+  bool scaleSet = false;
+  bool integerScale = false;  // --scale integer: whole multiples of the picture in the window
   bool seedSet = false;
   uint32_t seed = 0;
   std::vector<std::string> programArgs;

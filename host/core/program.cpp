@@ -234,6 +234,7 @@ int Run(const host::HostOptions& options, void (*program)(), void (*quit)(), boo
     return refuse(error);
   }
   if (window) window->SetCaptureSize(options.captureWidth, options.captureHeight);
+  if (window) window->SetIntegerScale(options.integerScale);
   if (window) UseAudioDevice();
   host::ConfigureRun(options, quit);
   platform::SetCommandLine(options.programArgs);
@@ -297,6 +298,9 @@ std::string Usage(const char* name) {
          "  --record FILE      write the run's input as a script that replays it headless\n"
          "  --capture FILE     write every frame shown as an animated GIF\n"
          "  --capture-size WxH output size of captures (default 640x480; Shift+F12 in the window)\n"
+         "  --scale fit|integer\n"
+         "                     the window's picture: the largest 4:3 rectangle (fit, the default) or\n"
+         "                     the largest whole multiple of its width at 4:3 that fits (integer)\n"
          "  --audio FILE       write the speaker's sound as a WAV file (mono, 16-bit, 48000 Hz)\n"
          "  --stats            at the end, the run's pacing on standard error: frame intervals,\n"
          "                     late and repeated frames, presenting and processor time\n"

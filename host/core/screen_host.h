@@ -13,6 +13,8 @@ class ScreenHost : public platform::HostLink {
  public:
   // Output size of the captures the user starts by key.
   virtual void SetCaptureSize(int, int) {}
+  // Whole multiples of the picture only (--scale integer), else the largest 4:3 rectangle.
+  virtual void SetIntegerScale(bool) {}
   // Whether anything was shown yet (the window opens lazily).
   virtual bool IsOpen() const = 0;
   // The display went away under the run (an X server that ended).

@@ -199,16 +199,11 @@ void WindowHost::EnsureOpen() {
 }
 
 void WindowHost::Layout(int outW, int outH) {
-  // The largest 4:3 rectangle in the window, centred.
-  int w = outW, h = outW * 3 / 4;
-  if (h > outH) {
-    h = outH;
-    w = outH * 4 / 3;
-  }
-  view_.x = (outW - w) / 2;
-  view_.y = (outH - h) / 2;
-  view_.w = w > 0 ? w : 1;
-  view_.h = h > 0 ? h : 1;
+  const PictureRect r = FitPicture(outW, outH, texW_, integerScale_);
+  view_.x = r.x;
+  view_.y = r.y;
+  view_.w = r.w;
+  view_.h = r.h;
 }
 
 void WindowHost::Present(bool readBack) {

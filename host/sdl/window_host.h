@@ -46,6 +46,7 @@ class WindowHost : public ScreenHost {
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
   std::string Screenshot();
   // Output size of the captures that Shift+F12 starts.
+  void SetIntegerScale(bool integer) override { integerScale_ = integer; }
   void SetCaptureSize(int w, int h) override {
     captureW_ = w;
     captureH_ = h;
@@ -102,6 +103,7 @@ class WindowHost : public ScreenHost {
   FramePacer pacer_;
   platform::scanout::Picture held_;  // the flipped frame the pacer holds for its vblank
   bool vsyncAsked_ = false;
+  bool integerScale_ = false;  // --scale integer
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};
   platform::scanout::Picture shown_;  // the picture the window shows

@@ -10,7 +10,8 @@
 namespace modexkit {
 
 /// Runs `program` on the emulated PC. The host options in argv (--headless, --frames,
-/// --script, --screenshot, --seed, --record, --capture, --capture-size, --audio, --help) are
+/// --script, --screenshot, --seed, --record, --capture, --capture-size, --scale, --audio, --stats,
+/// --help, --version) are
 /// taken here, the rest is the program's command line; `name` names it in messages, the window
 /// title and the window's screenshot files. Returns the exit code for main. Before anything
 /// else it puts /dev/null on standard descriptors that are closed (so that no output file takes

@@ -37,6 +37,27 @@ TEST(HostOptions, BenchTakesAllAsItsOwnWordOnly) {
   EXPECT_NE(host::ParseHostOptions({"--bench", "ALL"}, other), "");
 }
 
+TEST(HostOptions, ScaleTakesFitOrInteger) {
+  host::HostOptions fit, integer, none;
+  EXPECT_EQ(host::ParseHostOptions({"--scale", "fit"}, fit), "");
+  EXPECT_TRUE(fit.scaleSet && !fit.integerScale);
+  EXPECT_EQ(host::ParseHostOptions({"--scale", "integer", "x"}, integer), "");
+  EXPECT_TRUE(integer.scaleSet && integer.integerScale);
+  EXPECT_EQ(integer.programArgs, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(host::ParseHostOptions({}, none), "");
+  EXPECT_FALSE(none.scaleSet || none.integerScale);
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"--scale"}, {"--scale", ""}, {"--scale", "Integer"}, {"--scale", "2"},
+                                             {"--bench", "--scale", "fit"}, {"--modes", "--scale", "integer"}}) {
+    host::HostOptions o;
+    const std::string said = host::ParseHostOptions(bad, o);
+    EXPECT_NE(said, "") << bad.back();
+    if (bad[0] == "--scale") {
+      EXPECT_EQ(said, "--scale takes fit or integer");
+    }
+  }
+}
+
 TEST(HostOptions, BadOptionsAndValuesAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"},

@@ -202,7 +202,7 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 int main(int argc, char** argv) {
   // The host options that take a value; the value goes on with its option.
   static const char* const kHostValued[] = {"--frames", "--seed",    "--screenshot",   "--script",
-                                            "--record", "--capture", "--capture-size", "--audio"};
+                                            "--record", "--capture", "--capture-size", "--audio", "--scale"};
   std::vector<char*> host = {argv[0]};
   bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include "../host_options.h"
 #include "../input_mouse.h"
 #include "../input_record.h"
+#include "../picture_fit.h"
 #include "../key_input.h"
 #include "../key_layout.h"
 #include "../png.h"
