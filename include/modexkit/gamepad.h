@@ -35,8 +35,8 @@ enum class GamepadControl : uint8_t {
 /// The number of controls in GamepadControl.
 constexpr int kGamepadControls = 16;
 
-/// Sets the key that `control` presses, from then on (a key held by it is released and the new
-/// one pressed). Keys are named as input scripts name them (Space, Enter, Escape, Up, F1, Ctrl,
+/// Sets the key that `control` presses from its next press on (a control held meanwhile keeps
+/// its old key until it is let go, so that no key is left down). Keys are named as input scripts name them (Space, Enter, Escape, Up, F1, Ctrl,
 /// Alt, Shift, KP5, ...; any case) or by the one character a key of the keyboard's layout types
 /// unshifted ("a", "1", "-"); nullptr or "" leaves the control pressing nothing.
 /// @param control the button or direction
