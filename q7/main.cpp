@@ -12,6 +12,9 @@
 #include "modexkit/checks.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
+#if defined(Q7_WINDOW_MODULE_DIR)
+#include "window_loader.h"
+#endif
 
 namespace host = modexkit::host;
 
@@ -119,7 +122,12 @@ int Main(int argc, char** argv) {
 
 // Out of memory anywhere is said in one line, with its own exit code.
 int main(int argc, char** argv) {
+  // Natively the window comes from a module loaded when a run first needs it; the page's is linked.
+#if defined(Q7_WINDOW_MODULE_DIR)
+  host::UseBackend(q7::WindowModuleBackend());
+#else
   host::UseBackend(host::LinkedBackend());
+#endif
   host::PrepareProcess();
   try {
     return Main(argc, argv);
