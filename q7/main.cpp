@@ -61,10 +61,10 @@ int PrintHelp() {
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
-      "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script, or an output\n"
-      "file that cannot be opened or is the script or another output (the run did not start), 3 a\n"
-      "screenshot, capture, recording or audio file could not be written (the run itself ended normally),\n"
-      "4 the display was lost (the run ended through its normal exit path), 5 out of memory,\n"
+      "Exit codes: 0 done, 1 no display or window module, or output not written, 2 bad options or\n"
+      "script, or an output file that cannot be opened or is the script or another output (the run did\n"
+      "not start), 3 a screenshot, capture, recording or audio file could not be written (the run itself\n"
+      "ended normally), 4 the display was lost (the run ended through its normal exit path), 5 out of memory,\n"
       "70 an exception nobody caught (said in one line; the outputs end whole).");
   return FinishOutput("the help text");
 }
