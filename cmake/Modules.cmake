@@ -38,7 +38,10 @@ else()
   # q7's own backend (q7/window_loader.h): libpng and the GIF capture in the executable, SDL's
   # window and sound in a module loaded the first time a run needs them, so that the runs that
   # open no window never load SDL and its libraries. The module takes everything else from the
-  # executable that loads it (ENABLE_EXPORTS): one copy of the host's state.
+  # executable that loads it (ENABLE_EXPORTS): one copy of the host's state. Not in the fuzz
+  # build, which has no q7.
+endif()
+if(NOT Q7_WEB AND NOT Q7_FUZZ)
   set(sdl_dir ${PROJECT_SOURCE_DIR}/host/sdl)
   set(codec_sources ${sdl_dir}/png_libpng.cpp ${sdl_dir}/gif_capture.cpp ${sdl_dir}/capture.cpp)
   file(GLOB window_sources CONFIGURE_DEPENDS ${sdl_dir}/*.cpp)
@@ -53,8 +56,14 @@ else()
   target_link_libraries(q7_host_codecs PUBLIC PNG::PNG GIF::GIF)
   # SDL alone: linking any of the kit's libraries here would give the module a second host.
   target_link_libraries(q7_window PRIVATE SDL2::SDL2)
+  # Beside q7, also where a surrounding project chose the folder of its programs.
+  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(q7_window_output ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  else()
+    set(q7_window_output ${PROJECT_BINARY_DIR})
+  endif()
   set_target_properties(q7_window PROPERTIES PREFIX "" OUTPUT_NAME q7-window
-                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+                        LIBRARY_OUTPUT_DIRECTORY ${q7_window_output})
   # Where the installed q7 finds it: the install's lib folder, relative to bin/.
   file(RELATIVE_PATH q7_window_dir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/q7)
 endif()
