@@ -56,6 +56,8 @@ if(Q7_WEB)
   install(FILES $<TARGET_FILE_DIR:modexkit-view-node>/modexkit-view-node.wasm DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 else()
   install(TARGETS q7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT q7)
+  # q7's window, which it loads from here by a path relative to its own (cmake/Modules.cmake).
+  install(TARGETS q7_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/q7 COMPONENT q7)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/q7 COMPONENT q7)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/q7.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT q7)
 endif()

@@ -34,11 +34,44 @@ else()
   set(host_libs SDL2::SDL2 PNG::PNG GIF::GIF)
   target_link_libraries(q7_host_sdl PRIVATE ${host_libs})
   set(q7_backend q7_host_sdl)
+
+  # q7's own backend (q7/window_loader.h): libpng and the GIF capture in the executable, SDL's
+  # window and sound in a module loaded the first time a run needs them, so that the runs that
+  # open no window never load SDL and its libraries. The module takes everything else from the
+  # executable that loads it (ENABLE_EXPORTS): one copy of the host's state. Not in the fuzz
+  # build, which has no q7.
+endif()
+if(NOT Q7_WEB AND NOT Q7_FUZZ)
+  set(sdl_dir ${PROJECT_SOURCE_DIR}/host/sdl)
+  set(codec_sources ${sdl_dir}/png_libpng.cpp ${sdl_dir}/gif_capture.cpp ${sdl_dir}/capture.cpp)
+  file(GLOB window_sources CONFIGURE_DEPENDS ${sdl_dir}/*.cpp)
+  list(REMOVE_ITEM window_sources ${codec_sources} ${sdl_dir}/sdl_backend.cpp)
+  add_library(q7_host_codecs STATIC ${codec_sources})
+  add_library(q7_window MODULE ${window_sources} ${PROJECT_SOURCE_DIR}/q7/window_module.cpp)
+  foreach(t q7_host_codecs q7_window)
+    target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/include ${sdl_dir})
+    target_link_libraries(${t} PRIVATE q7_host_core_internal q7_messages_internal q7_platform_internal)
+    target_compile_definitions(${t} PRIVATE MODEXKIT_CHECKS=0 MODEXKIT_VERSION="${PROJECT_VERSION}")
+  endforeach()
+  target_link_libraries(q7_host_codecs PUBLIC PNG::PNG GIF::GIF)
+  # SDL alone: linking any of the kit's libraries here would give the module a second host.
+  target_link_libraries(q7_window PRIVATE SDL2::SDL2)
+  # Beside q7, also where a surrounding project chose the folder of its programs.
+  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(q7_window_output ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  else()
+    set(q7_window_output ${PROJECT_BINARY_DIR})
+  endif()
+  set_target_properties(q7_window PROPERTIES PREFIX "" OUTPUT_NAME q7-window
+                        LIBRARY_OUTPUT_DIRECTORY ${q7_window_output})
+  # Where the installed q7 finds it: the install's lib folder, relative to bin/.
+  file(RELATIVE_PATH q7_window_dir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/q7)
 endif()
 # ModeXKit::host: the core with the build's backend.
 add_library(q7_host INTERFACE)
 target_link_libraries(q7_host INTERFACE ${q7_backend} q7_host_core)
-q7_module(q7_app app DEPENDS q7_engine q7_video q7_input q7_memory q7_files q7_platform q7_host
+# The app runs on the core; the program that links it chooses the backend.
+q7_module(q7_app app DEPENDS q7_engine q7_video q7_input q7_memory q7_files q7_platform q7_host_core
           USES q7_host_core_internal q7_platform_internal)
 # The whole kit in one target, ModeXKit::modexkit, as programs of one's own link it.
 add_library(q7_modexkit INTERFACE)
@@ -59,6 +92,20 @@ function(q7_program name)
   target_link_libraries(${name} PRIVATE q7_app $<BUILD_INTERFACE:q7_host_core_internal> $<BUILD_INTERFACE:q7_platform_internal>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app)
   target_compile_definitions(${name} PRIVATE MODEXKIT_VERSION="${PROJECT_VERSION}")
+  if(Q7_WEB)
+    target_link_libraries(${name} PRIVATE q7_host)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/q7/window_loader.cpp)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/sdl)
+    target_compile_definitions(${name} PRIVATE Q7_WINDOW_MODULE_DIR="${q7_window_dir}")
+    # Every object of the libraries the module calls into, whether q7 calls it or not.
+    foreach(lib q7_host_core q7_messages q7_platform)
+      target_sources(${name} PRIVATE $<TARGET_OBJECTS:${lib}>)
+    endforeach()
+    target_link_libraries(${name} PRIVATE q7_host_codecs $<BUILD_INTERFACE:q7_messages_internal> ${CMAKE_DL_LIBS})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    add_dependencies(${name} q7_window)
+  endif()
   # q7 says the kit's mistake notes as the MODEXKIT_CHECKS option chooses, whatever NDEBUG is.
   if(MODEXKIT_CHECKS)
     target_compile_definitions(${name} PRIVATE MODEXKIT_CHECKS=1)

@@ -12,6 +12,9 @@
 #include "modexkit/checks.h"
 #include "modexkit/zfmx2.h"
 #include "platform_internal.h"
+#if defined(Q7_WINDOW_MODULE_DIR)
+#include "window_loader.h"
+#endif
 
 namespace host = modexkit::host;
 
@@ -58,10 +61,10 @@ int PrintHelp() {
       "  --help             show this text\n"
       "  --version          show the version\n"
       "\n"
-      "Exit codes: 0 done, 1 no display or output not written, 2 bad options or script, or an output\n"
-      "file that cannot be opened or is the script or another output (the run did not start), 3 a\n"
-      "screenshot, capture, recording or audio file could not be written (the run itself ended normally),\n"
-      "4 the display was lost (the run ended through its normal exit path), 5 out of memory,\n"
+      "Exit codes: 0 done, 1 no display or window module, or output not written, 2 bad options or\n"
+      "script, or an output file that cannot be opened or is the script or another output (the run did\n"
+      "not start), 3 a screenshot, capture, recording or audio file could not be written (the run itself\n"
+      "ended normally), 4 the display was lost (the run ended through its normal exit path), 5 out of memory,\n"
       "70 an exception nobody caught (said in one line; the outputs end whole).");
   return FinishOutput("the help text");
 }
@@ -119,7 +122,12 @@ int Main(int argc, char** argv) {
 
 // Out of memory anywhere is said in one line, with its own exit code.
 int main(int argc, char** argv) {
+  // Natively the window comes from a module loaded when a run first needs it; the page's is linked.
+#if defined(Q7_WINDOW_MODULE_DIR)
+  host::UseBackend(q7::WindowModuleBackend());
+#else
   host::UseBackend(host::LinkedBackend());
+#endif
   host::PrepareProcess();
   try {
     return Main(argc, argv);

@@ -182,10 +182,12 @@ TEST(Outputs, ACaptureWithoutMemoryIsNamedAndTheRunGoesOn) {
     GTEST_SKIP() << "the address and thread sanitizers need more address space than the limit leaves";
   const std::string dir = TestDir();
   std::string err;
+  // Room for a headless q7 (it loads no SDL) and its run, not for a capture of 4096x4096 pictures:
+  // the run starts at 40 MB, and its capture still fails at 80.
   const int code = RunQ7Limited(dir,
                                 {"--headless", "--seed", "1", "--frames", "70", "--capture", dir + "big.gif",
                                  "--capture-size", "4096x4096", "--screenshot", dir + "last.png"},
-                                err, 0, rlim_t(100000) * 1024);
+                                err, 0, rlim_t(60000) * 1024);
   EXPECT_EQ(code, 3);
   const std::string start = "q7: could not write the capture " + dir + "big.gif: not enough memory";
   EXPECT_EQ(err.compare(0, start.size(), start), 0) << err;
