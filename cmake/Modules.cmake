@@ -64,6 +64,19 @@ if(NOT Q7_WEB AND NOT Q7_FUZZ)
   endif()
   set_target_properties(q7_window PROPERTIES PREFIX "" OUTPUT_NAME q7-window
                         LIBRARY_OUTPUT_DIRECTORY ${q7_window_output})
+  # The module takes the executable's layouts as they are, so it must come from the same build,
+  # not merely the same version: an identity of the version, the compiler, the build's options
+  # and the headers' text as configured, which q7 and the module both carry.
+  file(GLOB_RECURSE q7_layout_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.h
+       ${PROJECT_SOURCE_DIR}/platform/*.h ${PROJECT_SOURCE_DIR}/include/*.h)
+  list(SORT q7_layout_headers)
+  set(q7_layout "${PROJECT_VERSION} ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${Q7_SANITIZE}")
+  foreach(h IN LISTS q7_layout_headers)
+    file(SHA256 ${h} sum)
+    string(APPEND q7_layout " ${sum}")
+  endforeach()
+  string(SHA256 q7_window_build "${q7_layout}")
+  target_compile_definitions(q7_window PRIVATE Q7_WINDOW_BUILD="${q7_window_build}")
   # Where the installed q7 finds it: the install's lib folder, relative to bin/.
   file(RELATIVE_PATH q7_window_dir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/q7)
 endif()
@@ -97,7 +110,7 @@ function(q7_program name)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/q7/window_loader.cpp)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/sdl)
-    target_compile_definitions(${name} PRIVATE Q7_WINDOW_MODULE_DIR="${q7_window_dir}")
+    target_compile_definitions(${name} PRIVATE Q7_WINDOW_MODULE_DIR="${q7_window_dir}" Q7_WINDOW_BUILD="${q7_window_build}")
     # Every object of the libraries the module calls into, whether q7 calls it or not.
     foreach(lib q7_host_core q7_messages q7_platform)
       target_sources(${name} PRIVATE $<TARGET_OBJECTS:${lib}>)

@@ -17,9 +17,9 @@ namespace host = modexkit::host;
 
 namespace {
 
-// What the module's one entry point gives: its backend, or nullptr when it was built for
-// another version of q7.
-using EntryPoint = const host::Backend* (*)(const char* version);
+// What the module's one entry point gives: its backend, or nullptr when it was built by another
+// build of q7 (its identity, Q7_WINDOW_BUILD, differs).
+using EntryPoint = const host::Backend* (*)(const char* build);
 
 struct Loaded {
   const host::Backend* backend = nullptr;
@@ -38,8 +38,9 @@ Loaded Load() {
       return {nullptr, error ? error : "cannot load " + path};
     }
     const auto entry = reinterpret_cast<EntryPoint>(::dlsym(handle, "q7_window_module"));
-    const host::Backend* backend = entry ? entry(MODEXKIT_VERSION) : nullptr;
-    if (!backend || !backend->screen) return {nullptr, path + " is not the window module of q7 " MODEXKIT_VERSION};
+    const host::Backend* backend = entry ? entry(Q7_WINDOW_BUILD) : nullptr;
+    if (!backend || !backend->screen)
+      return {nullptr, path + " is not the window module of this build of q7 " MODEXKIT_VERSION};
     return {backend, ""};  // never unloaded: the window lives until the process ends
   }
   const std::string beside = std::filesystem::path(paths.front()).parent_path().string();

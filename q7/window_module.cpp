@@ -5,10 +5,10 @@
 #include "sdl_backend.h"
 
 extern "C" __attribute__((visibility("default"))) const modexkit::host::Backend* q7_window_module(
-    const char* version) {
+    const char* build) {
   namespace host = modexkit::host;
-  // A module of another build's version may not fit this q7's host.
-  if (!version || std::strcmp(version, MODEXKIT_VERSION) != 0) return nullptr;
+  // A module of another build, even of the same version, may not fit this q7's host.
+  if (!build || std::strcmp(build, Q7_WINDOW_BUILD) != 0) return nullptr;
   static const host::Backend::Sound sound{host::sdl_sound::Open, host::sdl_sound::QueuedBytes,
                                           host::sdl_sound::Queue, host::sdl_sound::Clear,
                                           host::sdl_sound::Close};

@@ -452,7 +452,12 @@
   // the triggers in SDL's ranges); the program maps them to keys as in the window.
   const padsQueued = new Map();  // index -> the state queued last
   function pollGamepads() {
-    const list = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    let list = [];
+    try {
+      list = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    } catch (e) {
+      return;  // a frame not allowed the gamepads (an iframe's policy): no pads, and no more polls
+    }
     const here = new Set();
     for (const pad of list) {
       if (!pad || pad.connected === false) continue;
@@ -512,7 +517,8 @@
   const touchMods = new Map();  // modifier code -> fingers holding it
   const touchEvent = (type, code, key) => ({
     type, code, key,
-    ctrl: (touchMods.get('ControlLeft') || 0) > 0, alt: (touchMods.get('AltLeft') || 0) > 0,
+    ctrl: (touchMods.get('ControlLeft') || 0) + (touchMods.get('ControlRight') || 0) > 0,
+    alt: (touchMods.get('AltLeft') || 0) > 0,
     shift: (touchMods.get('ShiftLeft') || 0) + (touchMods.get('ShiftRight') || 0) > 0, altGraph: (touchMods.get('AltRight') || 0) > 0,
   });
   const MODIFIER_CODES = ['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight'];
@@ -611,6 +617,7 @@
     const coarse = (navigator.maxTouchPoints || 0) > 0 || (window.matchMedia && matchMedia('(pointer: coarse)').matches);
     touchBox.hidden = !(any && coarse);
     toggle.hidden = !any;
+    document.getElementById('about-touch').hidden = !any;
     toggle.addEventListener('click', () => {
       touchBox.hidden = !touchBox.hidden;
       layout();
@@ -706,8 +713,10 @@
   // `code` given: the run did not start, and this is its exit code, as natively.
   function fail(text, code) {
     stateText.textContent = code === undefined ? 'stopped' : program + ' did not start; reload the page to try again';
-    // A run that stopped on its way may start again; a start refused would be refused again.
-    if (code === undefined) document.getElementById('restart').hidden = false;
+    // A run that stopped on its way may start again; a start refused would be refused again. A
+    // page that opens files starts again on the next file, which it takes again from here.
+    if (code === undefined && !opensFile) document.getElementById('restart').hidden = false;
+    if (fileInput) fileInput.disabled = false;
     page.exitCode = page.exitCode === null ? (code === undefined ? -1 : code) : page.exitCode;
     say(text, true);
   }
@@ -862,14 +871,14 @@
         return;
       }
     }
-    events.length = 0;
-    messages.textContent = '';
+    resetRun();
     keysText.textContent = '';
-    stateText.textContent = 'starting';
     start(files);
   }
 
   function offerFiles() {
+    // The user's files are for the run only: nothing is kept in the browser's storage.
+    document.getElementById('about-files').hidden = true;
     const label = document.createElement('label');
     label.textContent = 'File: ';
     fileInput = document.createElement('input');
@@ -889,20 +898,27 @@
     stateText.textContent = 'choose a file or drop it on the page';
   }
 
-  // Again from its start, without a reload: a new instance of the program, the page's
-  // queue emptied and its sound stopped; the last picture stays until the first new frame.
-  const restartButton = document.getElementById('restart');
-  function restart() {
-    if (page.exitCode === null) return;
-    restartButton.hidden = true;
+  // What a new run starts without: the last run's queue, the keys fingers and pads held, its
+  // sound; the last picture stays until the first new frame.
+  function resetRun() {
     events.length = 0;
     forgetTouchKeys();
+    padsQueued.clear();
     page.audioClear();
     page.exitCode = null;
     page.frames = 0;
     page.firstFrameMs = null;
     messages.textContent = '';
     stateText.textContent = 'starting';
+  }
+
+  // Again from its start, without a reload: a new instance of the program. (A page that opens
+  // files runs again on the next file instead.)
+  const restartButton = document.getElementById('restart');
+  function restart() {
+    if (page.exitCode === null || opensFile) return;
+    restartButton.hidden = true;
+    resetRun();
     start();
   }
   restartButton.addEventListener('click', restart);

@@ -20,7 +20,9 @@ uint32_t TextureFormat(SDL_Renderer* renderer) {
   SDL_Window* window = SDL_RenderGetWindow(renderer);
   const uint32_t own = window ? SDL_GetWindowPixelFormat(window) : uint32_t(SDL_PIXELFORMAT_UNKNOWN);
   for (const uint32_t f : {own, uint32_t(SDL_PIXELFORMAT_RGB888)})
+    // Eight bits a channel in a 32-bit word, as FillTexture writes them (no 10-bit formats).
     if (f != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_FOURCC(f) && SDL_BYTESPERPIXEL(f) == 4 &&
+        SDL_PIXELTYPE(f) == SDL_PIXELTYPE_PACKED32 && SDL_PIXELLAYOUT(f) == SDL_PACKEDLAYOUT_8888 &&
         Takes(info, f))
       return f;
   return SDL_PIXELFORMAT_RGB24;

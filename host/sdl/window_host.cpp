@@ -114,10 +114,7 @@ void WindowHost::SyncToDisplay() {
   // Vsync where the display's rate is known (an unknown one would pace the program at a rate
   // nobody knows); SDL_RENDER_VSYNC, when set, is the user's choice.
   // Asked either way: a renderer may start with vsync on by itself (SDL's software one does).
-  if (EnvText("SDL_RENDER_VSYNC").empty()) {
-    vsyncAsked_ = hz > 0;
-    SDL_RenderSetVSync(renderer_, vsyncAsked_ ? 1 : 0);
-  }
+  if (EnvText("SDL_RENDER_VSYNC").empty()) SDL_RenderSetVSync(renderer_, hz > 0 ? 1 : 0);
   SDL_RendererInfo info{};
   const bool vsync = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   pacer_.SetDisplay(hz, vsync);
@@ -294,7 +291,7 @@ void WindowHost::ToggleCapture() {
     const std::string name = std::string(ProgramName()) + "-capture-" + number + ".gif";
     if (StartCapture(name, captureW_, captureH_, WriteMode::CreateNew)) {
       std::fprintf(stderr, "%s: capturing into %s (Shift+F12 stops)\n", ProgramName(), name.c_str());
-      CaptureFrame(now_);  // what is on the screen now is the first frame
+      CaptureFrame(now_);  // what is scanned out now is the capture's first frame
       Present();
       return;
     }
@@ -416,6 +413,10 @@ void WindowHost::ShowFlipped(platform::scanout::Picture& pic, bool readBack) {
   // A frame is on the screen once its present is done.
   Stats().FrameShown(std::chrono::duration<double>(lastPresent_.time_since_epoch()).count(), refreshHz,
                      FrameClock::Real);
+}
+
+void WindowHost::Freeze() {
+  if (window_ && pacer_.Holding()) PresentHeld();
 }
 
 void WindowHost::PresentHeld(bool readBack) {

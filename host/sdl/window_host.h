@@ -41,8 +41,11 @@ class WindowHost : public ScreenHost {
   bool IsOpen() const override { return window_ != nullptr; }
   // The X server went away: the run ends through its normal exit path (display_loss.h).
   bool DisplayLost() const override;
-  // Shows the scan-out now; with `readBack` the window's pixels are kept for LastWindowPixels.
+  // Shows the scan-out now, or the frame the pacer holds for its vblank if there is one; with
+  // `readBack` the window's pixels are kept for LastWindowPixels.
   void Present(bool readBack = false);
+  // The run's end: a frame still held for its vblank goes to the screen, as the last one.
+  void Freeze() override;
   // Writes the next free q7-shot-NNN.png; returns its name, "" on failure.
   std::string Screenshot();
   // Output size of the captures that Shift+F12 starts.
@@ -102,7 +105,6 @@ class WindowHost : public ScreenHost {
   std::chrono::steady_clock::time_point origin_;
   FramePacer pacer_;
   platform::scanout::Picture held_;  // the flipped frame the pacer holds for its vblank
-  bool vsyncAsked_ = false;
   bool integerScale_ = false;  // --scale integer
   // The end of the last present, the last look at a still screen, the last event pump.
   std::chrono::steady_clock::time_point lastPresent_{}, lastLook_{}, lastPump_{};

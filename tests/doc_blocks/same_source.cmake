@@ -1,10 +1,26 @@
-# cmake -DPAGE=<page.md> -DSOURCE=<file> -P same_source.cmake: the page shows SOURCE whole, as
-# one ```cpp block that is the file line for line, so that the page and the program it shows
-# cannot part.
+# cmake -DPAGE=<page.md> -DSOURCE=<file> [-DCMAKE_FILE=<CMakeLists.txt>] -P same_source.cmake: the
+# page shows SOURCE whole, as one ```cpp block that is the file line for line, and its ```cmake
+# block is CMAKE_FILE's text from some line on, unchanged (the file may go on past it), so that
+# the page and the program it shows cannot part.
 file(READ ${SOURCE} source)
 file(READ ${PAGE} page)
 string(REGEX REPLACE "\n+$" "" source "${source}")
 string(FIND "${page}" "```cpp\n${source}\n```" at)
 if(at LESS 0)
   message(FATAL_ERROR "${PAGE} does not show ${SOURCE} whole in a ```cpp block")
+endif()
+if(CMAKE_FILE)
+  file(READ ${CMAKE_FILE} build)
+  string(FIND "${page}" "```cmake\n" start)
+  if(start LESS 0)
+    message(FATAL_ERROR "${PAGE} has no ```cmake block")
+  endif()
+  math(EXPR start "${start} + 9")
+  string(SUBSTRING "${page}" ${start} -1 rest)
+  string(FIND "${rest}" "\n```" end)
+  string(SUBSTRING "${rest}" 0 ${end} block)
+  string(FIND "\n${build}" "\n${block}\n" in)
+  if(in LESS 0)
+    message(FATAL_ERROR "${PAGE}'s ```cmake block is not ${CMAKE_FILE} as it stands")
+  endif()
 endif()

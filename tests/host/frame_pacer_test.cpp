@@ -75,7 +75,8 @@ Outcome Simulate(const Case& s) {
   run.ranAt.assign(size_t(run.frames), -1);
   run.vblankOf.assign(size_t(run.frames), -1);
   run.presentAt.assign(size_t(run.frames), -1);
-  // SDL reports whole hertz; a display at 59.94 says 60. Unknown stays unknown.
+  // The pacer is told the display's rate exactly: a rate SDL rounds (59.94 Hz said as 60) is not
+  // simulated here.
   double t = 0;
   auto present = [&](long frame) {
     const double start = t;

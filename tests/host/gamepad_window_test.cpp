@@ -74,7 +74,9 @@ TEST(WindowHost, GamepadThroughSdlsVirtualControllerPressesAndReleasesEachKeyOnc
 
   SDL_version v;
   SDL_GetVersion(&v);
-  ASSERT_GE(SDL_VERSIONNUM(v.major, v.minor, v.patch), SDL_VERSIONNUM(2, 26, 0)) << "virtual controllers";
+  // Virtual controllers with buttons and axes by index came with SDL 2.26.
+  if (SDL_VERSIONNUM(v.major, v.minor, v.patch) < SDL_VERSIONNUM(2, 26, 0))
+    GTEST_SKIP() << "SDL " << int(v.major) << "." << int(v.minor) << " has no virtual controllers";
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                               SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(index, 0) << SDL_GetError();
