@@ -179,30 +179,18 @@ void RowAddresses(const Latched& l, uint32_t ma, uint32_t rowScan, uint16_t* add
   }
 }
 
-// n characters of 256-colour memory from consecutive plane addresses: four pixels each, one from
-// each plane.
+// n characters of 256-colour memory, four pixels each, one from each plane, from plane addresses
+// kStep apart: 1 for consecutive addresses, 4 for chain-4 memory in doubleword mode.
+template <uint32_t kStep>
 void Interleave(uint32_t from, uint32_t n, uint32_t mask32, uint8_t* out) {
   const uint8_t* p0 = gCard.planes[0] + from;
   const uint8_t* p1 = gCard.planes[1] + from;
   const uint8_t* p2 = gCard.planes[2] + from;
   const uint8_t* p3 = gCard.planes[3] + from;
   for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t k = kStep * i;
     const uint32_t v =
-        (p0[i] | uint32_t(p1[i]) << 8 | uint32_t(p2[i]) << 16 | uint32_t(p3[i]) << 24) & mask32;
-    std::memcpy(out + 4 * i, &v, 4);
-  }
-}
-
-// The same from every fourth plane address: chain-4 memory in doubleword mode.
-void InterleaveDwords(uint32_t from, uint32_t n, uint32_t mask32, uint8_t* out) {
-  const uint8_t* p0 = gCard.planes[0] + from;
-  const uint8_t* p1 = gCard.planes[1] + from;
-  const uint8_t* p2 = gCard.planes[2] + from;
-  const uint8_t* p3 = gCard.planes[3] + from;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v =
-        (p0[4 * i] | uint32_t(p1[4 * i]) << 8 | uint32_t(p2[4 * i]) << 16 | uint32_t(p3[4 * i]) << 24) &
-        mask32;
+        (p0[k] | uint32_t(p1[k]) << 8 | uint32_t(p2[k]) << 16 | uint32_t(p3[k]) << 24) & mask32;
     std::memcpy(out + 4 * i, &v, 4);
   }
 }
@@ -220,15 +208,15 @@ void EmitRow(const Latched& l, uint32_t ma, uint32_t rowScan, uint8_t* out) {
   if (l.colors256 && l.byteMode && !l.dword && !l.sub13 && !l.sub14) {
     // Consecutive addresses: the common case of the unchained modes, at most one wrap past 64K.
     const uint32_t from = ma & 0xFFFFu, first = std::min(l.chars, kPlaneSize - from);
-    Interleave(from, first, l.mask32, out);
-    Interleave(0, l.chars - first, l.mask32, out + 4 * first);
+    Interleave<1>(from, first, l.mask32, out);
+    Interleave<1>(0, l.chars - first, l.mask32, out + 4 * first);
     return;
   }
   if (l.colors256 && l.dword && !l.sub13 && !l.sub14) {
     // Address 4m + m / 4000h for counter value m: every fourth byte, in runs of 4000h values.
     for (uint32_t ch = 0; ch < l.chars;) {
       const uint32_t m = (ma + ch) & 0xFFFFu, run = std::min(l.chars - ch, 0x4000u - (m & 0x3FFFu));
-      InterleaveDwords(((m & 0x3FFFu) << 2) | (m >> 14), run, l.mask32, out + 4 * ch);
+      Interleave<4>(((m & 0x3FFFu) << 2) | (m >> 14), run, l.mask32, out + 4 * ch);
       ch += run;
     }
     return;
